@@ -1,0 +1,48 @@
+#pragma once
+// Loading an invoice file into an InvoiceDocument and naming its format.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reader/pdf_attachments.hpp"
+#include "reader/xml_tree.hpp"
+
+namespace kolvaro::reader {
+
+// One opened file. Only load_invoice makes one; nothing changes it afterwards. Copies share the
+// parsed tree.
+struct InvoiceDocument {
+    std::filesystem::path source_path;     // absolute, resolved
+    std::string xml_name;                  // empty for a PDF without invoice XML
+    std::string xml_bytes;                 // exactly as stored
+    std::shared_ptr<const XmlTree> tree;   // null exactly when there is no invoice XML
+    std::vector<EmbeddedFile> attachments; // for a PDF, in its order; empty for an XML file
+
+    Element root() const { return tree ? tree->root() : Element(); }
+    bool has_xml() const { return tree != nullptr; }
+    std::string xml_text() const;     // decode_xml of xml_bytes, empty without XML
+    std::string format_name() const;  // detect_format, or "PDF ohne Rechnungs-XML"
+    std::size_t element_count() const { return tree ? tree->element_count() : 0; }
+};
+
+// Throws InvoiceReadError with the user's message; operating-system errors while reading
+// propagate as std::filesystem::filesystem_error / std::system_error.
+InvoiceDocument load_invoice(const std::filesystem::path& path);
+
+// An attachment that may hold the invoice XML, with the tree its bytes parsed to (parsed once).
+struct XmlCandidate {
+    std::size_t index = 0;  // into the attachments
+    std::shared_ptr<const XmlTree> tree;
+};
+std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments);
+
+// (score, minus the name's length in characters); candidates compare by this pair.
+std::pair<int, long> candidate_score(const EmbeddedFile& candidate);
+std::pair<int, long> candidate_score(std::string_view name, Element parsed_root);
+bool is_invoice_root(Element root);
+std::string detect_format(Element root);
+
+}  // namespace kolvaro::reader

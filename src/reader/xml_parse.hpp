@@ -1,0 +1,28 @@
+#pragma once
+// Turning untrusted bytes into an element tree, and bytes into display text.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "reader/xml_tree.hpp"
+
+namespace kolvaro::reader {
+
+inline constexpr std::size_t MAX_XML_BYTES = 52'428'800;
+inline constexpr std::size_t DTD_SCAN_BYTES = 20'000;
+
+// True when the bytes look like the start of an XML document (see looks_like_xml in the docs).
+bool looks_like_xml(std::string_view data);
+
+// Parses the whole byte string. Refuses empty and oversized data, any document type declaration
+// (by a byte test over the first 20,000 bytes and inside the parser, which also covers UTF-16),
+// and malformed XML, each with InvoiceReadError. No entity is ever expanded or fetched.
+std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data);
+
+// The text of the raw XML view: the declared encoding, then UTF-8, UTF-16, Windows-1252, all
+// strict; as a last resort UTF-8 with U+FFFD for every invalid sequence. Result is UTF-8.
+std::string decode_xml(std::string_view data);
+
+}  // namespace kolvaro::reader
