@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #endif
@@ -15,7 +17,7 @@
 namespace kolvaro {
 
 std::string demangle(const char* mangled) {
-#if defined(_WIN32) && !defined(__GNUC__)
+#if !defined(__GNUC__)
     return mangled;
 #else
     int status = 0;
@@ -41,19 +43,19 @@ std::vector<void*> capture_stack(int skip) {
 std::vector<std::string> describe_stack(const std::vector<void*>& frames) {
     std::vector<std::string> lines;
     lines.reserve(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        char prefix[48];
-        std::snprintf(prefix, sizeof prefix, "#%zu %p", i, frames[i]);
-        std::string line = prefix;
+    for (void* frame : frames) {
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", frame);
+        std::string line = address;
 #if !defined(_WIN32)
+        // Module and offset let addr2line find even a function without an exported symbol.
         Dl_info info{};
-        if (dladdr(frames[i], &info) != 0) {
-            if (info.dli_sname != nullptr) {
-                line += " in " + demangle(info.dli_sname);
-            }
-            if (info.dli_fname != nullptr) {
-                line += std::string(" (") + info.dli_fname + ")";
-            }
+        if (dladdr(frame, &info) != 0 && info.dli_fname != nullptr) {
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "+0x%zx",
+                          static_cast<std::size_t>(static_cast<char*>(frame) - static_cast<char*>(info.dli_fbase)));
+            line = (info.dli_sname != nullptr ? demangle(info.dli_sname) : std::string("?")) + " in " +
+                   info.dli_fname + offset;
         }
 #endif
         lines.push_back(std::move(line));

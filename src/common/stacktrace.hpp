@@ -10,7 +10,8 @@ namespace kolvaro {
 // this function itself.
 std::vector<void*> capture_stack(int skip = 0);
 
-// One readable line per frame (demangled function name where the symbol table has it).
+// One readable line per frame, innermost first: the demangled function where the symbol table
+// has it, the module, and the address.
 std::vector<std::string> describe_stack(const std::vector<void*>& frames);
 
 // The readable name of a type as `typeid(...).name()` spells it.
