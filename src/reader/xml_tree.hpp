@@ -66,6 +66,8 @@ private:
 
 class XmlTree {
 public:
+    // 52 bytes per element: offsets are 32-bit because a parsed document is at most
+    // MAX_XML_BYTES of input, which never decodes to more than 4 GiB of text.
     struct Node {
         std::uint32_t name = 0;        // index into names
         std::uint32_t parent = NONE;
@@ -76,17 +78,22 @@ public:
         std::uint32_t depth = 0;
         std::uint32_t attr_begin = 0;  // range in attributes
         std::uint32_t attr_end = 0;
-        std::uint64_t text_offset = 0;  // into the character buffer
+        std::uint32_t text_offset = 0;  // into the character buffer
         std::uint32_t text_length = 0;
-        std::uint64_t tail_offset = 0;
+        std::uint32_t tail_offset = 0;
         std::uint32_t tail_length = 0;
     };
     struct AttributeRecord {
         std::uint32_t name = 0;
-        std::uint64_t value_offset = 0;
+        std::uint32_t value_offset = 0;
         std::uint32_t value_length = 0;
     };
     static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+    XmlTree() = default;
+    // Not copyable: the local-name views point into this tree's own name strings.
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
 
     Element root() const { return nodes_.empty() ? Element() : Element(this, 0); }
     Element element(std::uint32_t index) const {

@@ -1,0 +1,418 @@
+#include "reader/xml_parse.hpp"
+
+#include <expat.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "reader/errors.hpp"
+#include "reader/xml_tree_builder.hpp"
+
+namespace kolvaro::reader {
+namespace {
+
+constexpr char NS_SEPARATOR = '\x01';  // cannot occur in XML 1.0 text, hence not in a URI
+
+constexpr const char* MSG_EMPTY = "Die XML-Datei ist leer.";
+constexpr const char* MSG_TOO_LARGE = "Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.";
+constexpr const char* MSG_DTD =
+    "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus Sicherheitsgründen "
+    "nicht geöffnet.";
+constexpr const char* MSG_MALFORMED = "Die XML-Datei ist nicht wohlgeformt: ";
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool has_dtd_marker(std::string_view data) {
+    std::string head(data.substr(0, DTD_SCAN_BYTES));
+    std::transform(head.begin(), head.end(), head.begin(), ascii_lower);
+    return head.find("<!doctype") != std::string::npos || head.find("<!entity") != std::string::npos;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// A strict ICU converter for `name`, or null when ICU does not know the name.
+Converter open_strict(const char* name) {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter conv(ucnv_open(name, &err));
+    if (U_FAILURE(err) || !conv) return nullptr;
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return nullptr;
+    return conv;
+}
+
+// The one code point that `bytes` decode to, or -1.
+int decode_one(UConverter* conv, const char* bytes, int32_t length) {
+    ucnv_reset(conv);
+    UChar out[4];
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(conv, out, 4, bytes, length, &err);
+    if (U_FAILURE(err) || n != 1 || U16_IS_SURROGATE(out[0])) return -1;
+    return out[0];
+}
+
+// --- encodings expat does not know, through ICU -----------------------------------------------
+
+int convert_multibyte(void* data, const char* s) {
+    auto* conv = static_cast<UConverter*>(data);
+    return decode_one(conv, s, 2);
+}
+
+void release_converter(void* data) { ucnv_close(static_cast<UConverter*>(data)); }
+
+// Single-byte encodings go through the 256-entry map; double-byte ones whose lead byte alone
+// says that a second byte follows (Shift_JIS, GBK, Big5, EUC-KR) through the convert callback.
+// Anything else stays unknown and expat reports it as such.
+int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
+    Converter conv = open_strict(name);
+    if (!conv) return XML_STATUS_ERROR;
+    const int8_t max_size = ucnv_getMaxCharSize(conv.get());
+    if (max_size > 2) return XML_STATUS_ERROR;
+    bool multibyte = false;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        info->map[b] = decode_one(conv.get(), &byte, 1);
+        if (info->map[b] >= 0 || max_size == 1) continue;
+        for (int second = 0x40; second < 0xFF; ++second) {
+            const char pair[2] = {byte, static_cast<char>(second)};
+            if (decode_one(conv.get(), pair, 2) >= 0) {
+                info->map[b] = -2;
+                multibyte = true;
+                break;
+            }
+        }
+    }
+    if (multibyte) {
+        info->convert = convert_multibyte;
+        info->release = release_converter;
+        info->data = conv.release();
+    }
+    return XML_STATUS_OK;
+}
+
+// --- parse events -----------------------------------------------------------------------------
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct ParseState {
+    explicit ParseState(std::size_t size) : builder(size) {}
+
+    XML_Parser parser = nullptr;
+    XmlTreeBuilder builder;
+    // expat's "uri<sep>local" → interned "{uri}local"; converted once per distinct raw name.
+    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> names;
+    bool dtd_seen = false;
+    std::exception_ptr failure;  // exceptions must not unwind through expat's C frames
+
+    std::uint32_t intern(const XML_Char* raw_name) {
+        const std::string_view raw(raw_name);
+        if (const auto it = names.find(raw); it != names.end()) return it->second;
+        std::string braced;
+        if (const auto sep = raw.find(NS_SEPARATOR); sep != std::string_view::npos) {
+            braced.reserve(raw.size() + 1);
+            braced += '{';
+            braced += raw.substr(0, sep);
+            braced += '}';
+            braced += raw.substr(sep + 1);
+        } else {
+            braced = raw;
+        }
+        const auto id = builder.add_name(std::move(braced));
+        names.emplace(raw, id);
+        return id;
+    }
+
+    template <class F>
+    void guarded(F&& f) {
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+};
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto& st = *static_cast<ParseState*>(data);
+    st.guarded([&] {
+        st.builder.start_element(st.intern(name));
+        for (; atts[0]; atts += 2) st.builder.add_attribute(st.intern(atts[0]), atts[1]);
+    });
+}
+
+void XMLCALL on_end(void* data, const XML_Char*) {
+    auto& st = *static_cast<ParseState*>(data);
+    st.guarded([&] { st.builder.end_element(); });
+}
+
+void XMLCALL on_characters(void* data, const XML_Char* s, int len) {
+    auto& st = *static_cast<ParseState*>(data);
+    st.guarded([&] { st.builder.characters(std::string_view(s, static_cast<std::size_t>(len))); });
+}
+
+void refuse_dtd(void* data) {
+    auto& st = *static_cast<ParseState*>(data);
+    st.dtd_seen = true;
+    XML_StopParser(st.parser, XML_FALSE);
+}
+
+void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    refuse_dtd(data);
+}
+
+void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                       const XML_Char*, const XML_Char*, const XML_Char*) {
+    refuse_dtd(data);
+}
+
+struct ParserDeleter {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+// --- decoding for display ---------------------------------------------------------------------
+
+void append_utf8(std::string& out, UChar32 c) {
+    char buf[4];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, c);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+bool decode_utf8_strict(std::string_view data, std::string& out) {
+    const auto* s = reinterpret_cast<const uint8_t*>(data.data());
+    const auto length = static_cast<int32_t>(data.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    out.assign(data);
+    return true;
+}
+
+std::string decode_utf8_replacing(std::string_view data) {
+    std::string out;
+    out.reserve(data.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(data.data());
+    const auto length = static_cast<int32_t>(data.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            append_utf8(out, 0xFFFD);
+        else
+            out.append(data.substr(static_cast<std::size_t>(start),
+                                   static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
+bool decode_utf16(std::string_view data, std::string& out) {
+    bool big_endian = false;
+    if (data.size() >= 2 && data[0] == '\xFE' && data[1] == '\xFF') {
+        big_endian = true;
+        data.remove_prefix(2);
+    } else if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE') {
+        data.remove_prefix(2);
+    }
+    if (data.size() % 2 != 0) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t units = data.size() / 2;
+    auto unit = [&](std::size_t i) -> UChar {
+        return static_cast<UChar>(big_endian ? (b[2 * i] << 8) | b[2 * i + 1]
+                                             : (b[2 * i + 1] << 8) | b[2 * i]);
+    };
+    std::string result;
+    result.reserve(data.size());
+    for (std::size_t i = 0; i < units; ++i) {
+        const UChar u = unit(i);
+        if (!U16_IS_SURROGATE(u)) {
+            append_utf8(result, u);
+        } else if (U16_IS_LEAD(u) && i + 1 < units && U16_IS_TRAIL(unit(i + 1))) {
+            append_utf8(result, U16_GET_SUPPLEMENTARY(u, unit(i + 1)));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    out = std::move(result);
+    return true;
+}
+
+// Windows-1252 leaves 81, 8D, 8F, 90 and 9D unassigned; ICU's table maps them to C1 controls,
+// so the table lives here.
+constexpr std::array<char16_t, 32> CP1252_80_9F = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool decode_windows1252(std::string_view data, std::string& out) {
+    std::string result;
+    result.reserve(data.size() + data.size() / 8);
+    for (const char ch : data) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            result += ch;
+        } else if (b < 0xA0) {
+            const char16_t c = CP1252_80_9F[b - 0x80];
+            if (c == 0) return false;
+            append_utf8(result, c);
+        } else {
+            append_utf8(result, b);
+        }
+    }
+    out = std::move(result);
+    return true;
+}
+
+bool decode_with_icu(UConverter* source, std::string_view data, std::string& out) {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter utf8(ucnv_open("UTF-8", &err));
+    if (U_FAILURE(err)) return false;
+    std::string result;
+    result.reserve(data.size());
+    std::array<char, 65536> buffer;
+    std::array<UChar, 4096> pivot;
+    UChar* pivot_source = pivot.data();
+    UChar* pivot_target = pivot.data();
+    const char* s = data.data();
+    const char* const s_end = data.data() + data.size();
+    bool reset = true;
+    for (;;) {
+        char* t = buffer.data();
+        err = U_ZERO_ERROR;
+        ucnv_convertEx(utf8.get(), source, &t, buffer.data() + buffer.size(), &s, s_end,
+                       pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(),
+                       reset, true, &err);
+        reset = false;
+        result.append(buffer.data(), static_cast<std::size_t>(t - buffer.data()));
+        if (err == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(err)) return false;
+        break;
+    }
+    out = std::move(result);
+    return true;
+}
+
+std::string canonical_converter_name(const char* name) {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter conv(ucnv_open(name, &err));
+    return U_SUCCESS(err) && conv ? std::string(ucnv_getName(conv.get(), &err)) : std::string();
+}
+
+// A name that ICU maps to UTF-8, UTF-16 or Windows-1252 is decoded by the same rules as the
+// fallbacks; any other known name by ICU, strictly. Unknown names give nullopt.
+std::optional<bool> decode_declared(const std::string& name, std::string_view data,
+                                    std::string& out) {
+    Converter conv = open_strict(name.c_str());
+    if (!conv) return std::nullopt;
+    UErrorCode err = U_ZERO_ERROR;
+    const std::string canonical = ucnv_getName(conv.get(), &err);
+    static const std::string utf8 = canonical_converter_name("UTF-8");
+    static const std::string utf16 = canonical_converter_name("UTF-16");
+    static const std::string cp1252 = canonical_converter_name("windows-1252");
+    if (canonical == utf8) return decode_utf8_strict(data, out);
+    if (canonical == utf16) return decode_utf16(data, out);
+    if (canonical == cp1252) return decode_windows1252(data, out);
+    return decode_with_icu(conv.get(), data, out);
+}
+
+bool is_regex_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
+}
+
+// The first `encoding\s*=\s*['"]([^'"]+)` in the first 300 bytes seen as ASCII, ignoring case.
+std::optional<std::string> declared_encoding(std::string_view data) {
+    std::string head;
+    for (const char c : data.substr(0, 300))
+        if (static_cast<unsigned char>(c) < 0x80) head += c;
+    std::string lower = head;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+    for (auto at = lower.find("encoding"); at != std::string::npos;
+         at = lower.find("encoding", at + 1)) {
+        std::size_t i = at + 8;
+        while (i < head.size() && is_regex_space(head[i])) ++i;
+        if (i >= head.size() || head[i] != '=') continue;
+        ++i;
+        while (i < head.size() && is_regex_space(head[i])) ++i;
+        if (i >= head.size() || (head[i] != '"' && head[i] != '\'')) continue;
+        ++i;
+        const auto end = head.find_first_of("\"'", i);
+        const auto name = head.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        if (!name.empty()) return name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool looks_like_xml(std::string_view data) {
+    if (data.size() >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') ||
+                             (data[0] == '\xFE' && data[1] == '\xFF')))
+        return true;
+    const auto start = data.find_first_not_of(std::string_view("\xEF\xBB\xBF\x00\x09\x0D\x0A\x20", 8));
+    return start != std::string_view::npos && data[start] == '<';
+}
+
+std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
+    if (data.empty()) throw InvoiceReadError(MSG_EMPTY);
+    if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
+    if (has_dtd_marker(data)) throw InvoiceReadError(MSG_DTD);
+
+    ParseState st(data.size());
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
+        XML_ParserCreateNS(nullptr, NS_SEPARATOR));
+    if (!parser) throw std::bad_alloc();
+    st.parser = parser.get();
+    XML_SetUserData(st.parser, &st);
+    XML_SetElementHandler(st.parser, on_start, on_end);
+    XML_SetCharacterDataHandler(st.parser, on_characters);
+    XML_SetStartDoctypeDeclHandler(st.parser, on_doctype);
+    XML_SetEntityDeclHandler(st.parser, on_entity);
+    XML_SetParamEntityParsing(st.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(st.parser, unknown_encoding, nullptr);
+    // No external entity handler is set, so expat never loads anything from outside.
+
+    const auto status = XML_Parse(st.parser, data.data(), static_cast<int>(data.size()), XML_TRUE);
+    if (st.failure) std::rethrow_exception(st.failure);
+    if (st.dtd_seen) throw InvoiceReadError(MSG_DTD);
+    if (status != XML_STATUS_OK) {
+        const auto code = XML_GetErrorCode(st.parser);
+        if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+        throw InvoiceReadError(std::string(MSG_MALFORMED) + XML_ErrorString(code) + ": line " +
+                               std::to_string(XML_GetCurrentLineNumber(st.parser)) +
+                               ", column " +
+                               std::to_string(XML_GetCurrentColumnNumber(st.parser)));
+    }
+    return st.builder.finish();
+}
+
+std::string decode_xml(std::string_view data) {
+    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF")
+        return decode_utf8_replacing(data.substr(3));
+    std::string out;
+    if (const auto name = declared_encoding(data)) {
+        if (decode_declared(*name, data, out).value_or(false)) return out;
+    }
+    if (decode_utf8_strict(data, out)) return out;
+    if (decode_utf16(data, out)) return out;
+    if (decode_windows1252(data, out)) return out;
+    return decode_utf8_replacing(data);
+}
+
+}  // namespace kolvaro::reader
