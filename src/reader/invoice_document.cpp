@@ -1,0 +1,225 @@
+#include "reader/invoice_document.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+
+#include "reader/errors.hpp"
+#include "reader/xml_parse.hpp"
+
+namespace kolvaro::reader {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string utf8(const fs::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+bool ends_with_xml(std::string_view name) { return ascii_lower(name).ends_with(".xml"); }
+
+long code_point_count(std::string_view s) {
+    return static_cast<long>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+fs::path expand_home(const fs::path& path) {
+    const std::string text = utf8(path);
+    if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/' && text[1] != '\\'))
+        return path;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return path;
+    const std::string rest = text.size() > 2 ? text.substr(2) : std::string();
+    return fs::path(home) / fs::path(std::u8string(rest.begin(), rest.end()));
+}
+
+// Not found, a folder or anything else that is not a regular file: one answer for the user.
+// Other failures of the query (access denied on a parent, say) are operating-system errors.
+bool is_regular(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+        ec != std::errc::too_many_symbolic_link_levels && ec != std::errc::filename_too_long)
+        throw fs::filesystem_error("status", path, ec);
+    return fs::is_regular_file(status);
+}
+
+std::string extension_of(const fs::path& path) {
+    const std::string name = utf8(path.filename());
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    return ascii_lower(std::string_view(name).substr(dot));
+}
+
+std::string read_file(const fs::path& path, std::size_t expected, std::size_t limit) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+#ifdef _WIN32
+    std::unique_ptr<std::FILE, Closer> file(_wfopen(path.c_str(), L"rb"));
+#else
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+#endif
+    if (!file)
+        throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
+    // At most one byte past the limit: a file that grew since its size was taken is then still
+    // refused by the parser's own size test.
+    std::string data(std::min(expected, limit) + 1, '\0');
+    std::size_t used = 0;
+    while (used < data.size()) {
+        const auto got = std::fread(data.data() + used, 1, data.size() - used, file.get());
+        if (got == 0) {
+            if (std::ferror(file.get()))
+                throw fs::filesystem_error(
+                    "read", path, std::error_code(errno ? errno : EIO, std::generic_category()));
+            break;
+        }
+        used += got;
+        if (used == data.size() && used <= limit) data.resize(std::min(limit + 1, used * 2));
+    }
+    data.resize(used);
+    return data;
+}
+
+int preferred_name_score(std::string_view base) {
+    if (base == "factur-x.xml" || base == "zugferd-invoice.xml") return 100;
+    if (base == "xrechnung.xml") return 95;
+    if (base == "invoice.xml") return 80;
+    return 10;
+}
+
+}  // namespace
+
+bool is_invoice_root(Element root) {
+    const auto local = root.local();
+    return root && (local == "Invoice" || local == "CreditNote" || local == "CrossIndustryInvoice");
+}
+
+std::pair<int, long> candidate_score(std::string_view name, Element parsed_root) {
+    std::string base = ascii_lower(name);
+    std::replace(base.begin(), base.end(), '\\', '/');
+    if (const auto slash = base.rfind('/'); slash != std::string::npos) base.erase(0, slash + 1);
+    int score = preferred_name_score(base);
+    if (is_invoice_root(parsed_root)) score += 50;
+    return {score, -code_point_count(name)};
+}
+
+std::pair<int, long> candidate_score(const EmbeddedFile& candidate) {
+    std::shared_ptr<const XmlTree> tree;
+    try {
+        tree = safe_parse_xml(candidate.data);
+    } catch (const InvoiceReadError&) {
+    }
+    return candidate_score(candidate.name, tree ? tree->root() : Element());
+}
+
+std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments) {
+    std::vector<XmlCandidate> out;
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        const auto& file = attachments[i];
+        const bool xml_name = ends_with_xml(file.name);
+        if (!xml_name && !looks_like_xml(file.data)) continue;
+        std::shared_ptr<const XmlTree> tree;
+        try {
+            tree = safe_parse_xml(file.data);
+        } catch (const InvoiceReadError&) {
+            continue;
+        }
+        if (xml_name || is_invoice_root(tree->root())) out.push_back({i, std::move(tree)});
+    }
+    return out;
+}
+
+InvoiceDocument load_invoice(const fs::path& path) {
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(expand_home(path)));
+    if (!is_regular(resolved))
+        throw InvoiceReadError("Die Datei wurde nicht gefunden:\n" + utf8(resolved));
+
+    const std::string extension = extension_of(resolved);
+    InvoiceDocument doc;
+    doc.source_path = resolved;
+    if (extension == ".xml") {
+        const auto size = fs::file_size(resolved);
+        if (size == 0) throw InvoiceReadError("Die XML-Datei ist leer.");
+        if (size > MAX_XML_BYTES)
+            throw InvoiceReadError("Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.");
+        doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES);
+        doc.tree = safe_parse_xml(doc.xml_bytes);
+        doc.xml_name = utf8(resolved.filename());
+        return doc;
+    }
+    if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
+
+    doc.attachments = read_pdf_attachments(resolved);
+    auto candidates = xml_candidates(doc.attachments);
+    if (candidates.empty()) return doc;
+
+    const XmlCandidate* best = nullptr;
+    std::pair<int, long> best_score;
+    for (const auto& c : candidates) {
+        const auto score = candidate_score(doc.attachments[c.index].name, c.tree->root());
+        if (best == nullptr || score > best_score) {  // strict: the first of equals stays
+            best = &c;
+            best_score = score;
+        }
+    }
+    const auto& chosen = doc.attachments[best->index];
+    doc.xml_name = chosen.name;
+    doc.xml_bytes = chosen.data;
+    doc.tree = best->tree;
+    return doc;
+}
+
+std::string detect_format(Element root) {
+    const std::string local(root.local());
+    const std::string ns = ascii_lower(namespace_uri(root.tag()));
+
+    std::string profile;
+    if (root) {
+        const XmlTree& tree = *root.tree();
+        const auto end = root.subtree_end();
+        for (auto i = root.index(); i < end; ++i) {
+            const auto l = tree.local_of(tree.node(i).name);
+            if (l != "ID" && l != "ProfileID" && l != "CustomizationID") continue;
+            profile += ' ';  // the needles hold no space, so a leading one is harmless
+            profile += element_text(tree.element(i));
+        }
+        profile = ascii_lower(profile);
+    }
+    const auto has = [&](std::string_view needle) {
+        return profile.find(needle) != std::string::npos;
+    };
+
+    if (local == "CrossIndustryInvoice") {
+        if (has("xrechnung")) return "XRechnung (CII)";
+        if (has("factur-x") || has("zugferd")) return "ZUGFeRD / Factur-X (CII)";
+        return "CII-Rechnung";
+    }
+    if (local == "Invoice" && ns.find("ubl") != std::string::npos)
+        return has("xrechnung") ? "XRechnung / UBL-Rechnung" : "UBL-Rechnung";
+    if (local == "CreditNote" && ns.find("ubl") != std::string::npos)
+        return has("xrechnung") ? "XRechnung / UBL-Gutschrift" : "UBL-Gutschrift";
+    return "XML-Dokument (" + local + ")";
+}
+
+std::string InvoiceDocument::xml_text() const {
+    return xml_bytes.empty() ? std::string() : decode_xml(xml_bytes);
+}
+
+std::string InvoiceDocument::format_name() const {
+    return tree ? detect_format(root()) : "PDF ohne Rechnungs-XML";
+}
+
+}  // namespace kolvaro::reader

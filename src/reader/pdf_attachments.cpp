@@ -1,0 +1,143 @@
+#include "reader/pdf_attachments.hpp"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "reader/errors.hpp"
+
+namespace kolvaro::reader {
+namespace {
+
+constexpr const char* FALLBACK_NAME = "eingebettete-datei";
+
+// Collects decoded stream bytes and enforces the bound on all embedded content together.
+class Collector : public Pipeline {
+public:
+    Collector(std::string& out, std::uintmax_t& budget)
+        : Pipeline("kolvaro-embedded-file", nullptr), out_(out), budget_(budget) {}
+
+    void write(unsigned char const* data, size_t len) override {
+        if (len > budget_)
+            throw std::runtime_error("die eingebetteten Dateien sind entpackt größer als 1000 MB");
+        budget_ -= len;
+        out_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+private:
+    std::string& out_;
+    std::uintmax_t& budget_;
+};
+
+std::string string_value(QPDFObjectHandle h) { return h.isString() ? h.getUTF8Value() : ""; }
+
+// The entry's stream, preferring /UF as the file name does; null when there is none.
+QPDFObjectHandle embedded_stream(QPDFObjectHandle spec) {
+    if (!spec.isDictionary()) return QPDFObjectHandle::newNull();
+    auto ef = spec.getKey("/EF");
+    if (!ef.isDictionary()) return QPDFObjectHandle::newNull();
+    for (const char* key : {"/UF", "/F"}) {
+        auto stream = ef.getKey(key);
+        if (stream.isStream()) return stream;
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+void add_entry(std::vector<EmbeddedFile>& out, QPDFObjectHandle key, QPDFObjectHandle spec,
+               std::uintmax_t& budget) {
+    auto stream = embedded_stream(spec);
+    if (!stream.isStream()) return;  // nothing to show or save
+    EmbeddedFile file;
+    file.name = string_value(key);
+    if (file.name.empty() && spec.isDictionary()) {
+        file.name = string_value(spec.getKey("/UF"));
+        if (file.name.empty()) file.name = string_value(spec.getKey("/F"));
+    }
+    if (file.name.empty()) file.name = FALLBACK_NAME;
+    Collector collector(file.data, budget);
+    if (!stream.pipeStreamData(&collector, nullptr, 0, qpdf_dl_all, true, false))
+        throw std::runtime_error("Datenstrom von \"" + file.name +
+                                 "\" lässt sich nicht entpacken");
+    out.push_back(std::move(file));
+}
+
+// Walks the name tree in its stored order. The keys of real files are not always sorted, so
+// nothing is ever looked up by key; a node reached twice (a cycle in /Kids) is skipped.
+std::vector<EmbeddedFile> list_embedded_files(QPDF& pdf) {
+    std::vector<EmbeddedFile> out;
+    auto names = pdf.getRoot().getKey("/Names");
+    if (!names.isDictionary()) return out;
+    auto tree = names.getKey("/EmbeddedFiles");
+    if (!tree.isDictionary()) return out;
+
+    std::uintmax_t budget = MAX_EMBEDDED_BYTES;
+    std::set<QPDFObjGen> visited;
+    // Explicit stack of (node, next kid) so that a deep tree cannot exhaust the call stack.
+    std::vector<std::pair<QPDFObjectHandle, int>> stack;
+    auto enter = [&](QPDFObjectHandle node) {
+        if (!node.isDictionary()) return;
+        if (node.isIndirect() && !visited.insert(node.getObjGen()).second) return;
+        auto leaf = node.getKey("/Names");
+        if (leaf.isArray()) {
+            const int n = leaf.getArrayNItems();
+            for (int i = 0; i + 1 < n; i += 2)
+                add_entry(out, leaf.getArrayItem(i), leaf.getArrayItem(i + 1), budget);
+        }
+        stack.emplace_back(node, 0);
+    };
+    enter(tree);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        auto kids = node.getKey("/Kids");
+        if (!kids.isArray() || next >= kids.getArrayNItems()) {
+            stack.pop_back();
+            continue;
+        }
+        auto kid = kids.getArrayItem(next++);
+        enter(kid);  // may reallocate the stack; `node` and `next` are not used after this
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path) {
+    if (std::filesystem::file_size(path) > MAX_PDF_BYTES)
+        throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
+
+    QPDF pdf;
+    // qpdf must never write to the console: the program has none on Windows.
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    pdf.setLogger(logger);
+    pdf.setSuppressWarnings(true);
+    try {
+        // qpdf takes UTF-8 file names on every platform.
+        const std::u8string name = path.u8string();
+        pdf.processFile(reinterpret_cast<const char*>(name.c_str()));
+    } catch (const std::exception& e) {
+        throw InvoiceReadError(std::string("Die PDF-Datei konnte nicht geöffnet werden: ") +
+                               e.what());
+    }
+    try {
+        return list_embedded_files(pdf);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw InvoiceReadError(
+            std::string("Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: ") +
+            e.what());
+    }
+}
+
+}  // namespace kolvaro::reader
