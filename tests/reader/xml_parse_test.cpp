@@ -1,0 +1,195 @@
+#include "reader/xml_parse.hpp"
+
+#include <gtest/gtest.h>
+
+#include "reader/errors.hpp"
+
+namespace kolvaro::reader {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string DTD_MESSAGE =
+    "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus Sicherheitsgründen "
+    "nicht geöffnet.";
+
+std::string parse_error(std::string_view data) {
+    try {
+        safe_parse_xml(data);
+    } catch (const InvoiceReadError& e) {
+        return e.what();
+    }
+    return "(parsed)";
+}
+
+// ASCII text as UTF-16 code units, little- or big-endian, optionally with a byte-order mark.
+std::string utf16(std::u16string_view text, bool big_endian = false, bool bom = true) {
+    std::string out;
+    auto put = [&](char16_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? hi : lo;
+        out += big_endian ? lo : hi;
+    };
+    if (bom) put(0xFEFF);
+    for (const char16_t u : text) put(u);
+    return out;
+}
+
+TEST(LooksLikeXml, LeadingBytesAndMarks) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"<r/>", true},
+        {"\xEF\xBB\xBF<r/>", true},
+        {" \r\n\t\xBF\xEF\xBB\x00\x00<"s, true},  // any mixture of the skipped bytes
+        {"\xFF\xFE" "anything", true},
+        {"\xFE\xFF", true},
+        {"", false},
+        {"   ", false},
+        {"x<r/>", false},
+        {"%PDF-1.7", false},
+        {"\xFF" "<", false},
+    };
+    for (const auto& [data, expected] : cases) EXPECT_EQ(looks_like_xml(data), expected) << data;
+}
+
+struct Refusal {
+    const char* label;
+    std::string data;
+    std::string message;
+    friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.label; }
+};
+
+class Refused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, WithItsMessage) { EXPECT_EQ(parse_error(GetParam().data), GetParam().message); }
+
+std::string at_offset(std::size_t offset, std::string_view marker) {
+    std::string data = "<r><!--";
+    data.append(offset - data.size(), ' ');
+    data += marker;
+    data += " --></r>";
+    return data;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SafeParseXml, Refused,
+    ::testing::Values(
+        Refusal{"Empty", "", "Die XML-Datei ist leer."},
+        Refusal{"DoctypeMixedCase", "<?xml version='1.0'?><!DocTyPe r><r/>", DTD_MESSAGE},
+        Refusal{"EntityInComment", "<r><!-- see <!ENTITY x 'y'> --></r>", DTD_MESSAGE},
+        Refusal{"MarkerEndingAtTheScanLimit", at_offset(DTD_SCAN_BYTES - 9, "<!doctype"),
+                DTD_MESSAGE},
+        // In UTF-16 the marker's letters are not adjacent bytes; the parser refuses it.
+        Refusal{"Utf16Doctype",
+                utf16(u"<?xml version='1.0' encoding='UTF-16'?>"
+                      u"<!DOCTYPE r [<!ENTITY e 'boom'>]><r>&e;</r>"),
+                DTD_MESSAGE},
+        Refusal{"NoElement", "<r>",
+                "Die XML-Datei ist nicht wohlgeformt: no element found: line 1, column 3"},
+        Refusal{"Mismatch", "<r>\n  <a></b></r>",
+                "Die XML-Datei ist nicht wohlgeformt: mismatched tag: line 2, column 7"},
+        Refusal{"UndefinedEntity", "<r>&ent;</r>",
+                "Die XML-Datei ist nicht wohlgeformt: undefined entity: line 1, column 3"},
+        Refusal{"BadEncodingName", "<?xml version=\"1.0\" encoding=\"UTF-8-W/O-BOM\"?><r/>",
+                "Die XML-Datei ist nicht wohlgeformt: XML declaration not well-formed: line 1, "
+                "column 37"},
+        Refusal{"UnknownEncoding", "<?xml version='1.0' encoding='x-no-such-charset'?><r/>",
+                "Die XML-Datei ist nicht wohlgeformt: unknown encoding: line 1, column 30"},
+        Refusal{"JunkAfterRoot", "<r/><s/>",
+                "Die XML-Datei ist nicht wohlgeformt: junk after document element: line 1, "
+                "column 4"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SafeParseXml, MarkerBeyondTheScanIsOnlyAComment) {
+    const auto tree = safe_parse_xml(at_offset(DTD_SCAN_BYTES - 8, "<!doctype"));
+    EXPECT_EQ(tree->root().tag(), "r");
+}
+
+TEST(SafeParseXml, SizeLimitIsInclusive) {
+    std::string data = "<r>";
+    data.append(MAX_XML_BYTES - data.size() - 4, 'x');
+    data += "</r>";
+    ASSERT_EQ(data.size(), MAX_XML_BYTES);
+    EXPECT_EQ(safe_parse_xml(data)->root().text().size(), MAX_XML_BYTES - 7);
+    data += ' ';
+    EXPECT_EQ(parse_error(data), "Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.");
+}
+
+TEST(SafeParseXml, Utf16DocumentWithMark) {
+    for (const bool big_endian : {false, true}) {
+        const auto tree = safe_parse_xml(
+            utf16(u"<?xml version='1.0' encoding='UTF-16'?><r a='\u00e4'>\u20ac</r>", big_endian));
+        EXPECT_EQ(tree->root().text(), "\u20ac");
+        EXPECT_EQ(tree->root().attribute(0).value, "\u00e4");
+    }
+}
+
+// Encodings expat does not know itself come from ICU.
+TEST(SafeParseXml, DeclaredEncodingsBeyondExpat) {
+    struct Case {
+        std::string data;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"<?xml version='1.0' encoding='windows-1252'?><r a='\x80'>\xe4\x9f\x85</r>",
+         "\u00e4\u0178\u2026"},
+        {"<?xml version='1.0' encoding='CP1252'?><r a='\x80'>\x93x\x94</r>", "\u201cx\u201d"},
+        {"<?xml version='1.0' encoding='ISO-8859-15'?><r a='\xa4'>\xbd</r>", "\u0153"},
+        {"<?xml version='1.0' encoding='Shift_JIS'?><r a='x'>\x82\xa0\x93\xfa</r>",
+         "\u3042\u65e5"},
+    };
+    for (const auto& c : cases) {
+        const auto tree = safe_parse_xml(c.data);
+        EXPECT_EQ(tree->root().text(), c.text) << c.data;
+    }
+    EXPECT_EQ(safe_parse_xml(cases[0].data)->root().attribute(0).value, "\u20ac");
+}
+
+struct Decoding {
+    const char* label;
+    std::string data;
+    std::string text;
+    friend void PrintTo(const Decoding& c, std::ostream* os) { *os << c.label; }
+};
+
+class DecodeXml : public ::testing::TestWithParam<Decoding> {};
+
+TEST_P(DecodeXml, Yields) { EXPECT_EQ(decode_xml(GetParam().data), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, DecodeXml,
+    ::testing::Values(
+        Decoding{"Utf8Mark", "\xEF\xBB\xBF<r>\xc3\xa4</r>", "<r>\u00e4</r>"},
+        Decoding{"Utf8MarkInvalidRest", "\xEF\xBB\xBF<r>\xe4</r>", "<r>\ufffd</r>"},
+        Decoding{"Utf16LeMark", utf16(u"<r>\u00e4</r>"), "<r>\u00e4</r>"},
+        Decoding{"Utf16BeMark", utf16(u"<r>\U0001F600</r>", true), "<r>\U0001F600</r>"},
+        // A declared name wins over UTF-8 even where the bytes would be valid UTF-8.
+        Decoding{"DeclaredLatin1", "<?xml version='1.0' encoding='ISO-8859-1'?>\xc3\xa4",
+                 "<?xml version='1.0' encoding='ISO-8859-1'?>\u00c3\u00a4"},
+        Decoding{"DeclaredWindows1252", "<?xml encoding=\"windows-1252\"?><r>\x80\xe4</r>",
+                 "<?xml encoding=\"windows-1252\"?><r>\u20ac\u00e4</r>"},
+        // The search ignores case, allows spaces, and need not be in the declaration.
+        Decoding{"DeclaredAnywhere", "<r ENCODING = 'latin1'>\xc3\xa4</r>",
+                 "<r ENCODING = 'latin1'>\u00c3\u00a4</r>"},
+        Decoding{"UnknownDeclaredIsPassedOver", "<?xml encoding='x-bogus'?><r>\xc3\xa4</r>",
+                 "<?xml encoding='x-bogus'?><r>\u00e4</r>"},
+        Decoding{"Windows1252Fallback", "<r>\xe4\x80</r>", "<r>\u00e4\u20ac</r>"},
+        // Odd length rules out UTF-16, 81 rules out Windows-1252, so U+FFFD stands in (once:
+        // E4 81 is the start of one truncated sequence).
+        Decoding{"UndefinedWindows1252Byte", "<r>\xe4\x81</r>", "<r>\ufffd</r>"},
+        Decoding{"DeclaredWindows1252WithUndefinedByte",
+                 "<?xml encoding='cp1252'?><r>\x9d</r>", "<?xml encoding='cp1252'?><r>\ufffd</r>"},
+        // Even length, but an unpaired surrogate (DC00 little-endian) fails UTF-16 too.
+        Decoding{"UnpairedSurrogate", "\x00\xdc<r>\x8f</r>"s, "\x00\ufffd<r>\ufffd</r>"s},
+        Decoding{"PlainUtf8", "<r>\u00e4\u20ac</r>", "<r>\u00e4\u20ac</r>"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DecodeXml, EachOfTheFiveUndefinedBytesFailsWindows1252) {
+    for (const char b : {'\x81', '\x8d', '\x8f', '\x90', '\x9d'}) {
+        const std::string data = "<r>\x80"s + b + "</r>";  // odd length: not UTF-16 either
+        EXPECT_EQ(decode_xml(data), "<r>\ufffd\ufffd</r>") << int(static_cast<unsigned char>(b));
+    }
+    EXPECT_EQ(decode_xml("<r>\x80\x8e</r>"), "<r>\u20ac\u017d</r>");
+}
+
+}  // namespace
+}  // namespace kolvaro::reader
