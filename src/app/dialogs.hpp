@@ -1,0 +1,36 @@
+#pragma once
+// Every file dialog and message box of the window goes through this interface, so that tests
+// can script the answers and no modal box ever blocks them. Calls come from the UI thread.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+namespace kolvaro::app {
+
+// One entry of a file dialog's type list, e.g. {"XML-Dateien", "*.xml"}.
+struct FileFilter {
+    QString label;
+    QString patterns;  // space-separated
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The chosen file, or nothing when the user cancelled. The first filter is preselected.
+    virtual std::optional<std::filesystem::path> ask_open_path(const QString& title,
+                                                               const std::vector<FileFilter>& filters) = 0;
+    // `default_suffix` (without dot) is appended when the user types a name without one.
+    virtual std::optional<std::filesystem::path> ask_save_path(const QString& title, const QString& proposed_name,
+                                                               const QString& default_suffix,
+                                                               const std::vector<FileFilter>& filters) = 0;
+    virtual void show_error(const QString& title, const QString& text) = 0;
+    virtual void show_warning(const QString& title, const QString& text) = 0;
+    virtual void show_information(const QString& title, const QString& text) = 0;
+    virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+};
+
+}  // namespace kolvaro::app
