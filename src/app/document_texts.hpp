@@ -1,0 +1,32 @@
+#pragma once
+// The texts with which the window names an opened document. Pure functions of the document, in
+// UTF-8, so that the rules are testable without widgets.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "reader/invoice_document.hpp"
+
+namespace kolvaro::app {
+
+// The last component of a path, UTF-8.
+std::string file_name_text(const std::filesystem::path& path);
+
+// "{file name}  ·  XML: {xml name}" or "{file name}  ·  Keine Rechnungs-XML".
+std::string source_label_text(const reader::InvoiceDocument& document);
+
+// The status line after a successful load.
+std::string opened_status_text(const reader::InvoiceDocument& document);
+
+// The window title after a successful load: "Kolvaro – {file name}".
+std::string window_title(const reader::InvoiceDocument& document);
+
+// The name offered when saving the invoice XML: its last path component, with backslashes
+// counting as separators; "rechnungsdaten.xml" when that is empty.
+std::string proposed_xml_file_name(std::string_view xml_name);
+
+// True for a ".pdf" file in any letter case: such a document opens on the PDF tab.
+bool opens_on_pdf_tab(const std::filesystem::path& path);
+
+}  // namespace kolvaro::app

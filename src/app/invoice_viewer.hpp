@@ -1,0 +1,118 @@
+#pragma once
+// The main window. It owns the current document, the drop folder and every view; its public
+// methods are the window's commands. Everything runs on the UI thread.
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include "app/dialogs.hpp"
+#include "app/file_launcher.hpp"
+#include "reader/invoice_document.hpp"
+
+class QTabWidget;
+class QVBoxLayout;
+
+namespace kolvaro::app {
+
+class DropFolder;
+class HeaderBar;
+class PdfTab;
+class RawXmlTab;
+class StatusLine;
+
+// Qt's own drag and drop needs no extension, so it is always there.
+inline constexpr bool DRAG_AND_DROP_AVAILABLE = true;
+
+// What the window uses from outside; every member left empty takes the real thing.
+struct ViewerOptions {
+    std::unique_ptr<Dialogs> dialogs;        // default: QFileDialog and QMessageBox on this window
+    std::unique_ptr<FileLauncher> launcher;  // default: the system's associated program
+    std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice;  // default: the reader's
+    std::optional<QStringList> arguments;    // default: the process's arguments after the program
+};
+
+class InvoiceViewer : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Throws kolvaro::Error when the drop folder cannot be created.
+    explicit InvoiceViewer(ViewerOptions options = {});
+    ~InvoiceViewer() override;
+
+    void open_file();
+    void open_startup_argument();
+    // Reads the file and shows it. A file that cannot be read is reported (status line, message
+    // box, crash log) and leaves the previous document and every view as they were.
+    void load_path(const std::filesystem::path& path);
+    void save_xml();
+    void open_original();
+    void show_about();
+    void start_update_check(bool manual);
+    void poll_update_events();
+    // Runs the close sequence once: the drop folder goes, the window closes, no pending timer
+    // fires any more.
+    void close_application();
+    // Logs an exception that escaped a callback and tells the user where the details are.
+    void report_callback_exception(const std::exception_ptr& error);
+
+    const std::optional<reader::InvoiceDocument>& document() const { return document_; }
+    std::filesystem::path drop_folder_path() const;
+    QString status_text() const;
+    HeaderBar* header_bar() const { return header_bar_; }
+    QTabWidget* notebook() const { return notebook_; }
+    RawXmlTab* raw_tab() const { return raw_tab_; }
+    PdfTab* pdf_tab() const { return pdf_tab_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void set_window_icon();
+    void configure_style();
+    void build_menu();
+    void build_toolbar();
+    void build_notebook();
+    void build_statusbar();
+    void arm_timers();
+
+    void populate_document(const reader::InvoiceDocument& document);
+    void clear_all();
+    void set_pdf_notice(const QString& text);
+    void set_status(const QString& text);
+    void shut_down();
+
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<FileLauncher> launcher_;
+    std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice_;
+    QStringList arguments_;
+
+    std::optional<reader::InvoiceDocument> document_;
+    std::unique_ptr<DropFolder> drop_folder_;
+    QIcon window_icon_;
+    bool shut_down_ = false;
+
+    QVBoxLayout* central_layout_ = nullptr;
+    HeaderBar* header_bar_ = nullptr;
+    QTabWidget* notebook_ = nullptr;
+    QWidget* content_tab_ = nullptr;
+    QWidget* positions_tab_ = nullptr;
+    PdfTab* pdf_tab_ = nullptr;
+    QWidget* paths_tab_ = nullptr;
+    RawXmlTab* raw_tab_ = nullptr;
+    QWidget* attachments_tab_ = nullptr;
+    StatusLine* status_line_ = nullptr;
+
+    QTimer startup_timer_;
+    QTimer update_poll_timer_;
+    QTimer update_check_timer_;
+};
+
+}  // namespace kolvaro::app
