@@ -1,0 +1,73 @@
+#include "inspect/describe.hpp"
+
+#include <exception>
+
+#include "reader/errors.hpp"
+#include "reader/xml_tree.hpp"
+
+namespace kolvaro::inspect {
+
+namespace {
+
+void add_root(const reader::InvoiceDocument& document, Json& record) {
+    const reader::Element root = document.root();
+    if (!root) {
+        record["root_local_name"] = nullptr;
+        record["root_namespace"] = nullptr;
+        return;
+    }
+    record["root_local_name"] = std::string(reader::local_name(root.tag()));
+    record["root_namespace"] = std::string(reader::namespace_uri(root.tag()));
+}
+
+Json describe_attachments(const reader::InvoiceDocument& document) {
+    Json list = Json::array();
+    for (const auto& attachment : document.attachments)
+        list.push_back({{"name", attachment.name}, {"size", attachment.data.size()}});
+    return list;
+}
+
+}  // namespace
+
+std::string path_text(const std::filesystem::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::string unexpected_error_text(const std::string& message) {
+    return "Unerwarteter Fehler:\n" + message;
+}
+
+Json describe_document(const reader::InvoiceDocument& document) {
+    Json record;
+    record["source_path"] = path_text(document.source_path);
+    record["format"] = document.format_name();
+    record["has_xml"] = document.has_xml();
+    record["xml_name"] = document.xml_name;
+    add_root(document, record);
+    record["element_count"] = document.element_count();
+    record["attachments"] = describe_attachments(document);
+    return record;
+}
+
+Json describe_error(const std::filesystem::path& given, const std::string& message) {
+    return Json{{"source_path", path_text(given)}, {"error", message}};
+}
+
+Inspection inspect_file(const std::filesystem::path& given) {
+    try {
+        return {describe_document(reader::load_invoice(given)), true};
+    } catch (const reader::InvoiceReadError& error) {
+        return {describe_error(given, error.what()), false};
+    } catch (const std::exception& error) {
+        return {describe_error(given, unexpected_error_text(error.what())), false};
+    } catch (...) {
+        return {describe_error(given, unexpected_error_text("unbekannte Ausnahme")), false};
+    }
+}
+
+std::string to_line(const Json& record) {
+    return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace kolvaro::inspect
