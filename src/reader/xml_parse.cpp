@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -388,7 +389,20 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
     XML_SetUnknownEncodingHandler(st.parser, unknown_encoding, nullptr);
     // No external entity handler is set, so expat never loads anything from outside.
 
-    const auto status = XML_Parse(st.parser, data.data(), static_cast<int>(data.size()), XML_TRUE);
+    // Fed in slices through expat's own buffer: XML_Parse copies its whole input into that
+    // buffer first, which would double the document in memory.
+    constexpr std::size_t SLICE = 1 << 20;
+    XML_Status status = XML_STATUS_OK;
+    for (std::size_t at = 0; at < data.size() && status == XML_STATUS_OK; at += SLICE) {
+        const std::size_t n = std::min(SLICE, data.size() - at);
+        void* buffer = XML_GetBuffer(st.parser, static_cast<int>(n));
+        if (buffer == nullptr) {
+            status = XML_STATUS_ERROR;
+            break;
+        }
+        std::memcpy(buffer, data.data() + at, n);
+        status = XML_ParseBuffer(st.parser, static_cast<int>(n), at + n == data.size());
+    }
     if (st.failure) std::rethrow_exception(st.failure);
     if (st.dtd_seen) throw InvoiceReadError(MSG_DTD);
     if (status != XML_STATUS_OK) {

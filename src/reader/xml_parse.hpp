@@ -18,7 +18,9 @@ bool looks_like_xml(std::string_view data);
 
 // Parses the whole byte string. Refuses empty and oversized data, any document type declaration
 // (by a byte test over the first 20,000 bytes and inside the parser, which also covers UTF-16),
-// and malformed XML, each with InvoiceReadError. No entity is ever expanded or fetched.
+// and malformed XML, each with InvoiceReadError. No entity is ever expanded or fetched. Running
+// out of memory is not the document's fault and throws std::bad_alloc. Encodings beyond expat's
+// own four come from ICU: single-byte ones, and double-byte ones such as Shift_JIS.
 std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data);
 
 // The text of the raw XML view: the declared encoding, then UTF-8, UTF-16, Windows-1252, all
