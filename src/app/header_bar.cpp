@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/elided_label.hpp"
 #include "app/window_style.hpp"
 
 namespace kolvaro::app {
@@ -50,21 +51,19 @@ HeaderBar::HeaderBar(bool drag_and_drop_available, QWidget* parent) : QFrame(par
     layout->addSpacing(12);
     layout->addWidget(drop_hint_label_);
 
-    source_label_ = header_label(QStringLiteral("Keine Datei geöffnet"), ROLE_HEADER_TEXT, this);
+    // A long file name is shortened instead of widening the window.
+    source_label_ = new ElidedLabel(this);
+    set_style_role(source_label_, ROLE_HEADER_TEXT);
     source_label_->setObjectName(QStringLiteral("source_label"));
     source_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // A long file name is cut at the left edge instead of widening the window.
-    source_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    source_label_->set_full_text(QStringLiteral("Keine Datei geöffnet"));
     layout->addSpacing(15);
     layout->addWidget(source_label_, 1);
 }
 
-QString HeaderBar::source_text() const { return source_label_->text(); }
+QString HeaderBar::source_text() const { return source_label_->full_text(); }
 
-void HeaderBar::set_source_text(const QString& text) {
-    source_label_->setText(text);
-    source_label_->setToolTip(text);
-}
+void HeaderBar::set_source_text(const QString& text) { source_label_->set_full_text(text); }
 
 QString HeaderBar::drop_hint_text() const { return drop_hint_label_->text(); }
 

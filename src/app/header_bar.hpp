@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace kolvaro::app {
 
+class ElidedLabel;
+
 class HeaderBar : public QFrame {
 public:
     // `drag_and_drop_available` chooses the hint's first text.
@@ -24,7 +26,7 @@ public:
     void set_drop_hint_text(const QString& text);
 
 private:
-    QLabel* source_label_ = nullptr;
+    ElidedLabel* source_label_ = nullptr;
     QLabel* drop_hint_label_ = nullptr;
     QPushButton* open_button_ = nullptr;
     QPushButton* save_xml_button_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 #include "app/crash_log.hpp"
 #include "common/version.hpp"
 
@@ -10,6 +13,10 @@ namespace kolvaro::app {
 KolvaroApplication::KolvaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(APP_NAME));
     setApplicationVersion(QString::fromUtf8(APP_VERSION));
+    if (qt_texts_.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qt_texts_);
+    }
 }
 
 void KolvaroApplication::set_exception_handler(const QObject* owner, ExceptionHandler handler) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QTranslator>
 
 namespace kolvaro::app {
 
@@ -15,6 +16,8 @@ class KolvaroApplication : public QApplication {
 public:
     using ExceptionHandler = std::function<void(const std::exception_ptr&)>;
 
+    // Loads Qt's German texts (dialog buttons, the file dialog) when they are installed; the
+    // program's own texts are German anyway.
     KolvaroApplication(int& argc, char** argv);
 
     // The window installs its handler here and removes it, by the same owner, when it goes.
@@ -25,6 +28,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    QTranslator qt_texts_;
     const QObject* handler_owner_ = nullptr;
     ExceptionHandler exception_handler_;
 };

@@ -1,0 +1,28 @@
+#pragma once
+// A label that shortens its text in the middle with "…" when it is narrower than the text, so
+// that both the start and the end of a long file name stay readable.
+
+#include <QLabel>
+
+namespace kolvaro::app {
+
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent);
+
+    QString full_text() const { return full_text_; }
+    void set_full_text(const QString& text);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    QString full_text_;
+};
+
+}  // namespace kolvaro::app
