@@ -45,7 +45,7 @@ bool KolvaroApplication::notify(QObject* receiver, QEvent* event) {
         } else {
             append_exception_log("Unbehandelter Fehler in der Oberfläche", error);
         }
-        return false;
+        return true;  // reported: nothing else should act on this event
     }
 }
 

@@ -127,6 +127,7 @@ private slots:
         QCOMPARE(viewer.status_text(), QStringLiteral("Bereit"));
         QCOMPARE(viewer.size(), QSize(1280, 820));
         QCOMPARE(viewer.minimumSize(), QSize(940, 620));
+        QVERIFY(!viewer.windowIcon().isNull());  // assets/Kolvaro.png, found through the source tree
 
         QStringList tabs;
         for (int i = 0; i < viewer.notebook()->count(); ++i) {
