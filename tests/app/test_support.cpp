@@ -98,7 +98,8 @@ void write_pdf(const std::filesystem::path& path, const std::vector<std::pair<st
         auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
         embedded.replaceEmbeddedFile(name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
     }
-    QPDFWriter writer(pdf, path.string().c_str());
+    const std::string file_name = path.string();  // QPDFWriter keeps the pointer until write()
+    QPDFWriter writer(pdf, file_name.c_str());
     writer.write();
 }
 
