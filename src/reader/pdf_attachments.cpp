@@ -123,7 +123,7 @@ std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path
     pdf.setSuppressWarnings(true);
     try {
         // qpdf takes UTF-8 file names on every platform.
-        const std::u8string name = path.u8string();
+        const auto name = path.u8string();
         pdf.processFile(reinterpret_cast<const char*>(name.c_str()));
     } catch (const std::exception& e) {
         throw InvoiceReadError(std::string("Die PDF-Datei konnte nicht geöffnet werden: ") +
