@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -193,15 +194,23 @@ void append_utf8(std::string& out, UChar32 c) {
     out.append(buf, static_cast<std::size_t>(n));
 }
 
-bool decode_utf8_strict(std::string_view data, std::string& out) {
+bool is_valid_utf8(std::string_view data) {
     const auto* s = reinterpret_cast<const uint8_t*>(data.data());
     const auto length = static_cast<int32_t>(data.size());
     for (int32_t i = 0; i < length;) {
+        // Invoices are mostly ASCII; eight bytes at a time skip it.
+        if (length - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0) return false;
     }
-    out.assign(data);
     return true;
 }
 
@@ -316,21 +325,27 @@ std::string canonical_converter_name(const char* name) {
     return U_SUCCESS(err) && conv ? std::string(ucnv_getName(conv.get(), &err)) : std::string();
 }
 
+enum class Decoded { failed, unchanged, into_out };
+
+Decoded changed_or_not(bool ok, std::string_view data, const std::string& out) {
+    if (!ok) return Decoded::failed;
+    return out == data ? Decoded::unchanged : Decoded::into_out;
+}
+
 // A name that ICU maps to UTF-8, UTF-16 or Windows-1252 is decoded by the same rules as the
-// fallbacks; any other known name by ICU, strictly. Unknown names give nullopt.
-std::optional<bool> decode_declared(const std::string& name, std::string_view data,
-                                    std::string& out) {
+// fallbacks; any other known name by ICU, strictly. Unknown names fail.
+Decoded decode_declared(const std::string& name, std::string_view data, std::string& out) {
     Converter conv = open_strict(name.c_str());
-    if (!conv) return std::nullopt;
+    if (!conv) return Decoded::failed;
     UErrorCode err = U_ZERO_ERROR;
     const std::string canonical = ucnv_getName(conv.get(), &err);
     static const std::string utf8 = canonical_converter_name("UTF-8");
     static const std::string utf16 = canonical_converter_name("UTF-16");
     static const std::string cp1252 = canonical_converter_name("windows-1252");
-    if (canonical == utf8) return decode_utf8_strict(data, out);
-    if (canonical == utf16) return decode_utf16(data, out);
-    if (canonical == cp1252) return decode_windows1252(data, out);
-    return decode_with_icu(conv.get(), data, out);
+    if (canonical == utf8) return is_valid_utf8(data) ? Decoded::unchanged : Decoded::failed;
+    if (canonical == utf16) return changed_or_not(decode_utf16(data, out), data, out);
+    if (canonical == cp1252) return changed_or_not(decode_windows1252(data, out), data, out);
+    return changed_or_not(decode_with_icu(conv.get(), data, out), data, out);
 }
 
 bool is_regex_space(char c) {
@@ -416,17 +431,27 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
     return st.builder.finish();
 }
 
-std::string decode_xml(std::string_view data) {
+std::optional<std::string> decode_xml_if_changed(std::string_view data) {
     if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF")
         return decode_utf8_replacing(data.substr(3));
     std::string out;
     if (const auto name = declared_encoding(data)) {
-        if (decode_declared(*name, data, out).value_or(false)) return out;
+        switch (decode_declared(*name, data, out)) {
+            case Decoded::unchanged: return std::nullopt;
+            case Decoded::into_out: return out;
+            case Decoded::failed: break;
+        }
     }
-    if (decode_utf8_strict(data, out)) return out;
+    if (is_valid_utf8(data)) return std::nullopt;
+    // The data is not valid UTF-8 and every result below is, so each of them differs from it.
     if (decode_utf16(data, out)) return out;
     if (decode_windows1252(data, out)) return out;
     return decode_utf8_replacing(data);
+}
+
+std::string decode_xml(std::string_view data) {
+    auto changed = decode_xml_if_changed(data);
+    return changed ? std::move(*changed) : std::string(data);
 }
 
 }  // namespace kolvaro::reader

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,8 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data);
 // The text of the raw XML view: the declared encoding, then UTF-8, UTF-16, Windows-1252, all
 // strict; as a last resort UTF-8 with U+FFFD for every invalid sequence. Result is UTF-8.
 std::string decode_xml(std::string_view data);
+// The same text, or nullopt exactly when it equals `data` byte for byte (the usual UTF-8 file),
+// so that a caller can show the stored bytes instead of holding a second copy.
+std::optional<std::string> decode_xml_if_changed(std::string_view data);
 
 }  // namespace kolvaro::reader

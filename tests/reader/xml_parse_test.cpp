@@ -155,6 +155,18 @@ class DecodeXml : public ::testing::TestWithParam<Decoding> {};
 
 TEST_P(DecodeXml, Yields) { EXPECT_EQ(decode_xml(GetParam().data), GetParam().text); }
 
+// nullopt stands for "the text is the data itself"; anything else must be the decoded text.
+TEST_P(DecodeXml, IfChangedAgrees) {
+    const auto& c = GetParam();
+    const auto changed = decode_xml_if_changed(c.data);
+    if (changed) {
+        EXPECT_EQ(*changed, c.text);
+        EXPECT_NE(*changed, c.data);
+    } else {
+        EXPECT_EQ(c.text, c.data);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeXml,
     ::testing::Values(
@@ -180,7 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "<?xml encoding='cp1252'?><r>\x9d</r>", "<?xml encoding='cp1252'?><r>\ufffd</r>"},
         // Even length, but an unpaired surrogate (DC00 little-endian) fails UTF-16 too.
         Decoding{"UnpairedSurrogate", "\x00\xdc<r>\x8f</r>"s, "\x00\ufffd<r>\ufffd</r>"s},
-        Decoding{"PlainUtf8", "<r>\u00e4\u20ac</r>", "<r>\u00e4\u20ac</r>"}),
+        Decoding{"PlainUtf8", "<r>\u00e4\u20ac</r>", "<r>\u00e4\u20ac</r>"},
+        Decoding{"Empty", "", ""},
+        Decoding{"DeclaredUtf8Alias", "<?xml encoding='utf8'?><r>\u00e4</r>",
+                 "<?xml encoding='utf8'?><r>\u00e4</r>"},
+        // Beyond the eight-byte ASCII stride: the invalid byte must still be found.
+        Decoding{"InvalidAfterLongAscii", "<?xml version='1.0'?><rechnung>\xe4</rechnung>",
+                 "<?xml version='1.0'?><rechnung>\u00e4</rechnung>"},
+        // Another declared encoding whose decoding of this data happens to change nothing.
+        Decoding{"DeclaredLatin1AsciiOnly", "<?xml encoding='ISO-8859-1'?><r>x</r>",
+                 "<?xml encoding='ISO-8859-1'?><r>x</r>"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DecodeXml, EachOfTheFiveUndefinedBytesFailsWindows1252) {
