@@ -232,9 +232,9 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 
     // Only the reading is guarded: a failure while the views are filled is a program error and
     // goes to the callback handler.
-    std::optional<reader::InvoiceDocument> loaded;
+    std::shared_ptr<const reader::InvoiceDocument> loaded;
     try {
-        loaded = load_invoice_(path);
+        loaded = std::make_shared<const reader::InvoiceDocument>(load_invoice_(path));
     } catch (const reader::InvoiceReadError& failure) {
         append_exception_log("Lesefehler beim Öffnen", std::current_exception());
         set_status(QStringLiteral("Datei konnte nicht geöffnet werden"));
@@ -251,7 +251,7 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 
     document_ = std::move(loaded);
     const reader::InvoiceDocument& document = *document_;
-    populate_document(document);
+    populate_document(document_);
     header_bar_->save_xml_button()->setEnabled(document.has_xml());
     header_bar_->open_original_button()->setEnabled(true);
     header_bar_->set_source_text(to_qstring(source_label_text(document)));
@@ -261,10 +261,10 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
                                                                       : content_tab_);
 }
 
-void InvoiceViewer::populate_document(const reader::InvoiceDocument& document) {
+void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document) {
     clear_all();
     // The attachments list and the page preview are filled here once those tabs exist.
-    if (!document.root()) {
+    if (!document->root()) {
         raw_tab_->show_no_xml();
         set_pdf_notice(QStringLiteral(
             "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei."));

@@ -63,7 +63,8 @@ public:
     // Logs an exception that escaped a callback and tells the user where the details are.
     void report_callback_exception(const std::exception_ptr& error);
 
-    const std::optional<reader::InvoiceDocument>& document() const { return document_; }
+    // Shared with the views that show its bytes; null before the first file.
+    const std::shared_ptr<const reader::InvoiceDocument>& document() const { return document_; }
     std::filesystem::path drop_folder_path() const;
     QString status_text() const;
     HeaderBar* header_bar() const { return header_bar_; }
@@ -83,7 +84,7 @@ private:
     void build_statusbar();
     void arm_timers();
 
-    void populate_document(const reader::InvoiceDocument& document);
+    void populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document);
     void clear_all();
     void set_pdf_notice(const QString& text);
     void set_status(const QString& text);
@@ -94,7 +95,7 @@ private:
     std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice_;
     QStringList arguments_;
 
-    std::optional<reader::InvoiceDocument> document_;
+    std::shared_ptr<const reader::InvoiceDocument> document_;
     std::unique_ptr<DropFolder> drop_folder_;
     QIcon window_icon_;
     bool shut_down_ = false;

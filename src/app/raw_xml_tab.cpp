@@ -3,10 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/qt_text.hpp"
+#include "app/raw_xml_view.hpp"
+#include "reader/xml_parse.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -23,19 +23,12 @@ QFont raw_text_font() {
 
 }  // namespace
 
-RawXmlTab::RawXmlTab(QWidget* parent) : QWidget(parent), view_(new QPlainTextEdit(this)) {
+RawXmlTab::RawXmlTab(QWidget* parent) : QWidget(parent), view_(new RawXmlView(this)) {
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
 
     view_->setObjectName(QStringLiteral("raw_text"));
-    view_->setReadOnly(true);
-    // Keyboard selection as well, so that long unwrapped lines can be followed without a
-    // horizontal scroll bar.
-    view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setFont(raw_text_font());
     QPalette palette = view_->palette();
     palette.setColor(QPalette::Base, QColor(0xFA, 0xFA, 0xFA));
@@ -43,16 +36,23 @@ RawXmlTab::RawXmlTab(QWidget* parent) : QWidget(parent), view_(new QPlainTextEdi
     view_->setPalette(palette);
 }
 
-void RawXmlTab::populate_raw_xml(const reader::InvoiceDocument& document) {
-    view_->setPlainText(to_qstring(document.xml_text()));
+void RawXmlTab::populate_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document) {
+    if (auto decoded = reader::decode_xml_if_changed(document->xml_bytes)) {
+        auto text = std::make_shared<const std::string>(std::move(*decoded));
+        const std::string_view shown = *text;
+        view_->set_text(shown, std::move(text));
+        return;
+    }
+    const std::string_view shown = document->xml_bytes;
+    view_->set_text(shown, std::move(document));
 }
 
 void RawXmlTab::show_no_xml() {
-    view_->setPlainText(QStringLiteral("Diese PDF enthält keine eingebettete, lesbare Rechnungs-XML."));
+    view_->set_text(std::string("Diese PDF enthält keine eingebettete, lesbare Rechnungs-XML."));
 }
 
 void RawXmlTab::clear_raw_xml() { view_->clear(); }
 
-QString RawXmlTab::text() const { return view_->toPlainText(); }
+QString RawXmlTab::text() const { return view_->text(); }
 
 }  // namespace kolvaro::app

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -21,6 +20,7 @@
 #include "app/kolvaro_application.hpp"
 #include "app/pdf_tab.hpp"
 #include "app/raw_xml_tab.hpp"
+#include "app/raw_xml_view.hpp"
 #include "common/error.hpp"
 #include "reader/invoice_document.hpp"
 #include "test_support.hpp"
@@ -547,7 +547,7 @@ private slots:
         const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
         Harness h = make_viewer({qs(path)});
         QVERIFY(!h.viewer->document());  // not before the event loop runs
-        QTRY_VERIFY(h.viewer->document().has_value());
+        QTRY_VERIFY(h.viewer->document() != nullptr);
         QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
     }
 

@@ -1,0 +1,118 @@
+#pragma once
+// A read-only view for large texts. It keeps the UTF-8 bytes where they already are, indexes the
+// line starts once, and lays out only the lines and columns on screen, so that a 50 MB invoice
+// costs little more than its bytes. Every code point takes one cell of the monospace font; tabs
+// run to the next multiple of eight. Lines are not wrapped.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPointF>
+
+class QMenu;
+
+namespace kolvaro::app {
+
+class RawXmlView : public QAbstractScrollArea {
+public:
+    explicit RawXmlView(QWidget* parent = nullptr);
+    ~RawXmlView() override;
+
+    // Shows `utf8` without copying it; the bytes must live as long as `owner` does.
+    void set_text(std::string_view utf8, std::shared_ptr<const void> owner);
+    void set_text(std::string utf8);
+    // Empties the view and lets go of the text.
+    void clear();
+
+    std::string_view utf8() const { return text_; }
+    QString text() const;
+    // Lines end at LF, CR LF or a lone CR; an empty text is one empty line.
+    qsizetype line_count() const { return static_cast<qsizetype>(starts_.size()); }
+    QString line_text(qsizetype line) const;  // without its line break, tabs unexpanded
+
+    bool has_selection() const { return anchor_ != cursor_; }
+    QString selected_text() const;
+    void select_all();
+    void copy() const;
+    // The context menu's entries; the caller owns the menu.
+    QMenu* create_context_menu(QWidget* parent);
+
+    int first_visible_line() const;
+    qint64 horizontal_offset() const { return h_offset_; }  // in cells
+    // Where the cell `column` of `line` is painted, in viewport coordinates.
+    QRectF cell_rect(qsizetype line, qint64 column) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // A code point boundary of a long line with its cell column, so that a walk to any column
+    // starts nearby instead of at the line's start.
+    struct Mark {
+        std::size_t byte;
+        qint64 column;
+    };
+
+    void show_text(std::string_view utf8, std::shared_ptr<const void> owner);
+    void index_lines();
+    void update_metrics();
+    void update_scroll_bars();
+
+    std::size_t line_begin(qsizetype line) const { return starts_[static_cast<std::size_t>(line)]; }
+    std::size_t line_end(qsizetype line) const;  // before the line break
+    qsizetype line_of(std::size_t offset) const;
+    const std::vector<Mark>& marks(qsizetype line) const;
+    Mark mark_before_column(qsizetype line, qint64 column) const;
+    Mark mark_before_byte(qsizetype line, std::size_t offset) const;
+    qint64 column_of(qsizetype line, std::size_t offset) const;
+    // The code point boundary nearest to `point`, or with `nearest` false the start of the code
+    // point under it.
+    std::size_t offset_at(QPointF point, bool nearest = true) const;
+    qint64 max_columns() const;
+    int visible_lines() const;
+    qint64 visible_columns() const;
+
+    void set_horizontal_offset(qint64 columns);
+    void set_selection(std::size_t anchor, std::size_t cursor);
+    void select_word_at(std::size_t offset);
+    void drag_to(QPointF point);
+
+    std::shared_ptr<const void> owner_;
+    std::string_view text_;
+    std::vector<std::uint32_t> starts_;  // the text is far below 4 GiB; set_text checks
+    mutable std::unordered_map<qsizetype, std::vector<Mark>> marks_;
+    mutable qint64 max_columns_ = -1;  // measured on the first horizontal move
+
+    std::size_t anchor_ = 0;  // the selection, as byte offsets at code point boundaries
+    std::size_t cursor_ = 0;
+    bool dragging_ = false;
+    QPointF drag_point_;
+    QBasicTimer drag_scroll_;
+
+    qint64 h_offset_ = 0;
+    qreal cell_width_ = 1;
+    int line_height_ = 1;
+    int ascent_ = 0;
+    QPointF wheel_rest_;  // wheel turns below one step, in lines, kept for the next event
+};
+
+}  // namespace kolvaro::app
