@@ -260,6 +260,17 @@ void RawXmlView::update_metrics() {
     const QFontMetrics whole(font(), viewport());
     line_height_ = std::max(1, whole.lineSpacing());
     ascent_ = whole.ascent();
+    advances_.clear();
+}
+
+qreal RawXmlView::glyph_advance(char32_t c) const {
+    const auto it = advances_.find(c);
+    if (it != advances_.end()) {
+        return it->second;
+    }
+    const qreal advance = QFontMetricsF(font(), viewport()).horizontalAdvance(QString::fromUcs4(&c, 1));
+    advances_.emplace(c, advance);
+    return advance;
 }
 
 int RawXmlView::visible_lines() const {
@@ -428,6 +439,25 @@ void RawXmlView::paintEvent(QPaintEvent* event) {
     const int first = first_visible_line();
     const QRect area = event->rect();
     const auto x_of = [&](qint64 column) { return MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_; };
+    std::vector<Segment> segments;
+    const auto draw_segments = [&](qreal baseline, const QColor& colour) {
+        painter.setPen(colour);
+        for (const Segment& segment : segments) {
+            const qreal x = x_of(segment.column);
+            if (segment.advance < 0) {
+                painter.drawText(QPointF(x, baseline), segment.text);
+            } else if (segment.advance > cell_width_) {
+                // Wider than a cell (an emoji, a CJK character): squeezed into it.
+                painter.save();
+                painter.translate(x, baseline);
+                painter.scale(cell_width_ / segment.advance, 1);
+                painter.drawText(QPointF(0, 0), segment.text);
+                painter.restore();
+            } else {
+                painter.drawText(QPointF(x + (cell_width_ - segment.advance) / 2, baseline), segment.text);
+            }
+        }
+    };
 
     for (qsizetype line = first; line < line_count(); ++line) {
         const qreal top = MARGIN + static_cast<qreal>(line - first) * line_height_;
@@ -458,10 +488,21 @@ void RawXmlView::paintEvent(QPaintEvent* event) {
         const qint64 piece_column = column;
         qint64 sel_from = -1;
         qint64 sel_to = -1;
+        // Runs of characters that fill their cells exactly are drawn as one string each; any
+        // other character is fitted into its own cell, so that the grid never drifts.
+        segments.clear();
         QString piece;
+        qint64 piece_start = column;
         std::size_t run = at;
-        const auto flush = [&] {
+        const auto take_run = [&] {
             piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run));
+        };
+        const auto close_piece = [&] {
+            take_run();
+            if (!piece.isEmpty()) {
+                segments.push_back({piece_start, std::move(piece), -1});
+            }
+            piece = QString();
         };
         while (at < end && column < last_column) {
             if (at == sel_begin) {
@@ -471,24 +512,37 @@ void RawXmlView::paintEvent(QPaintEvent* event) {
                 sel_to = column;
             }
             const auto byte = static_cast<unsigned char>(text_[at]);
-            if (byte < 0x20 || byte == 0x7F) {
-                flush();
+            if (byte == '\t') {
+                take_run();
                 const qint64 next = column_after(text_[at], column);
-                if (byte == '\t') {
-                    piece += QString(static_cast<qsizetype>(next - column), QLatin1Char(' '));
-                } else {
-                    // The control pictures keep a stray control character visible and one cell wide.
-                    piece += QChar(byte == 0x7F ? 0x2421 : 0x2400 + byte);
-                }
+                piece += QString(static_cast<qsizetype>(next - column), QLatin1Char(' '));
                 column = next;
-                ++at;
-                run = at;
-            } else {
+                run = ++at;
+            } else if (byte >= 0x20 && byte < 0x7F) {
                 ++column;
-                at = next_boundary(text_, at, end);
+                ++at;
+            } else {
+                // Control characters show as their pictures, one cell wide like the rest.
+                const std::size_t after = next_boundary(text_, at, end);
+                const char32_t c = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : code_point_at(text_, at, end);
+                const qreal advance = glyph_advance(c);
+                if (std::abs(advance - cell_width_) < 0.01) {
+                    if (byte < 0x80) {
+                        take_run();
+                        piece += QChar(static_cast<char16_t>(c));
+                        run = after;
+                    }
+                } else {
+                    close_piece();
+                    segments.push_back({column, QString::fromUcs4(&c, 1), advance});
+                    run = after;
+                    piece_start = column + 1;
+                }
+                ++column;
+                at = after;
             }
         }
-        flush();
+        close_piece();
         const std::size_t piece_end = at;
         const qint64 piece_end_column = column;
 
@@ -513,18 +567,15 @@ void RawXmlView::paintEvent(QPaintEvent* event) {
             if (from >= 0 && to > from) {
                 const QRectF selected(x_of(from), top, static_cast<qreal>(to - from) * cell_width_, line_height_);
                 painter.fillRect(selected, highlight);
-                painter.setPen(text_colour);
-                painter.drawText(QPointF(x_of(piece_column), baseline), piece);
+                draw_segments(baseline, text_colour);
                 painter.save();
                 painter.setClipRect(selected, Qt::IntersectClip);
-                painter.setPen(highlighted_text);
-                painter.drawText(QPointF(x_of(piece_column), baseline), piece);
+                draw_segments(baseline, highlighted_text);
                 painter.restore();
                 continue;
             }
         }
-        painter.setPen(text_colour);
-        painter.drawText(QPointF(x_of(piece_column), baseline), piece);
+        draw_segments(baseline, text_colour);
     }
 }
 

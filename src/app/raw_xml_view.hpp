@@ -72,6 +72,14 @@ private:
         qint64 column;
     };
 
+    // Part of a painted line: a run that fills its cells exactly (advance -1), or one character
+    // of another width, fitted into its cell.
+    struct Segment {
+        qint64 column;
+        QString text;
+        qreal advance;
+    };
+
     void show_text(std::string_view utf8, std::shared_ptr<const void> owner);
     void index_lines();
     void update_metrics();
@@ -88,6 +96,7 @@ private:
     // point under it.
     std::size_t offset_at(QPointF point, bool nearest = true) const;
     qint64 max_columns() const;
+    qreal glyph_advance(char32_t c) const;
     int visible_lines() const;
     qint64 visible_columns() const;
 
@@ -101,6 +110,7 @@ private:
     std::vector<std::uint32_t> starts_;  // the text is far below 4 GiB; set_text checks
     mutable std::unordered_map<qsizetype, std::vector<Mark>> marks_;
     mutable qint64 max_columns_ = -1;  // measured on the first horizontal move
+    mutable std::unordered_map<char32_t, qreal> advances_;  // beyond ASCII, per font
 
     std::size_t anchor_ = 0;  // the selection, as byte offsets at code point boundaries
     std::size_t cursor_ = 0;
