@@ -139,23 +139,26 @@ void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> ow
 void RawXmlView::index_lines() {
     starts_.push_back(0);
     const char* const data = text_.data();
-    const std::size_t size = text_.size();
-    if (size == 0) {
-        return;
-    }
-    if (std::memchr(data, '\r', size) == nullptr) {
-        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size - static_cast<std::size_t>(p - data)))); ) {
-            ++p;
-            starts_.push_back(static_cast<std::uint32_t>(p - data));
+    const char* const end = data + text_.size();
+    const auto find = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    // Two memchr cursors, so that CR LF files index as fast as LF ones and a lone CR still
+    // breaks the line.
+    const char* cr = find(data, '\r');
+    const char* lf = find(data, '\n');
+    while (cr != end || lf != end) {
+        const char* after = std::min(cr, lf) + 1;
+        if (cr < lf && after == lf) {
+            ++after;
         }
-    } else {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') {
-                ++i;
-            }
-            if (data[i] == '\n' || data[i] == '\r') {
-                starts_.push_back(static_cast<std::uint32_t>(i + 1));
-            }
+        starts_.push_back(static_cast<std::uint32_t>(after - data));
+        if (cr < after) {
+            cr = find(after, '\r');
+        }
+        if (lf < after) {
+            lf = find(after, '\n');
         }
     }
     starts_.shrink_to_fit();
