@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "reader/errors.hpp"
+#include "reader/line_items.hpp"
+#include "reader/summary.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::inspect {
@@ -27,6 +29,43 @@ Json describe_attachments(const reader::InvoiceDocument& document) {
     return list;
 }
 
+// Field names and order as in InvoiceSummary.
+Json describe_summary(const reader::InvoiceDocument& document) {
+    const reader::Element root = document.root();
+    if (!root) return nullptr;
+    const reader::InvoiceSummary s = reader::extract_summary(root);
+    return {{"format_name", s.format_name},
+            {"invoice_number", s.invoice_number},
+            {"issue_date", s.issue_date},
+            {"delivery_note", s.delivery_note},
+            {"delivery_date", s.delivery_date},
+            {"due_date", s.due_date},
+            {"seller", s.seller},
+            {"buyer", s.buyer},
+            {"delivery_address", s.delivery_address},
+            {"currency", s.currency},
+            {"grand_total", s.grand_total}};
+}
+
+// Field names and order as in LineItem.
+Json describe_line_items(const reader::InvoiceDocument& document) {
+    Json list = Json::array();
+    if (!document.root()) return list;
+    for (const auto& item : reader::extract_line_items(document.root()))
+        list.push_back({{"position", item.position},
+                        {"item_id", item.item_id},
+                        {"name", item.name},
+                        {"description", item.description},
+                        {"quantity", item.quantity},
+                        {"unit", item.unit},
+                        {"unit_price", item.unit_price},
+                        {"price_basis", item.price_basis},
+                        {"tax_rate", item.tax_rate},
+                        {"line_total", item.line_total},
+                        {"delivery_note", item.delivery_note}});
+    return list;
+}
+
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
@@ -47,6 +86,8 @@ Json describe_document(const reader::InvoiceDocument& document) {
     add_root(document, record);
     record["element_count"] = document.element_count();
     record["attachments"] = describe_attachments(document);
+    record["summary"] = describe_summary(document);
+    record["line_items"] = describe_line_items(document);
     return record;
 }
 

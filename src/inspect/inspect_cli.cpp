@@ -119,6 +119,13 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
   root_namespace   Namensraum des Wurzelelements ("" ohne Namensraum, null ohne Rechnungs-XML)
   element_count    Zahl aller XML-Elemente samt Wurzel (0 ohne Rechnungs-XML)
   attachments      in der PDF eingebettete Dateien in ihrer Reihenfolge: [{"name", "size"}]
+  summary          Übersicht der Rechnung (null ohne Rechnungs-XML): {"format_name",
+                   "invoice_number", "issue_date", "delivery_note", "delivery_date",
+                   "due_date", "seller", "buyer", "delivery_address", "currency",
+                   "grand_total"}; Datumsangaben als TT.MM.JJJJ, Beträge wie geschrieben
+  line_items       Rechnungspositionen in ihrer Reihenfolge ([] ohne Rechnungs-XML):
+                   [{"position", "item_id", "name", "description", "quantity", "unit",
+                   "unit_price", "price_basis", "tax_rate", "line_total", "delivery_note"}]
 Eine Datei, die nicht gelesen werden kann, ergibt
   {"source_path": Pfad wie angegeben, "error": Meldung}
 

@@ -18,6 +18,80 @@ const char* const UBL_NS = "urn:oasis:names:specification:ubl:schema:xsd:Invoice
 
 Json no_attachments() { return Json::array(); }
 
+Json summary(const char* format, const char* number, const char* issue, const char* note,
+             const char* delivery, const char* due, const char* seller, const char* buyer,
+             const char* address, const char* currency, const char* total) {
+    return {{"format_name", format}, {"invoice_number", number}, {"issue_date", issue},
+            {"delivery_note", note}, {"delivery_date", delivery}, {"due_date", due},
+            {"seller", seller},      {"buyer", buyer},            {"delivery_address", address},
+            {"currency", currency},  {"grand_total", total}};
+}
+
+Json line(const char* position, const char* item_id, const char* name, const char* description,
+          const char* quantity, const char* unit, const char* unit_price, const char* basis,
+          const char* tax_rate, const char* total) {
+    return {{"position", position},     {"item_id", item_id},   {"name", name},
+            {"description", description}, {"quantity", quantity}, {"unit", unit},
+            {"unit_price", unit_price}, {"price_basis", basis}, {"tax_rate", tax_rate},
+            {"line_total", total},      {"delivery_note", ""}};
+}
+
+const char* const SELLER = "Lindenhof Büromöbel GmbH";
+const char* const BUYER = "Gemeindeverwaltung Kleinhausen an der Wümme";
+
+// rechnung-cii.xml and the PDF's factur-x.xml differ only in the profile and the number.
+Json cii_summary(const char* format, const char* number) {
+    return summary(format, number, "14.03.2025", "LS-2025-0391", "03.03.2025 – 07.03.2025",
+                   "13.04.2025", SELLER, BUYER,
+                   "Gemeindeverwaltung Kleinhausen, Rathaus · Rathausplatz 1 · 2. Obergeschoss, "
+                   "Zimmer 204–209 · 27999 Kleinhausen · DE",
+                   "EUR", "3334.10");
+}
+
+Json cii_lines() {
+    return Json::array(
+        {line("1", "LB-ST-160E", "Schreibtisch „Eichenwald“, höhenverstellbar",
+              "Tischplatte 160 × 80 cm, Eiche geölt, elektrisch verstellbar von 65 bis 128 cm",
+              "2", "H87", "649.00", "", "19", "1298.00"),
+         line("2", "LB-DS-300G", "Bürodrehstuhl „Rückenfreund“",
+              "Ergonomischer Drehstuhl mit Lordosenstütze, Stoffbezug grün, Rollen für Hartböden",
+              "4", "H87", "289.50", "", "19", "1158.00"),
+         line("3", "DL-MONT", "Montage und Aufbau vor Ort",
+              "Anlieferung ins 2. Obergeschoss, Aufbau, Kabelführung und Entsorgung der "
+              "Verpackung",
+              "3.5", "HUR", "68.00", "1", "19", "238.00"),
+         line("4", "BU-ERG-02", "Fachbuch „Gesund sitzen – Ergonomie im Büroalltag“",
+              "Taschenbuch, 2. Auflage, 212 Seiten", "2", "H87", "34.90", "", "7", "69.80"),
+         line("5", "DL-FRACHT", "Transportpauschale Großraum Bremen", "", "1", "LS", "45.00", "",
+              "19", "45.00")});
+}
+
+// The UBL example's delivery has neither date nor period, so the invoice period stands in.
+Json ubl_summary() {
+    return summary("XRechnung / UBL-Rechnung", "RE-2025-04712", "21.03.2025", "LS-2025-0412",
+                   "10.03.2025 – 14.03.2025", "20.04.2025", SELLER, BUYER,
+                   "Bürgerbüro Kleinhausen · Marktstraße 3 · Bürgerbüro, Erdgeschoss · 27999 "
+                   "Kleinhausen · DE",
+                   "EUR", "2556.74");
+}
+
+Json ubl_lines() {
+    return Json::array(
+        {line("1", "LB-SP-120B", "Stehpult „Weserblick“",
+              "Stehpult aus Buche, 120 × 70 cm, mit Ablagefach und Fußstütze", "3", "H87",
+              "599.00", "", "19", "1797.00"),
+         line("2", "LB-SK-040M", "Sitzkissen „Weichgemüt“",
+              "Sitzkissen mit Memoryschaum, Bezug waschbar, Farbe Moosgrün", "6", "H87", "29.80",
+              "", "19", "178.80"),
+         line("3", "DL-MONT", "Montage und Aufbau vor Ort",
+              "Anlieferung, Aufbau und Entsorgung der Verpackung", "1.5", "HUR", "68.00", "1",
+              "19", "102.00"),
+         line("4", "BU-RAUM-01", "Fachbuch „Räume für gute Arbeit“",
+              "Gebundene Ausgabe, 340 Seiten", "1", "H87", "39.50", "", "7", "39.50"),
+         line("5", "DL-FRACHT", "Transportpauschale Großraum Bremen", "", "1", "LS", "35.20", "",
+              "19", "35.20")});
+}
+
 struct ExampleCase {
     const char* file;
     const char* format;
@@ -26,6 +100,8 @@ struct ExampleCase {
     const char* root_ns;
     std::size_t element_count;
     bool embedded;  // the XML sits in the PDF as factur-x.xml
+    Json (*summary)();
+    Json (*line_items)();
 };
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -51,6 +127,8 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
         {"root_namespace", c.root_ns},
         {"element_count", c.element_count},
         {"attachments", attachments},
+        {"summary", c.summary()},
+        {"line_items", c.line_items()},
     };
     // ordered_json compares key order too.
     EXPECT_EQ(inspection.record, expected);
@@ -61,11 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleRecord,
     ::testing::Values(
         ExampleCase{"rechnung-cii.xml", "XRechnung (CII)", "rechnung-cii.xml",
-                    "CrossIndustryInvoice", CII_NS, 199, false},
+                    "CrossIndustryInvoice", CII_NS, 199, false,
+                    [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines},
         ExampleCase{"rechnung-ubl.xml", "XRechnung / UBL-Rechnung", "rechnung-ubl.xml", "Invoice",
-                    UBL_NS, 175, false},
+                    UBL_NS, 175, false, ubl_summary, ubl_lines},
         ExampleCase{"rechnung-zugferd.pdf", "CII-Rechnung", "factur-x.xml",
-                    "CrossIndustryInvoice", CII_NS, 199, true}),
+                    "CrossIndustryInvoice", CII_NS, 199, true,
+                    [] { return cii_summary("CII-Rechnung", "RE-2025-04713"); }, cii_lines}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& ch : name)
@@ -94,7 +174,11 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
     EXPECT_EQ(line, "{\"source_path\":\"" + path_text(std::filesystem::canonical(path)) +
                         "\",\"format\":\"UBL-Rechnung\",\"has_xml\":true,"
                         "\"xml_name\":\"grüße.xml\",\"root_local_name\":\"Invoice\","
-                        "\"root_namespace\":\"urn:x-ubl\",\"element_count\":2,\"attachments\":[]}");
+                        "\"root_namespace\":\"urn:x-ubl\",\"element_count\":2,\"attachments\":[],"
+                        "\"summary\":{\"format_name\":\"UBL-Rechnung\",\"invoice_number\":\"1\","
+                        "\"issue_date\":\"\",\"delivery_note\":\"\",\"delivery_date\":\"\","
+                        "\"due_date\":\"\",\"seller\":\"\",\"buyer\":\"\",\"delivery_address\":\"\","
+                        "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[]}");
 }
 
 TEST(DescribeDocument, RootWithoutNamespaceHasEmptyNamespaceNotNull) {
@@ -123,6 +207,8 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
         {"attachments",
          Json::array({{{"name", "factur-x.xml"}, {"size", with_dtd.size()}},
                       {{"name", "notiz.txt"}, {"size", 10}}})},
+        {"summary", nullptr},
+        {"line_items", Json::array()},
     };
     EXPECT_EQ(inspection.record, expected);
 }
@@ -133,6 +219,17 @@ TEST(DescribeDocument, PdfWithoutAnyAttachment) {
     EXPECT_EQ(record["has_xml"], false);
     EXPECT_EQ(record["attachments"], Json::array());
     EXPECT_EQ(record["element_count"], 0);
+    EXPECT_TRUE(record["summary"].is_null());
+    EXPECT_EQ(record["line_items"], Json::array());
+}
+
+TEST(DescribeDocument, OtherRootHasOnlyTheFormatInItsSummary) {
+    TempDir dir;
+    const auto record =
+        inspect_file(dir.file("bestellung.xml", "<Order><ID>7</ID><InvoiceLine/></Order>")).record;
+    EXPECT_EQ(record["summary"], summary("XML-Dokument (Order)", "", "", "", "", "", "", "", "",
+                                         "", ""));
+    EXPECT_EQ(record["line_items"], Json::array());
 }
 
 struct ErrorCase {
