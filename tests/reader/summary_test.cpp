@@ -278,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                          ubl_period("DeliveryPeriod", "2024-03-01", "2024-03-05") +
                          "</cac:Delivery>",
                      "01.01.2024 – 31.01.2024"},
+        // Delivery is the root's own child; a line's delivery does not count.
+        DeliveryCase{"LineDeliveryIgnored",
+                     INVOICE_PERIOD + "<cac:InvoiceLine><cac:Delivery><cbc:ActualDeliveryDate>"
+                                      "2024-02-03</cbc:ActualDeliveryDate></cac:Delivery>"
+                                      "</cac:InvoiceLine>",
+                     "01.01.2024 – 31.01.2024"},
         DeliveryCase{"InvoicePeriodEndOnly",
                      "<cac:InvoicePeriod><cbc:EndDate>2024-01-31</cbc:EndDate></cac:InvoicePeriod>",
                      "31.01.2024"},
