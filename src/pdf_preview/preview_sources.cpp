@@ -1,0 +1,92 @@
+#include "pdf_preview/preview_sources.hpp"
+
+#include <algorithm>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace kolvaro::pdf_preview {
+
+namespace {
+
+bool is_ascii_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool ends_with_pdf(std::string_view name) {
+    constexpr std::string_view suffix = ".pdf";
+    if (name.size() < suffix.size()) return false;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+std::string utf8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Full Unicode upper-casing, as for "ß" → "SS"; invalid UTF-8 comes out with U+FFFD.
+std::string upper(std::string_view text) {
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string display_filename(std::string_view name) {
+    std::string text(name);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const auto end = text.find_last_not_of('/');
+    if (end == std::string::npos) return "anlage.pdf";
+    text.resize(end + 1);
+    const auto slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+bool looks_like_pdf(std::string_view data) {
+    const std::string_view head = data.substr(0, PDF_MARKER_WINDOW);
+    std::size_t start = 0;
+    while (start < head.size() && is_ascii_space(head[start])) ++start;
+    return head.substr(start).starts_with("%PDF-");
+}
+
+std::vector<PdfPreviewSource> preview_sources(
+    const std::shared_ptr<const reader::InvoiceDocument>& document) {
+    std::vector<PdfPreviewSource> sources;
+    if (!document) return sources;
+    if (const std::string suffix = utf8(document->source_path.extension());
+        suffix.size() == 4 && ends_with_pdf(suffix)) {
+        PdfPreviewSource source;
+        source.label = "Rechnung: " + utf8(document->source_path.filename());
+        source.path = document->source_path;
+        sources.push_back(std::move(source));
+    }
+    for (std::size_t i = 0; i < document->attachments.size(); ++i) {
+        const reader::EmbeddedFile& file = document->attachments[i];
+        std::string name = display_filename(file.name);
+        if (!ends_with_pdf(name) || !looks_like_pdf(file.data)) continue;
+        PdfPreviewSource source;
+        source.label = "Anlage: " + name;
+        // Shares ownership of the whole document, points at this file's bytes.
+        source.data = std::shared_ptr<const std::string>(document, &file.data);
+        source.attachment_index = i;
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+std::string attachment_kind(std::string_view name, std::string_view xml_name) {
+    if (!xml_name.empty() && name == xml_name) return "Rechnungs-XML";
+    const std::string shown = display_filename(name);
+    const auto dot = shown.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == shown.size()) return "Datei";
+    return upper(std::string_view(shown).substr(dot + 1));
+}
+
+}  // namespace kolvaro::pdf_preview
