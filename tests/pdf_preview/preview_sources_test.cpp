@@ -1,0 +1,184 @@
+#include "pdf_preview/preview_sources.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "pdf_fixtures.hpp"
+#include "reader/invoice_document.hpp"
+
+namespace kolvaro::pdf_preview {
+namespace {
+
+using test::make_pdf;
+using test::PdfSpec;
+
+struct NameCase {
+    std::string name;
+    std::string expected;
+};
+
+class DisplayFilename : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DisplayFilename, TakesTheLastComponent) {
+    EXPECT_EQ(display_filename(GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DisplayFilename,
+    ::testing::Values(NameCase{"", "anlage.pdf"}, NameCase{"/", "anlage.pdf"},
+                      NameCase{"\\", "anlage.pdf"}, NameCase{"\\/\\//", "anlage.pdf"},
+                      NameCase{"rechnung.pdf", "rechnung.pdf"},
+                      NameCase{"C:\\Belege\\2024\\Lieferschein.PDF", "Lieferschein.PDF"},
+                      NameCase{"a/b\\c.xml", "c.xml"}, NameCase{"ordner/unter/", "unter"},
+                      NameCase{"ordner\\\\", "ordner"}, NameCase{"Größe ÄÖÜ.pdf", "Größe ÄÖÜ.pdf"},
+                      NameCase{" leer .pdf", " leer .pdf"}));
+
+struct MarkerCase {
+    std::string data;
+    bool expected;
+};
+
+class LooksLikePdf : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(LooksLikePdf, FindsTheMarkerWithinTheWindow) {
+    EXPECT_EQ(looks_like_pdf(GetParam().data), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LooksLikePdf,
+    ::testing::Values(MarkerCase{"%PDF-1.7\n", true}, MarkerCase{"%PDF-", true},
+                      MarkerCase{std::string(1019, ' ') + "%PDF-", true},
+                      MarkerCase{std::string(1020, ' ') + "%PDF-", false},
+                      MarkerCase{" \t\n\v\f\r%PDF-1.4", true}, MarkerCase{"", false},
+                      MarkerCase{"%PDF", false}, MarkerCase{"%PDF 1.4", false},
+                      MarkerCase{"\xEF\xBB\xBF%PDF-1.4", false},
+                      MarkerCase{std::string("\0%PDF-1.4", 9), false},
+                      MarkerCase{"<?xml version=\"1.0\"?>", false},
+                      MarkerCase{"%pdf-1.4", false}));
+
+struct KindCase {
+    std::string name;
+    std::string xml_name;
+    std::string expected;
+};
+
+class AttachmentKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(AttachmentKind, FollowsTheNameRule) {
+    EXPECT_EQ(attachment_kind(GetParam().name, GetParam().xml_name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AttachmentKind,
+    ::testing::Values(KindCase{"factur-x.xml", "factur-x.xml", "Rechnungs-XML"},
+                      KindCase{"rechnung.txt", "rechnung.txt", "Rechnungs-XML"},
+                      KindCase{"other.xml", "factur-x.xml", "XML"},
+                      KindCase{"factur-x.xml", "", "XML"},
+                      KindCase{"Beleg.pdf", "", "PDF"}, KindCase{"archiv.tar.gz", "", "GZ"},
+                      KindCase{"C:\\Ablage\\liste.Csv", "", "CSV"},
+                      KindCase{"LIESMICH", "", "Datei"}, KindCase{".profile", "", "Datei"},
+                      KindCase{"punkt.", "", "Datei"}, KindCase{"ordner.d/", "", "D"},
+                      KindCase{"strasse.straße", "", "STRASSE"}, KindCase{"", "", "PDF"}, KindCase{"\\", "", "PDF"}));
+
+std::shared_ptr<reader::InvoiceDocument> document_at(const std::string& path) {
+    auto document = std::make_shared<reader::InvoiceDocument>();
+    document->source_path = path;
+    return document;
+}
+
+TEST(PreviewSources, InvoiceFileFirstThenEmbeddedPdfsInOrder) {
+    const std::string pdf = make_pdf({});
+    auto document = document_at("/ablage/Rechnung 42.pdf");
+    document->attachments = {
+        {"factur-x.xml", "<?xml version=\"1.0\"?><r/>"},  // 0: not named like a PDF
+        {"notiz.pdf", "<?xml version=\"1.0\"?><r/>"},     // 1: named like one, is XML
+        {"scan.bin", pdf},                                 // 2: a PDF under another name
+        {"Belege\\Lieferschein.PDF", pdf},                 // 3: a source
+        {"anhang.pdf", "\r\n" + pdf},                      // 4: a source
+    };
+    const auto sources = preview_sources(document);
+    ASSERT_EQ(sources.size(), 3u);
+
+    EXPECT_EQ(sources[0].label, "Rechnung: Rechnung 42.pdf");
+    EXPECT_EQ(sources[0].path, std::filesystem::path("/ablage/Rechnung 42.pdf"));
+    EXPECT_EQ(sources[0].data, nullptr);
+    EXPECT_FALSE(sources[0].attachment_index);
+
+    EXPECT_EQ(sources[1].label, "Anlage: Lieferschein.PDF");
+    EXPECT_EQ(sources[1].attachment_index, 3u);
+    EXPECT_FALSE(sources[1].path);
+    EXPECT_EQ(sources[2].label, "Anlage: anhang.pdf");
+    EXPECT_EQ(sources[2].attachment_index, 4u);
+    // The very bytes of the document, not a copy.
+    EXPECT_EQ(sources[1].data.get(), &document->attachments[3].data);
+    EXPECT_EQ(sources[2].data.get(), &document->attachments[4].data);
+}
+
+TEST(PreviewSources, OnlyTheThirdOfThreeIsAPdf) {
+    auto document = document_at("/ablage/rechnung.xml");
+    document->attachments = {{"a.xml", "<a/>"}, {"b.txt", "text"}, {"c.pdf", make_pdf({})}};
+    const auto sources = preview_sources(document);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].label, "Anlage: c.pdf");
+    EXPECT_EQ(sources[0].attachment_index, 2u);
+
+    document->source_path = "/ablage/rechnung.Pdf";
+    const auto with_invoice = preview_sources(document);
+    ASSERT_EQ(with_invoice.size(), 2u);
+    EXPECT_EQ(with_invoice[0].label, "Rechnung: rechnung.Pdf");
+    EXPECT_EQ(with_invoice[1].attachment_index, 2u);
+}
+
+TEST(PreviewSources, TheInvoiceFileCountsByItsSuffixAlone) {
+    struct Case {
+        std::string path;
+        std::size_t sources;
+    };
+    for (const Case& c : {Case{"/a/rechnung.xml", 0}, Case{"/a/rechnung.PDF", 1},
+                          Case{"/a/rechnung.xpdf", 0}, Case{"/a/.pdf", 0},
+                          Case{"/a/rechnung.pdf.xml", 0}, Case{"/a/rechnung", 0}}) {
+        SCOPED_TRACE(c.path);
+        // The file does not exist: its content is never looked at here.
+        EXPECT_EQ(preview_sources(document_at(c.path)).size(), c.sources);
+    }
+    EXPECT_TRUE(preview_sources(nullptr).empty());
+}
+
+TEST(PreviewSources, SourcesKeepTheDocumentAlive) {
+    auto document = document_at("/a/rechnung.xml");
+    document->attachments = {{"beleg.pdf", make_pdf({})}};
+    const std::string expected = document->attachments[0].data;
+    std::weak_ptr<reader::InvoiceDocument> watch = document;
+    auto sources = preview_sources(document);
+    document.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(*sources[0].data, expected);
+    sources.clear();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(PreviewSources, FromALoadedPdfWithAnEmbeddedPdf) {
+    test::TempDir dir;
+    const std::string inner = make_pdf({});
+    const auto path = dir.file(
+        "Rechnung.pdf", test::pdf_with_files({{"lieferschein.pdf", inner}, {"readme.txt", "hi"}}));
+    const auto document =
+        std::make_shared<const reader::InvoiceDocument>(reader::load_invoice(path));
+    const auto sources = preview_sources(document);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].label, "Rechnung: Rechnung.pdf");
+    EXPECT_EQ(sources[1].label, "Anlage: lieferschein.pdf");
+    ASSERT_TRUE(sources[1].data);
+    EXPECT_EQ(*sources[1].data, inner);
+}
+
+TEST(PreviewSources, AStandaloneXmlInvoiceHasNone) {
+    const auto document = std::make_shared<const reader::InvoiceDocument>(
+        reader::load_invoice(test::EXAMPLES_DIR / "rechnung-cii.xml"));
+    EXPECT_TRUE(preview_sources(document).empty());
+}
+
+}  // namespace
+}  // namespace kolvaro::pdf_preview
