@@ -28,8 +28,10 @@ std::string opened_status_text(const reader::InvoiceDocument& document) {
     return "PDF geöffnet · keine eingebettete Rechnungs-XML · " + attachments;
 }
 
-std::string window_title(const reader::InvoiceDocument& document) {
-    return std::string(APP_NAME) + " – " + file_name_text(document.source_path);
+std::string window_title(const reader::InvoiceDocument& document, std::string_view invoice_number) {
+    const std::string name =
+        document.root() && !invoice_number.empty() ? std::string(invoice_number) : file_name_text(document.source_path);
+    return std::string(APP_NAME) + " – " + name;
 }
 
 std::string proposed_xml_file_name(std::string_view xml_name) {

@@ -19,8 +19,10 @@ std::string source_label_text(const reader::InvoiceDocument& document);
 // The status line after a successful load.
 std::string opened_status_text(const reader::InvoiceDocument& document);
 
-// The window title after a successful load: "Kolvaro – {file name}".
-std::string window_title(const reader::InvoiceDocument& document);
+// The window title after a successful load: "Kolvaro – {invoice number}" for a document with an
+// XML root whose summary has a number, else "Kolvaro – {file name}". `invoice_number` is the
+// summary's; it is not consulted without a root.
+std::string window_title(const reader::InvoiceDocument& document, std::string_view invoice_number);
 
 // The name offered when saving the invoice XML: its last path component, with backslashes
 // counting as separators; "rechnungsdaten.xml" when that is empty.

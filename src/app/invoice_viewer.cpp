@@ -25,11 +25,13 @@
 #include "app/header_bar.hpp"
 #include "app/kolvaro_application.hpp"
 #include "app/pdf_tab.hpp"
+#include "app/positions_tab.hpp"
 #include "app/qt_dialogs.hpp"
 #include "app/qt_text.hpp"
 #include "app/raw_xml_tab.hpp"
 #include "app/resources.hpp"
 #include "app/status_line.hpp"
+#include "app/summary_panel.hpp"
 #include "app/window_style.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
@@ -71,7 +73,8 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     configure_style();
     build_menu();
     build_toolbar();
-    // The drop zone and the summary panel go here, between the toolbar and the notebook.
+    // The drop zone goes here, between the toolbar and the summary panel.
+    build_summary();
     build_notebook();
     build_statusbar();
     // Drag and drop and the welcome rows of the content tree follow the status line.
@@ -154,6 +157,13 @@ void InvoiceViewer::build_toolbar() {
     connect(header_bar_->open_original_button(), &QPushButton::clicked, this, &InvoiceViewer::open_original);
 }
 
+void InvoiceViewer::build_summary() {
+    summary_panel_ = new SummaryPanel(centralWidget());
+    central_layout_->addWidget(summary_panel_);
+    connect(summary_panel_, &SummaryPanel::value_copied, this,
+            [this](const QString& value) { set_status(QStringLiteral("Kopiert: ") + value); });
+}
+
 void InvoiceViewer::build_notebook() {
     auto* const frame = new QWidget(centralWidget());
     auto* const layout = new QVBoxLayout(frame);
@@ -162,14 +172,16 @@ void InvoiceViewer::build_notebook() {
     notebook_->setObjectName(QStringLiteral("notebook"));
     layout->addWidget(notebook_);
 
-    // The content, positions, paths and attachments tabs are empty frames until their views come.
+    // The content, paths and attachments tabs are empty frames until their views come.
     const auto empty_tab = [this](const char* name) {
         auto* const tab = new QWidget(notebook_);
         tab->setObjectName(QString::fromUtf8(name));
         return tab;
     };
     content_tab_ = empty_tab("content_tab");
-    positions_tab_ = empty_tab("positions_tab");
+    positions_tab_ = new PositionsTab(notebook_);
+    connect(positions_tab_, &PositionsTab::row_copied, this,
+            [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
     pdf_tab_ = new PdfTab(notebook_);
     paths_tab_ = empty_tab("paths_tab");
     raw_tab_ = new RawXmlTab(notebook_);
@@ -251,31 +263,44 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 
     document_ = std::move(loaded);
     const reader::InvoiceDocument& document = *document_;
-    populate_document(document_);
+    // One summary serves the panel and the title.
+    std::optional<reader::InvoiceSummary> summary;
+    if (const auto root = document.root()) {
+        summary = reader::extract_summary(root);
+    }
+    populate_document(document_, summary);
     header_bar_->save_xml_button()->setEnabled(document.has_xml());
     header_bar_->open_original_button()->setEnabled(true);
     header_bar_->set_source_text(to_qstring(source_label_text(document)));
-    setWindowTitle(to_qstring(window_title(document)));
+    setWindowTitle(to_qstring(window_title(document, summary ? summary->invoice_number : std::string())));
     set_status(to_qstring(opened_status_text(document)));
     notebook_->setCurrentWidget(opens_on_pdf_tab(document.source_path) ? static_cast<QWidget*>(pdf_tab_)
                                                                       : content_tab_);
 }
 
-void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document) {
+void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
+                                      const std::optional<reader::InvoiceSummary>& summary) {
     clear_all();
     // The attachments list and the page preview are filled here once those tabs exist.
     if (!document->root()) {
+        summary_panel_->show_no_xml();
         raw_tab_->show_no_xml();
         set_pdf_notice(QStringLiteral(
             "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei."));
         return;
     }
+    if (summary) {
+        summary_panel_->show_summary(*summary);
+    }
+    positions_tab_->populate_positions(*document);
     raw_tab_->populate_raw_xml(document);
 }
 
 void InvoiceViewer::clear_all() {
+    positions_tab_->clear_tree();
     set_pdf_notice(QString());
     raw_tab_->clear_raw_xml();
+    summary_panel_->reset();
 }
 
 void InvoiceViewer::set_pdf_notice(const QString& text) { pdf_tab_->set_pdf_notice(text); }

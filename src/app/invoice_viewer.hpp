@@ -16,6 +16,7 @@
 #include "app/dialogs.hpp"
 #include "app/file_launcher.hpp"
 #include "reader/invoice_document.hpp"
+#include "reader/summary.hpp"
 
 class QTabWidget;
 class QVBoxLayout;
@@ -25,8 +26,10 @@ namespace kolvaro::app {
 class DropFolder;
 class HeaderBar;
 class PdfTab;
+class PositionsTab;
 class RawXmlTab;
 class StatusLine;
+class SummaryPanel;
 
 // Qt's own drag and drop needs no extension, so it is always there.
 inline constexpr bool DRAG_AND_DROP_AVAILABLE = true;
@@ -69,6 +72,8 @@ public:
     QString status_text() const;
     HeaderBar* header_bar() const { return header_bar_; }
     QTabWidget* notebook() const { return notebook_; }
+    SummaryPanel* summary_panel() const { return summary_panel_; }
+    PositionsTab* positions_tab() const { return positions_tab_; }
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
 
@@ -80,11 +85,14 @@ private:
     void configure_style();
     void build_menu();
     void build_toolbar();
+    void build_summary();
     void build_notebook();
     void build_statusbar();
     void arm_timers();
 
-    void populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document);
+    // `summary` is extract_summary of the root, absent without one.
+    void populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
+                           const std::optional<reader::InvoiceSummary>& summary);
     void clear_all();
     void set_pdf_notice(const QString& text);
     void set_status(const QString& text);
@@ -102,9 +110,10 @@ private:
 
     QVBoxLayout* central_layout_ = nullptr;
     HeaderBar* header_bar_ = nullptr;
+    SummaryPanel* summary_panel_ = nullptr;
     QTabWidget* notebook_ = nullptr;
     QWidget* content_tab_ = nullptr;
-    QWidget* positions_tab_ = nullptr;
+    PositionsTab* positions_tab_ = nullptr;
     PdfTab* pdf_tab_ = nullptr;
     QWidget* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;

@@ -181,15 +181,19 @@ private slots:
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<QString>("format");
-        QTest::newRow("CII") << "rechnung.xml" << small_cii() << "CII-Rechnung";
-        QTest::newRow("UBL") << "ubl-rechnung.xml" << small_ubl() << "UBL-Rechnung";
-        QTest::newRow("capital extension") << "RECHNUNG.XML" << small_cii() << "CII-Rechnung";
-        QTest::newRow("umlaut in name") << "Rechnung Müller.xml" << small_ubl() << "UBL-Rechnung";
+        QTest::addColumn<QString>("title");  // the small CII has no invoice number, the UBL one has
+        QTest::newRow("CII") << "rechnung.xml" << small_cii() << "CII-Rechnung" << "Kolvaro – rechnung.xml";
+        QTest::newRow("UBL") << "ubl-rechnung.xml" << small_ubl() << "UBL-Rechnung" << "Kolvaro – UBL-4711";
+        QTest::newRow("capital extension") << "RECHNUNG.XML" << small_cii() << "CII-Rechnung"
+                                           << "Kolvaro – RECHNUNG.XML";
+        QTest::newRow("umlaut in name") << "Rechnung Müller.xml" << small_ubl() << "UBL-Rechnung"
+                                        << "Kolvaro – UBL-4711";
     }
     void opening_xml() {
         QFETCH(QString, file_name);
         QFETCH(std::string, bytes);
         QFETCH(QString, format);
+        QFETCH(QString, title);
         const fs::path path = write_file(dir() / file_name.toStdU16String(), bytes);
         Harness h = make_viewer();
 
@@ -197,7 +201,7 @@ private slots:
 
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.source(), file_name + "  ·  XML: " + file_name);
-        QCOMPARE(h.viewer->windowTitle(), "Kolvaro – " + file_name);
+        QCOMPARE(h.viewer->windowTitle(), title);
         QCOMPARE(h.viewer->status_text(), "Geöffnet: " + format + " · 3 XML-Elemente · 0 PDF-Anlagen");
         QCOMPARE(h.current_tab(), CONTENT_TAB);
         QCOMPARE(h.viewer->raw_tab()->text(), QString::fromStdString(bytes));
