@@ -1,0 +1,106 @@
+#pragma once
+// The data side of drops: file-group descriptors and DROPFILES blocks turned into names and
+// paths, virtual-file names made safe and unique in the drop folder, and the bytes of a storage
+// medium read under a size limit. Stateless; no OLE, no window. Bytes are std::string(_view),
+// text is UTF-8. Every failure is a DropError with the finished German message.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace kolvaro::outlook_drop {
+
+class DropError : public kolvaro::Error {
+public:
+    using kolvaro::Error::Error;
+};
+
+// A file-system failure in the drop folder (no free name, a file that could not be written).
+class DropIoError : public DropError {
+public:
+    using DropError::DropError;
+};
+
+enum class TextEncoding {
+    utf16le,
+    windows_1252,
+    ansi_code_page,  // the active ANSI code page on Windows, Windows-1252 elsewhere
+};
+
+// Suffixes, compared lower-cased, of the virtual files that are taken over.
+inline constexpr std::array<std::string_view, 2> SUPPORTED_SUFFIXES{".pdf", ".xml"};
+inline constexpr std::size_t MAX_ATTACHMENT_BYTES = 104'857'600;
+inline constexpr std::size_t FILEDESCRIPTOR_FILENAME_OFFSET = 72;
+inline constexpr std::size_t FILEDESCRIPTORW_SIZE = 592;
+inline constexpr std::size_t FILEDESCRIPTORA_SIZE = 332;
+inline constexpr TextEncoding ANSI_ENCODING = TextEncoding::ansi_code_page;
+inline constexpr std::uint32_t MAX_DESCRIPTOR_FILES = 1000;
+inline constexpr std::size_t STREAM_READ_REQUEST_BYTES = 1'048'576;
+inline constexpr std::size_t MAX_SAFE_FILENAME_LENGTH = 240;  // code points
+inline constexpr int MAX_UNIQUE_COUNTER = 9999;
+
+inline constexpr const char* ATTACHMENT_TOO_LARGE = "Der Outlook-Anhang ist größer als 100 MB.";
+
+// The text before the first unit (of `unit` = 1 or 2 bytes) whose bytes are all zero, or before a
+// trailing part shorter than a unit. Never cuts inside a unit, so the zero high byte of a Latin
+// letter does not end a wide name.
+std::string decode_zero_terminated(std::string_view data, TextEncoding encoding, std::size_t unit);
+
+// One name per record, in record order; a name may be empty. Wide records are FILEDESCRIPTORW,
+// otherwise FILEDESCRIPTORA with names in ANSI_ENCODING.
+std::vector<std::string> parse_file_group_descriptor(std::string_view data, bool unicode_names);
+
+// The paths of a DROPFILES block in list order, neither filtered nor checked.
+std::vector<std::filesystem::path> parse_hdrop(std::string_view data);
+
+// A bare file name that Windows accepts, made from an outside name: folder parts dropped,
+// forbidden characters replaced, device names (CON, LPT1, …) defused with a leading "_", at most
+// MAX_SAFE_FILENAME_LENGTH code points. `index` (zero-based) names an empty result.
+std::string safe_attachment_filename(std::string_view name, std::size_t index);
+
+// The suffix by the last-dot rule: from the last full stop on, unless that is the first or the
+// last character of the name; empty otherwise.
+std::string_view filename_suffix(std::string_view filename);
+bool has_supported_suffix(std::string_view filename);
+
+// directory/filename, or "{stem} ({n}){suffix}" for the first n in 2…9999 under which nothing
+// exists. `filename` must be a bare name (see safe_attachment_filename); DropIoError when all
+// are taken.
+std::filesystem::path unique_destination(const std::filesystem::path& directory, std::string_view filename);
+
+// What read_stream needs of a stream; the OLE side adapts IStream to it.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    // The size the stream announces, or nothing when it cannot tell (a failed Stat).
+    virtual std::optional<std::uint64_t> announced_size() = 0;
+    // Up to `count` bytes into `buffer`; gives how many arrived, 0 at the end. Throws on failure.
+    virtual std::size_t read(char* buffer, std::size_t count) = 0;
+};
+
+// The stream's bytes, read in requests of at most STREAM_READ_REQUEST_BYTES. Fails before any
+// read when the announced size is above MAX_ATTACHMENT_BYTES and as soon as the running total is.
+std::string read_stream(ByteStream& stream);
+
+// The payload of a storage medium: a memory block (viewed, not owned), a stream, or another
+// kind, named for the message.
+struct MemoryBlock {
+    std::string_view bytes;
+};
+struct OtherMedium {
+    std::string kind;
+};
+using StorageMedium = std::variant<MemoryBlock, std::reference_wrapper<ByteStream>, OtherMedium>;
+
+std::string read_medium_bytes(const StorageMedium& medium);
+
+}  // namespace kolvaro::outlook_drop
