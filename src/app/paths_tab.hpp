@@ -1,0 +1,33 @@
+#pragma once
+// The tab "Alle XML-Pfade": the path tree alone, without search bar or row styles.
+
+#include <memory>
+
+#include <QWidget>
+
+#include "reader/xml_tree.hpp"
+
+namespace kolvaro::app {
+
+class InvoiceTreeView;
+class PathTreeModel;
+class TreeShape;
+
+class PathsTab : public QWidget {
+public:
+    explicit PathsTab(QWidget* parent);
+
+    // Every element of the tree, the root at the top level with the path "/{local name}[1]";
+    // the root and its children open.
+    void insert_path_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape);
+    void clear_tree();
+
+    InvoiceTreeView* tree() const { return tree_; }
+    PathTreeModel* model() const { return model_; }
+
+private:
+    InvoiceTreeView* tree_ = nullptr;
+    PathTreeModel* model_ = nullptr;
+};
+
+}  // namespace kolvaro::app

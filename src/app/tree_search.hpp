@@ -1,0 +1,38 @@
+#pragma once
+// Case-insensitive search over the rows of a tree: full Unicode case folding (ß matches ss,
+// STRASSE finds Straße) and a substring test on the folded texts.
+//
+// Toolkit-free; the texts are UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvaro::app {
+
+// Full default case folding of UTF-8 text. Malformed UTF-8 comes back as it was.
+std::string fold_case(std::string_view text);
+// Appends fold_case(text) to `out`; ASCII runs take a fast path without ICU.
+void append_folded(std::string& out, std::string_view text);
+
+// The folded texts of every row of a tree, in row order, in one buffer, so that a search over
+// hundreds of thousands of rows is one pass of a substring search.
+class SearchIndex {
+public:
+    // Rows are added in order; the text of each row is appended to `text()` between begin_row
+    // and the next begin_row (or the end).
+    void begin_row();
+    std::string& text() { return buffer_; }
+    void finish();
+
+    std::uint32_t row_count() const { return static_cast<std::uint32_t>(starts_.size()); }
+    // Every row whose folded text holds `folded_query`, in row order. An empty query finds none.
+    std::vector<std::uint32_t> find(std::string_view folded_query) const;
+
+private:
+    std::string buffer_;                 // each row's text followed by a NUL, which no XML text holds
+    std::vector<std::uint32_t> starts_;  // offset of each row's text in buffer_
+};
+
+}  // namespace kolvaro::app

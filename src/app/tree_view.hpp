@@ -1,0 +1,48 @@
+#pragma once
+// The tree view of every tree in the window: single selection of whole rows, rows of one height
+// (so that a tree of hundreds of thousands of rows lays out only what is visible), columns that
+// share out the view's width, and Ctrl+C reported rather than handled.
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QTreeView>
+
+namespace kolvaro::app {
+
+struct TreeColumn {
+    int width = 0;
+    int minimum_width = 0;
+};
+
+class InvoiceTreeView : public QTreeView {
+    Q_OBJECT
+
+public:
+    // One entry per column of the model that will be set, the tree column first. Every column
+    // stretches: the view's spare width, or its lack, is shared out evenly, no column narrower
+    // than its minimum.
+    InvoiceTreeView(std::vector<TreeColumn> columns, QWidget* parent);
+
+signals:
+    void copy_requested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit_columns();
+    void keep_minimum(int column, int old_size, int new_size);
+
+    std::vector<TreeColumn> columns_;
+    bool fitting_ = false;
+};
+
+// The text that copies the view's (first) selected row: its label followed by each value, each
+// value after a tab. A row whose model says ROW_HAS_VALUES_ROLE false copies as its label alone.
+// Without a label column the label is empty and every column is a value. Nothing selected: none.
+std::optional<QString> selected_row_copy_text(const QTreeView* view, bool label_column = true);
+
+}  // namespace kolvaro::app
