@@ -4,9 +4,11 @@
 #include <utility>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/content_tab.hpp"
 #include "app/crash_log.hpp"
 #include "app/dialogs.hpp"
 #include "app/document_texts.hpp"
@@ -24,6 +27,7 @@
 #include "app/file_launcher.hpp"
 #include "app/header_bar.hpp"
 #include "app/kolvaro_application.hpp"
+#include "app/paths_tab.hpp"
 #include "app/pdf_tab.hpp"
 #include "app/positions_tab.hpp"
 #include "app/qt_dialogs.hpp"
@@ -31,6 +35,8 @@
 #include "app/raw_xml_tab.hpp"
 #include "app/resources.hpp"
 #include "app/status_line.hpp"
+#include "app/tree_shape.hpp"
+#include "app/tree_view.hpp"
 #include "app/summary_panel.hpp"
 #include "app/window_style.hpp"
 #include "common/error.hpp"
@@ -77,7 +83,8 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     build_summary();
     build_notebook();
     build_statusbar();
-    // Drag and drop and the welcome rows of the content tree follow the status line.
+    // Drag and drop is enabled here, before the welcome rows.
+    show_welcome();
     arm_timers();
 }
 
@@ -172,18 +179,24 @@ void InvoiceViewer::build_notebook() {
     notebook_->setObjectName(QStringLiteral("notebook"));
     layout->addWidget(notebook_);
 
-    // The content, paths and attachments tabs are empty frames until their views come.
+    // The attachments tab is an empty frame until its view comes.
     const auto empty_tab = [this](const char* name) {
         auto* const tab = new QWidget(notebook_);
         tab->setObjectName(QString::fromUtf8(name));
         return tab;
     };
-    content_tab_ = empty_tab("content_tab");
+    content_tab_ = new ContentTab(notebook_);
+    connect(content_tab_->search_field(), &QLineEdit::returnPressed, this, &InvoiceViewer::find_next);
+    connect(content_tab_->search_button(), &QPushButton::clicked, this, &InvoiceViewer::find_next);
+    connect(content_tab_->tree(), &InvoiceTreeView::copy_requested, this,
+            [this] { copy_selected_tree_row(content_tab_->tree()); });
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
     pdf_tab_ = new PdfTab(notebook_);
-    paths_tab_ = empty_tab("paths_tab");
+    paths_tab_ = new PathsTab(notebook_);
+    connect(paths_tab_->tree(), &InvoiceTreeView::copy_requested, this,
+            [this] { copy_selected_tree_row(paths_tab_->tree()); });
     raw_tab_ = new RawXmlTab(notebook_);
     attachments_tab_ = empty_tab("attachments_tab");
 
@@ -284,6 +297,7 @@ void InvoiceViewer::populate_document(const std::shared_ptr<const reader::Invoic
     // The attachments list and the page preview are filled here once those tabs exist.
     if (!document->root()) {
         summary_panel_->show_no_xml();
+        content_tab_->show_no_xml_rows(document->source_path);
         raw_tab_->show_no_xml();
         set_pdf_notice(QStringLiteral(
             "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei."));
@@ -292,15 +306,46 @@ void InvoiceViewer::populate_document(const std::shared_ptr<const reader::Invoic
     if (summary) {
         summary_panel_->show_summary(*summary);
     }
+    // Both trees read the same element tree through one shape.
+    auto shape = std::make_shared<const TreeShape>(TreeShape::of(*document->tree));
+    content_tab_->insert_readable_element(document->tree, shape);
+    paths_tab_->insert_path_element(document->tree, std::move(shape));
     positions_tab_->populate_positions(*document);
     raw_tab_->populate_raw_xml(document);
 }
 
 void InvoiceViewer::clear_all() {
+    content_tab_->clear_tree();
     positions_tab_->clear_tree();
+    paths_tab_->clear_tree();
     set_pdf_notice(QString());
     raw_tab_->clear_raw_xml();
     summary_panel_->reset();
+    content_tab_->reset_search();
+}
+
+// --- the trees: welcome rows, search, copy ----------------------------------------------------
+
+void InvoiceViewer::show_welcome() {
+    clear_all();
+    content_tab_->show_welcome_rows();
+}
+
+void InvoiceViewer::find_next() {
+    if (const auto status = content_tab_->find_next()) {
+        set_status(*status);
+    }
+}
+
+void InvoiceViewer::copy_selected_tree_row(QTreeView* tree) {
+    const auto text = selected_row_copy_text(tree);
+    if (!text) {
+        return;
+    }
+    QClipboard* const clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*text);
+    set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert"));
 }
 
 void InvoiceViewer::set_pdf_notice(const QString& text) { pdf_tab_->set_pdf_notice(text); }

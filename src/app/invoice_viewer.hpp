@@ -19,12 +19,15 @@
 #include "reader/summary.hpp"
 
 class QTabWidget;
+class QTreeView;
 class QVBoxLayout;
 
 namespace kolvaro::app {
 
+class ContentTab;
 class DropFolder;
 class HeaderBar;
+class PathsTab;
 class PdfTab;
 class PositionsTab;
 class RawXmlTab;
@@ -58,6 +61,12 @@ public:
     void save_xml();
     void open_original();
     void show_about();
+    // Clears every view and shows the welcome rows in the content tree.
+    void show_welcome();
+    // Shows the next row of the content tree that holds the search field's text, wrapping round.
+    void find_next();
+    // Puts the tree's selected row on the clipboard, its texts separated by tabs.
+    void copy_selected_tree_row(QTreeView* tree);
     void start_update_check(bool manual);
     void poll_update_events();
     // Runs the close sequence once: the drop folder goes, the window closes, no pending timer
@@ -73,7 +82,9 @@ public:
     HeaderBar* header_bar() const { return header_bar_; }
     QTabWidget* notebook() const { return notebook_; }
     SummaryPanel* summary_panel() const { return summary_panel_; }
+    ContentTab* content_tab() const { return content_tab_; }
     PositionsTab* positions_tab() const { return positions_tab_; }
+    PathsTab* paths_tab() const { return paths_tab_; }
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
 
@@ -112,10 +123,10 @@ private:
     HeaderBar* header_bar_ = nullptr;
     SummaryPanel* summary_panel_ = nullptr;
     QTabWidget* notebook_ = nullptr;
-    QWidget* content_tab_ = nullptr;
+    ContentTab* content_tab_ = nullptr;
     PositionsTab* positions_tab_ = nullptr;
     PdfTab* pdf_tab_ = nullptr;
-    QWidget* paths_tab_ = nullptr;
+    PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
     QWidget* attachments_tab_ = nullptr;
     StatusLine* status_line_ = nullptr;
