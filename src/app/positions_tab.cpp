@@ -21,8 +21,6 @@ constexpr int MINIMUM_COLUMN_WIDTH = 50;
 constexpr std::array<int, PositionsModel::ColumnsCount> COLUMN_WIDTHS = {55, 110, 260, 420, 90, 140,
                                                                           100, 90, 75, 110, 140};
 
-constexpr std::array<int, 2> STRETCHING_COLUMNS = {PositionsModel::Name, PositionsModel::Description};
-
 }  // namespace
 
 PositionsTab::PositionsTab(QWidget* parent)
@@ -105,25 +103,32 @@ bool PositionsTab::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// Widens or narrows the two stretching columns by the same amount until the columns fill the
-// visible width, never below the minimum; what they cannot give back scrolls horizontally.
+// Gives the two stretching columns the width that the other columns leave, shared in the ratio of
+// their first widths, so that they keep their shape over any sequence of resizes; neither goes
+// below the minimum, and what they cannot give back scrolls horizontally.
 void PositionsTab::fit_stretching_columns() {
     QHeaderView* const header = view_->header();
-    int total = 0;
+    int available = view_->viewport()->width();
     for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
-        total += header->sectionSize(column);
+        if (column != PositionsModel::Name && column != PositionsModel::Description) {
+            available -= header->sectionSize(column);
+        }
     }
-    int slack = view_->viewport()->width() - total;
-    if (slack == 0) {
-        return;
+    const int name_first = COLUMN_WIDTHS[PositionsModel::Name];
+    const int description_first = COLUMN_WIDTHS[PositionsModel::Description];
+    const int extra = available - name_first - description_first;
+    int name = name_first + static_cast<int>(static_cast<long long>(extra) * name_first /
+                                             (name_first + description_first));
+    int description = available - name;
+    if (name < MINIMUM_COLUMN_WIDTH) {
+        name = MINIMUM_COLUMN_WIDTH;
+        description = std::max(MINIMUM_COLUMN_WIDTH, available - name);
+    } else if (description < MINIMUM_COLUMN_WIDTH) {
+        description = MINIMUM_COLUMN_WIDTH;
+        name = std::max(MINIMUM_COLUMN_WIDTH, available - description);
     }
-    for (std::size_t i = 0; i < STRETCHING_COLUMNS.size(); ++i) {
-        const int column = STRETCHING_COLUMNS[i];
-        const int share = slack / static_cast<int>(STRETCHING_COLUMNS.size() - i);
-        const int width = std::max(MINIMUM_COLUMN_WIDTH, header->sectionSize(column) + share);
-        slack -= width - header->sectionSize(column);
-        header->resizeSection(column, width);
-    }
+    header->resizeSection(PositionsModel::Name, name);
+    header->resizeSection(PositionsModel::Description, description);
 }
 
 }  // namespace kolvaro::app
