@@ -1,0 +1,97 @@
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+
+#include "updater/https_client.hpp"
+#include "updater/text.hpp"
+#include "updater/updater.hpp"
+
+namespace kolvaro::updater {
+namespace {
+
+constexpr std::size_t MAX_NOTES_CHARS = 4'000;
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A missing key is empty text; a value of another type is taken in its JSON form, which for a
+// whole number is its digits.
+std::string text_of(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        return {};
+    }
+    if (found->is_string()) {
+        return found->get<std::string>();
+    }
+    return found->dump();
+}
+
+}  // namespace
+
+std::string read_limited(ResponseBody& response, std::size_t maximum) {
+    std::string body;
+    std::array<char, READ_SIZE> buffer;
+    for (;;) {
+        const std::size_t left = maximum - body.size();  // body.size() <= maximum here
+        const std::size_t ask = left >= buffer.size() ? buffer.size() : left + 1;
+        const std::size_t count = response.read(std::span(buffer.data(), ask));
+        if (count == 0) {
+            return body;
+        }
+        body.append(buffer.data(), std::min(count, ask));
+        if (body.size() > maximum) {
+            throw UpdateError("Die heruntergeladene Datei ist unerwartet groß.");
+        }
+    }
+}
+
+UpdateInfo parse_update_info(std::string_view body, const UpdateSettings& settings) {
+    if (body.starts_with(BYTE_ORDER_MARK)) {
+        body.remove_prefix(BYTE_ORDER_MARK.size());
+    }
+    nlohmann::json manifest;
+    try {
+        // The parser refuses text that is not well-formed UTF-8.
+        manifest = nlohmann::json::parse(body.begin(), body.end());
+    } catch (const nlohmann::json::exception&) {
+        throw UpdateError("Die Update-Information ist keine gültige JSON-Datei.");
+    }
+    if (!manifest.is_object()) {
+        throw UpdateError("Die Update-Information hat ein ungültiges Format.");
+    }
+    UpdateInfo info;
+    info.version = detail::trim_space(text_of(manifest, "version"));
+    info.download_url = detail::trim_space(text_of(manifest, "download_url"));
+    info.sha256 = detail::ascii_lower(detail::trim_space(text_of(manifest, "sha256")));
+    info.notes = detail::utf8_prefix(detail::trim_space(text_of(manifest, "notes")), MAX_NOTES_CHARS);
+
+    version_tuple(info.version);
+    validate_update_url(info.download_url, settings);
+    if (!detail::is_sha256_hex(info.sha256)) {
+        throw UpdateError("In der Update-Information fehlt eine gültige SHA-256-Prüfsumme.");
+    }
+    return info;
+}
+
+UpdateInfo fetch_update_info(const UpdateSettings& settings) {
+    validate_update_url(settings.manifest_url, settings);
+    std::string body;
+    try {
+        detail::HttpsResponse response({
+            .url = settings.manifest_url,
+            .ca_bundle = settings.ca_bundle,
+            .timeout = settings.manifest_timeout,
+            .check_redirect = [&settings](const std::string& url) { validate_update_url(url, settings); },
+        });
+        validate_update_url(response.final_url(), settings);
+        body = read_limited(response, MAX_MANIFEST_BYTES);
+    } catch (const UpdateError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw UpdateError(std::string("Die Update-Information konnte nicht abgerufen werden: ") +
+                          error.what());
+    }
+    return parse_update_info(body, settings);
+}
+
+}  // namespace kolvaro::updater

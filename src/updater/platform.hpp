@@ -1,0 +1,21 @@
+#pragma once
+// The updater's few operating-system services; one source file per platform. Failures throw
+// std::runtime_error with a short German text that names the system's reason.
+
+#include <filesystem>
+
+namespace kolvaro::updater::detail {
+
+// Creates an empty file that did not exist, for the user only. False when the name is taken.
+bool create_new_file(const std::filesystem::path& path);
+
+// Makes a verified file runnable by its owner (nothing to do where the suffix decides).
+void allow_running(const std::filesystem::path& path);
+
+// Renames from to to, replacing a file of that name.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Starts the program directly: no shell, no arguments, no inherited handles, not waited for.
+void start_process(const std::filesystem::path& program);
+
+}  // namespace kolvaro::updater::detail
