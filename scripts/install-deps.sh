@@ -8,7 +8,7 @@ packages=(
   libexpat1-dev libicu-dev libqpdf-dev libpoppler-cpp-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xdg-utils fonts-dejavu-core python3
+  xdg-utils fonts-dejavu-core python3 openssl
 )
 
 missing=()
