@@ -204,4 +204,29 @@ PageImage PdfRenderer::render_page(int page_index, double scale) const {
     }
 }
 
+bool write_png(const PageImage& image, const std::filesystem::path& target) {
+    if (image.width <= 0 || image.height <= 0) return false;
+    try {
+        // RGB without alpha: the page is opaque, and a fourth channel only costs compression.
+        poppler::image rgb(image.width, image.height, poppler::image::format_rgb24);
+        if (!rgb.is_valid()) return false;
+        const auto row_bytes = static_cast<std::size_t>(rgb.bytes_per_row());
+        char* out = rgb.data();
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint8_t* from = image.pixels.data() + static_cast<std::size_t>(y) * image.stride;
+            char* to = out + static_cast<std::size_t>(y) * row_bytes;
+            for (int x = 0; x < image.width; ++x, from += 4, to += 3) {
+                std::uint32_t argb = 0;
+                std::memcpy(&argb, from, 4);
+                to[0] = static_cast<char>((argb >> 16) & 0xFF);
+                to[1] = static_cast<char>((argb >> 8) & 0xFF);
+                to[2] = static_cast<char>(argb & 0xFF);
+            }
+        }
+        return rgb.save(target.string(), "png");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace kolvaro::pdf_preview

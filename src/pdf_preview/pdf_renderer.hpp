@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -72,5 +73,9 @@ private:
     std::unique_ptr<Impl> impl_;
     int page_count_ = 0;
 };
+
+// Writes the image as an 8-bit RGB PNG, creating or replacing `target`. For kolvaro-inspect and
+// the benchmark; the window hands images to the toolkit instead. False when writing failed.
+bool write_png(const PageImage& image, const std::filesystem::path& target);
 
 }  // namespace kolvaro::pdf_preview
