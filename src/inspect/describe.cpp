@@ -1,6 +1,10 @@
 #include "inspect/describe.hpp"
 
 #include <exception>
+#include <memory>
+
+#include "pdf_preview/pdf_renderer.hpp"
+#include "pdf_preview/preview_sources.hpp"
 
 #include "reader/errors.hpp"
 #include "reader/line_items.hpp"
@@ -25,7 +29,31 @@ void add_root(const reader::InvoiceDocument& document, Json& record) {
 Json describe_attachments(const reader::InvoiceDocument& document) {
     Json list = Json::array();
     for (const auto& attachment : document.attachments)
-        list.push_back({{"name", attachment.name}, {"size", attachment.data.size()}});
+        list.push_back({{"name", attachment.name},
+                        {"size", attachment.data.size()},
+                        {"kind", pdf_preview::attachment_kind(attachment.name, document.xml_name)}});
+    return list;
+}
+
+Json page_count(const pdf_preview::PdfPreviewSource& source) {
+    try {
+        return pdf_preview::PdfRenderer(source).page_count();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+Json describe_preview_sources(const reader::InvoiceDocument& document) {
+    // A share that owns nothing: the sources live only within this call, inside `document`.
+    const std::shared_ptr<const reader::InvoiceDocument> borrowed(
+        std::shared_ptr<const void>(), &document);
+    Json list = Json::array();
+    for (const auto& source : pdf_preview::preview_sources(borrowed)) {
+        Json index = nullptr;
+        if (source.attachment_index) index = *source.attachment_index;
+        list.push_back(
+            {{"label", source.label}, {"attachment_index", index}, {"page_count", page_count(source)}});
+    }
     return list;
 }
 
@@ -86,6 +114,7 @@ Json describe_document(const reader::InvoiceDocument& document) {
     add_root(document, record);
     record["element_count"] = document.element_count();
     record["attachments"] = describe_attachments(document);
+    record["preview_sources"] = describe_preview_sources(document);
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
     return record;

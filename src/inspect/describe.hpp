@@ -14,8 +14,9 @@ namespace kolvaro::inspect {
 using Json = nlohmann::ordered_json;
 
 // source_path, format, has_xml, xml_name, root_local_name, root_namespace (both null without
-// XML; root_namespace "" for a root in no namespace), element_count, attachments [{name, size}],
-// summary (the InvoiceSummary fields; null without XML), line_items (one object of LineItem
+// XML; root_namespace "" for a root in no namespace), element_count, attachments [{name, size,
+// kind}] (kind as the attachments tab shows it), preview_sources [{label, attachment_index (null
+// for the invoice file), page_count (null when the PDF does not open)}], summary (the InvoiceSummary fields; null without XML), line_items (one object of LineItem
 // fields per line; empty without XML).
 Json describe_document(const reader::InvoiceDocument& document);
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "inspect_test_support.hpp"
 
@@ -116,8 +117,14 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
     if (c.embedded) {
         const auto bytes = test::embedded_bytes(path, "factur-x.xml");
         ASSERT_FALSE(bytes.empty());
-        attachments.push_back({{"name", "factur-x.xml"}, {"size", bytes.size()}});
+        attachments.push_back(
+            {{"name", "factur-x.xml"}, {"size", bytes.size()}, {"kind", "Rechnungs-XML"}});
     }
+    Json preview_sources = Json::array();
+    if (c.embedded)
+        preview_sources.push_back({{"label", std::string("Rechnung: ") + c.file},
+                                   {"attachment_index", nullptr},
+                                   {"page_count", 1}});
     const Json expected = {
         {"source_path", path_text(std::filesystem::canonical(path))},
         {"format", c.format},
@@ -127,6 +134,7 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
         {"root_namespace", c.root_ns},
         {"element_count", c.element_count},
         {"attachments", attachments},
+        {"preview_sources", preview_sources},
         {"summary", c.summary()},
         {"line_items", c.line_items()},
     };
@@ -175,6 +183,7 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\",\"format\":\"UBL-Rechnung\",\"has_xml\":true,"
                         "\"xml_name\":\"grüße.xml\",\"root_local_name\":\"Invoice\","
                         "\"root_namespace\":\"urn:x-ubl\",\"element_count\":2,\"attachments\":[],"
+                        "\"preview_sources\":[],"
                         "\"summary\":{\"format_name\":\"UBL-Rechnung\",\"invoice_number\":\"1\","
                         "\"issue_date\":\"\",\"delivery_note\":\"\",\"delivery_date\":\"\","
                         "\"due_date\":\"\",\"seller\":\"\",\"buyer\":\"\",\"delivery_address\":\"\","
@@ -205,12 +214,34 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
         {"root_namespace", nullptr},
         {"element_count", 0},
         {"attachments",
-         Json::array({{{"name", "factur-x.xml"}, {"size", with_dtd.size()}},
-                      {{"name", "notiz.txt"}, {"size", 10}}})},
+         Json::array({{{"name", "factur-x.xml"}, {"size", with_dtd.size()}, {"kind", "XML"}},
+                      {{"name", "notiz.txt"}, {"size", 10}, {"kind", "TXT"}}})},
+        {"preview_sources", Json::array({{{"label", "Rechnung: ohne-xml.pdf"},
+                                          {"attachment_index", nullptr},
+                                          {"page_count", 1}}})},
         {"summary", nullptr},
         {"line_items", Json::array()},
     };
     EXPECT_EQ(inspection.record, expected);
+}
+
+TEST(DescribeDocument, PreviewSourcesWithTheirPageCounts) {
+    TempDir dir;
+    const std::string inner = test::read_bytes(test::write_pdf(dir.path() / "inner.pdf", {}));
+    const auto path = test::write_pdf(dir.path() / "Rechnung.PDF",
+                                      {{"a-notiz.txt", "Hallo"},
+                                       {"b-Lieferschein.pdf", inner},
+                                       {"c-kaputt.pdf", "%PDF-1.4\nkein Inhalt"},
+                                       {"d-scan.bin", inner}});
+    const Json record = inspect_file(path).record;
+    const Json expected = Json::array(
+        {{{"label", "Rechnung: Rechnung.PDF"}, {"attachment_index", nullptr}, {"page_count", 1}},
+         {{"label", "Anlage: b-Lieferschein.pdf"}, {"attachment_index", 1}, {"page_count", 1}},
+         {{"label", "Anlage: c-kaputt.pdf"}, {"attachment_index", 2}, {"page_count", nullptr}}});
+    EXPECT_EQ(record["preview_sources"], expected);
+    std::vector<std::string> kinds;
+    for (const auto& file : record["attachments"]) kinds.push_back(file["kind"]);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"TXT", "PDF", "PDF", "BIN"}));
 }
 
 TEST(DescribeDocument, PdfWithoutAnyAttachment) {
