@@ -1,13 +1,19 @@
 #include "inspect/inspect_cli.hpp"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "common/version.hpp"
 #include "inspect/describe.hpp"
+#include "pdf_preview/errors.hpp"
+#include "pdf_preview/pdf_renderer.hpp"
+#include "pdf_preview/preview_sources.hpp"
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
 
@@ -18,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* EXTRACT_OPTION = "--extract-xml";
+constexpr const char* RENDER_OPTION = "--render";
 
 int usage_error(std::ostream& err, const std::string& problem) {
     err << problem << "\nHilfe: kolvaro-inspect --help\n";
@@ -101,12 +108,108 @@ int extract_xml(const std::string& target, const std::string& source, std::ostre
     return EXIT_ALL_READ;
 }
 
+std::optional<int> parse_page(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_scale(const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value <= 0.0)
+        return std::nullopt;
+    return value;
+}
+
+std::string pages_text(int count) {
+    return count == 1 ? "1 Seite" : std::to_string(count) + " Seiten";
+}
+
+// The first preview source, as the PDF tab shows it first; a page from 1.
+int render_page(const std::string& target, int page, double scale, const std::string& source,
+                std::ostream& err) {
+    std::shared_ptr<const reader::InvoiceDocument> document;
+    try {
+        document = std::make_shared<const reader::InvoiceDocument>(
+            reader::load_invoice(fs::path(source)));
+    } catch (const reader::InvoiceReadError& error) {
+        err << error.what() << '\n';
+        return EXIT_SOME_FAILED;
+    } catch (const std::exception& error) {
+        err << unexpected_error_text(error.what()) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    const auto sources = pdf_preview::preview_sources(document);
+    if (sources.empty()) {
+        err << "Für diese Datei ist keine PDF-Ansicht verfügbar.\n";
+        return EXIT_SOME_FAILED;
+    }
+    std::error_code ec;
+    if (fs::equivalent(fs::path(target), document->source_path, ec)) {
+        err << "Das Bild wird nicht über die geöffnete Datei geschrieben:\n"
+            << path_text(document->source_path) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    pdf_preview::PageImage image;
+    try {
+        const pdf_preview::PdfRenderer renderer(sources.front());
+        if (page > renderer.page_count()) {
+            err << "Die PDF hat keine Seite " << page << ", sondern "
+                << pages_text(renderer.page_count()) << ".\n";
+            return EXIT_SOME_FAILED;
+        }
+        image = renderer.render_page(page - 1, scale);
+    } catch (const pdf_preview::PdfPreviewError& error) {
+        err << error.what() << '\n';
+        return EXIT_SOME_FAILED;
+    } catch (const std::exception& error) {
+        err << unexpected_error_text(error.what()) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    if (!pdf_preview::write_png(image, fs::path(target))) {
+        err << "Das Bild konnte nicht gespeichert werden:\n" << target << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    return EXIT_ALL_READ;
+}
+
+// --render ZIEL [--page N] [--scale S] DATEI
+int render_command(const std::vector<std::string>& args, std::ostream& err) {
+    if (args.size() < 3)
+        return usage_error(err, "--render erwartet ein Ziel und eine Datei.");
+    int page = 1;
+    double scale = 1.0;
+    const std::size_t file_at = args.size() - 1;
+    for (std::size_t i = 2; i < file_at; i += 2) {
+        const std::string& option = args[i];
+        if (option != "--page" && option != "--scale")
+            return usage_error(err, "--render versteht nur --page und --scale, nicht " + option + ".");
+        if (i + 1 >= file_at)
+            return usage_error(err, option + " erwartet einen Wert vor der Datei.");
+        if (option == "--page") {
+            const auto parsed = parse_page(args[i + 1]);
+            if (!parsed) return usage_error(err, "--page erwartet eine Seitennummer ab 1.");
+            page = *parsed;
+        } else {
+            const auto parsed = parse_scale(args[i + 1]);
+            if (!parsed)
+                return usage_error(err, "--scale erwartet eine positive Zahl (Bildpunkte je Punkt).");
+            scale = *parsed;
+        }
+    }
+    return render_page(args[1], page, scale, args[file_at], err);
+}
+
 }  // namespace
 
 std::string usage_text() {
     return R"TXT(Aufruf:
   kolvaro-inspect DATEI …
   kolvaro-inspect --extract-xml ZIEL DATEI
+  kolvaro-inspect --render ZIEL.png [--page N] [--scale S] DATEI
   kolvaro-inspect --help | --version
 
 Liest jede DATEI (Rechnungs-XML oder PDF) und gibt für jede eine Zeile mit einem
@@ -118,7 +221,12 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
   root_local_name  lokaler Name des Wurzelelements (null ohne Rechnungs-XML)
   root_namespace   Namensraum des Wurzelelements ("" ohne Namensraum, null ohne Rechnungs-XML)
   element_count    Zahl aller XML-Elemente samt Wurzel (0 ohne Rechnungs-XML)
-  attachments      in der PDF eingebettete Dateien in ihrer Reihenfolge: [{"name", "size"}]
+  attachments      in der PDF eingebettete Dateien in ihrer Reihenfolge:
+                   [{"name", "size", "kind"}]; kind wie in der Anlagenliste, z. B. "PDF",
+                   "Rechnungs-XML" oder "Datei"
+  preview_sources  die PDFs der PDF-Ansicht in ihrer Reihenfolge: [{"label",
+                   "attachment_index" (null für die Rechnungsdatei), "page_count" (null, wenn
+                   die PDF nicht geöffnet werden kann)}]
   summary          Übersicht der Rechnung (null ohne Rechnungs-XML): {"format_name",
                    "invoice_number", "issue_date", "delivery_note", "delivery_date",
                    "due_date", "seller", "buyer", "delivery_address", "currency",
@@ -133,10 +241,15 @@ Eine Datei, die nicht gelesen werden kann, ergibt
   schreibt die Rechnungs-XML der DATEI unverändert, Byte für Byte, nach ZIEL
   ("-" für die Standardausgabe). Meldungen erscheinen auf der Fehlerausgabe.
 
+--render ZIEL.png [--page N] [--scale S] DATEI
+  stellt Seite N (ab 1, Vorgabe 1) der ersten PDF der PDF-Ansicht mit S Bildpunkten je
+  PDF-Punkt (Vorgabe 1; 72 dpi × S) dar und schreibt sie als PNG nach ZIEL.
+
 "--" beendet die Optionen; jedes weitere Argument gilt als Datei.
 
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
-gelesen oder die XML nicht geschrieben werden konnte; 2 bei falschem Aufruf.
+gelesen, die Seite nicht dargestellt oder die XML oder das Bild nicht geschrieben werden
+konnte; 2 bei falschem Aufruf.
 )TXT";
 }
 
@@ -156,6 +269,7 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
             return usage_error(err, "--extract-xml erwartet genau ein Ziel und eine Datei.");
         return extract_xml(args[1], args[2], out, err);
     }
+    if (first == RENDER_OPTION) return render_command(args, err);
 
     std::vector<std::string> files;
     bool options_done = false;
@@ -163,7 +277,7 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" ||
-                                     arg == EXTRACT_OPTION)) {
+                                     arg == EXTRACT_OPTION || arg == RENDER_OPTION)) {
             return usage_error(err, "Die Option " + arg + " gehört an den Anfang des Aufrufs.");
         } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
             return usage_error(err, "Unbekannte Option: " + arg);

@@ -1,0 +1,146 @@
+// kolvaro-inspect --render: the first preview source's page as a PNG, or a German message.
+#include "inspect/inspect_cli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inspect_test_support.hpp"
+
+namespace kolvaro::inspect {
+namespace {
+
+using test::EXAMPLES_DIR;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome invoke(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Outcome r;
+    r.status = run_inspect(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+// Width and height from the PNG's header chunk; (0, 0) when the bytes are no PNG.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        png.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+struct RenderCase {
+    const char* name;
+    std::vector<std::string> options;  // between the target and the file
+    std::uint32_t width, height;       // of the A4 example page, 595.28 × 841.89 pt
+};
+
+class RenderWrites : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderWrites, APngOfTheExactSize) {
+    TempDir dir;
+    const fs::path target = dir.path() / "seite.png";
+    std::vector<std::string> args{"--render", target.string()};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    args.push_back((EXAMPLES_DIR / "rechnung-zugferd.pdf").string());
+    const Outcome r = invoke(args);
+    ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(png_size(test::read_bytes(target)),
+              std::make_pair(GetParam().width, GetParam().height));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RenderWrites,
+    ::testing::Values(RenderCase{"Defaults", {}, 595, 842},
+                      RenderCase{"Scale", {"--scale", "2"}, 1191, 1684},
+                      RenderCase{"PageAndScale", {"--page", "1", "--scale", "0.5"}, 298, 421},
+                      RenderCase{"ScaleThenPage", {"--scale", "1.6792", "--page", "1"}, 1000, 1414}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RenderFailure {
+    const char* name;
+    std::vector<std::string> options;
+    int status;
+    const char* message_part;
+};
+
+class RenderFails : public ::testing::TestWithParam<RenderFailure> {};
+
+// Each case: the status, the German message on stderr, nothing on stdout, no image written.
+TEST_P(RenderFails, WithGermanMessage) {
+    const std::string which = GetParam().name;
+    TempDir dir;
+    fs::path source = EXAMPLES_DIR / "rechnung-zugferd.pdf";
+    fs::path target = dir.path() / "seite.png";
+    if (which == "XmlInvoice") source = EXAMPLES_DIR / "rechnung-cii.xml";
+    if (which == "MissingFile") source = dir.path() / "fehlt.pdf";
+    if (which == "UnwritableTarget") target = dir.path() / "kein-ordner" / "seite.png";
+    std::vector<std::string> args{"--render", target.string()};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    args.push_back(source.string());
+    const Outcome r = invoke(args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().message_part), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderFails,
+    ::testing::Values(
+        RenderFailure{"XmlInvoice", {}, EXIT_SOME_FAILED,
+                      "Für diese Datei ist keine PDF-Ansicht verfügbar."},
+        RenderFailure{"MissingFile", {}, EXIT_SOME_FAILED, "Die Datei wurde nicht gefunden:\n"},
+        RenderFailure{"PageBeyondTheEnd", {"--page", "2"}, EXIT_SOME_FAILED,
+                      "Die PDF hat keine Seite 2, sondern 1 Seite."},
+        RenderFailure{"TooLarge", {"--scale", "80"}, EXIT_SOME_FAILED,
+                      "Die PDF-Seite konnte nicht dargestellt werden: "},
+        RenderFailure{"UnwritableTarget", {}, EXIT_SOME_FAILED,
+                      "Das Bild konnte nicht gespeichert werden:\n"},
+        RenderFailure{"PageZero", {"--page", "0"}, EXIT_USAGE, "--page erwartet eine Seitennummer"},
+        RenderFailure{"PageNotANumber", {"--page", "eins"}, EXIT_USAGE, "--page erwartet"},
+        RenderFailure{"ScaleZero", {"--scale", "0"}, EXIT_USAGE, "--scale erwartet eine positive"},
+        RenderFailure{"ScaleNaN", {"--scale", "nan"}, EXIT_USAGE, "--scale erwartet"},
+        RenderFailure{"ScaleWithComma", {"--scale", "1,5"}, EXIT_USAGE, "--scale erwartet"},
+        RenderFailure{"OptionWithoutValue", {"--page"}, EXIT_USAGE, "erwartet einen Wert"},
+        RenderFailure{"UnknownOption", {"--dpi", "150"}, EXIT_USAGE,
+                      "versteht nur --page und --scale"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Render, WithoutFileIsAUsageError) {
+    const Outcome r = invoke({"--render", "seite.png"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("--render erwartet ein Ziel und eine Datei."), std::string::npos);
+}
+
+TEST(Render, NeverWritesOverTheFileItOpened) {
+    TempDir dir;
+    const std::string original = test::read_bytes(EXAMPLES_DIR / "rechnung-zugferd.pdf");
+    const auto pdf = dir.file("rechnung.pdf", original);
+    const Outcome r = invoke({"--render", pdf.string(), pdf.string()});
+    EXPECT_EQ(r.status, EXIT_SOME_FAILED);
+    EXPECT_NE(r.err.find("nicht über die geöffnete Datei"), std::string::npos) << r.err;
+    EXPECT_EQ(test::read_bytes(pdf), original);
+}
+
+}  // namespace
+}  // namespace kolvaro::inspect
