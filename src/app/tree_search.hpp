@@ -16,14 +16,15 @@ std::string fold_case(std::string_view text);
 // Appends fold_case(text) to `out`; ASCII runs take a fast path without ICU.
 void append_folded(std::string& out, std::string_view text);
 
-// The folded texts of every row of a tree, in row order, in one buffer, so that a search over
-// hundreds of thousands of rows is one pass of a substring search.
+// The folded texts of every row of a tree, in row order, in blocks of about a megabyte, so that
+// a search over hundreds of thousands of rows is one pass of a substring search per block and
+// building it never holds a second copy of the whole text.
 class SearchIndex {
 public:
     // Rows are added in order; the text of each row is appended to `text()` between begin_row
-    // and the next begin_row (or the end).
+    // and the next begin_row (or finish).
     void begin_row();
-    std::string& text() { return buffer_; }
+    std::string& text() { return blocks_.back().text; }
     void finish();
 
     std::uint32_t row_count() const { return static_cast<std::uint32_t>(starts_.size()); }
@@ -31,8 +32,14 @@ public:
     std::vector<std::uint32_t> find(std::string_view folded_query) const;
 
 private:
-    std::string buffer_;                 // each row's text followed by a NUL, which no XML text holds
-    std::vector<std::uint32_t> starts_;  // offset of each row's text in buffer_
+    struct Block {
+        std::string text;             // each row's text followed by a NUL, which no XML text holds
+        std::uint32_t first_row = 0;  // rows first_row … the next block's first_row - 1
+    };
+    void close_block();
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> starts_;  // offset of each row's text in its block
 };
 
 }  // namespace kolvaro::app
