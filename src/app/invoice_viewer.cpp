@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/attachments_tab.hpp"
 #include "app/content_tab.hpp"
 #include "app/crash_log.hpp"
 #include "app/dialogs.hpp"
@@ -179,12 +180,6 @@ void InvoiceViewer::build_notebook() {
     notebook_->setObjectName(QStringLiteral("notebook"));
     layout->addWidget(notebook_);
 
-    // The attachments tab is an empty frame until its view comes.
-    const auto empty_tab = [this](const char* name) {
-        auto* const tab = new QWidget(notebook_);
-        tab->setObjectName(QString::fromUtf8(name));
-        return tab;
-    };
     content_tab_ = new ContentTab(notebook_);
     connect(content_tab_->search_field(), &QLineEdit::returnPressed, this, &InvoiceViewer::find_next);
     connect(content_tab_->search_button(), &QPushButton::clicked, this, &InvoiceViewer::find_next);
@@ -194,11 +189,19 @@ void InvoiceViewer::build_notebook() {
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
     pdf_tab_ = new PdfTab(notebook_);
+    connect(pdf_tab_, &PdfTab::status_reported, this, &InvoiceViewer::set_status);
     paths_tab_ = new PathsTab(notebook_);
     connect(paths_tab_->tree(), &InvoiceTreeView::copy_requested, this,
             [this] { copy_selected_tree_row(paths_tab_->tree()); });
     raw_tab_ = new RawXmlTab(notebook_);
-    attachments_tab_ = empty_tab("attachments_tab");
+    attachments_tab_ = new AttachmentsTab(*dialogs_, notebook_);
+    connect(attachments_tab_, &AttachmentsTab::status_reported, this, &InvoiceViewer::set_status);
+    connect(attachments_tab_, &AttachmentsTab::preview_requested, this, [this](std::size_t attachment_index) {
+        // A file named like a PDF that is none has no source: then nothing happens at all.
+        if (pdf_tab_->show_attachment(attachment_index)) {
+            notebook_->setCurrentWidget(pdf_tab_);
+        }
+    });
 
     notebook_->addTab(content_tab_, QStringLiteral("Rechnungsinhalt (vollständig)"));
     notebook_->addTab(positions_tab_, QStringLiteral("Positionen"));
@@ -294,7 +297,8 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
                                       const std::optional<reader::InvoiceSummary>& summary) {
     clear_all();
-    // The attachments list and the page preview are filled here once those tabs exist.
+    attachments_tab_->populate_attachments(document);
+    pdf_tab_->populate_pdf_preview(document);
     if (!document->root()) {
         summary_panel_->show_no_xml();
         content_tab_->show_no_xml_rows(document->source_path);
@@ -318,9 +322,12 @@ void InvoiceViewer::clear_all() {
     content_tab_->clear_tree();
     positions_tab_->clear_tree();
     paths_tab_->clear_tree();
+    attachments_tab_->clear_tree();
+    pdf_tab_->clear_pdf_preview();
     set_pdf_notice(QString());
     raw_tab_->clear_raw_xml();
     summary_panel_->reset();
+    attachments_tab_->disable_buttons();
     content_tab_->reset_search();
 }
 
@@ -456,7 +463,8 @@ void InvoiceViewer::shut_down() {
     startup_timer_.stop();
     update_poll_timer_.stop();
     update_check_timer_.stop();
-    // The page renderer and the native drop manager are closed here, before the folder goes.
+    pdf_tab_->close_pdf_renderer();
+    // The native drop manager is closed here, before the folder goes.
     if (drop_folder_) {
         drop_folder_->remove();
     }

@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace kolvaro::app {
 
+class AttachmentsTab;
 class ContentTab;
 class DropFolder;
 class HeaderBar;
@@ -87,6 +88,7 @@ public:
     PathsTab* paths_tab() const { return paths_tab_; }
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
+    AttachmentsTab* attachments_tab() const { return attachments_tab_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,7 +130,7 @@ private:
     PdfTab* pdf_tab_ = nullptr;
     PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
-    QWidget* attachments_tab_ = nullptr;
+    AttachmentsTab* attachments_tab_ = nullptr;
     StatusLine* status_line_ = nullptr;
 
     QTimer startup_timer_;
