@@ -1,12 +1,14 @@
 #include "app/tree_view.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -24,6 +26,7 @@ InvoiceTreeView::InvoiceTreeView(std::vector<TreeColumn> columns, QWidget* paren
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAllColumnsShowFocus(true);
+    for (const auto& column : columns_) widths_.push_back(column.width);
 
     QHeaderView* const head = header();
     head->setStretchLastSection(false);
@@ -33,16 +36,9 @@ InvoiceTreeView::InvoiceTreeView(std::vector<TreeColumn> columns, QWidget* paren
         smallest = smallest == 0 ? column.minimum_width : std::min(smallest, column.minimum_width);
     }
     head->setMinimumSectionSize(std::max(smallest, 20));
-    connect(head, &QHeaderView::sectionResized, this, &InvoiceTreeView::keep_minimum);
-    // A new model brings new sections, which take the configured widths.
-    connect(head, &QHeaderView::sectionCountChanged, this, [this] {
-        fitting_ = true;
-        for (std::size_t i = 0; i < columns_.size() && static_cast<int>(i) < header()->count(); ++i) {
-            header()->resizeSection(static_cast<int>(i), columns_[i].width);
-        }
-        fitting_ = false;
-        fit_columns();
-    });
+    connect(head, &QHeaderView::sectionResized, this, &InvoiceTreeView::section_resized);
+    // A new model brings new sections.
+    connect(head, &QHeaderView::sectionCountChanged, this, &InvoiceTreeView::fit_columns);
 }
 
 void InvoiceTreeView::keyPressEvent(QKeyEvent* event) {
@@ -59,51 +55,60 @@ void InvoiceTreeView::resizeEvent(QResizeEvent* event) {
     fit_columns();
 }
 
+void InvoiceTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.canConvert<QBrush>() && !selectionModel()->isSelected(index)) {
+        painter->fillRect(rect, qvariant_cast<QBrush>(background));
+    }
+    QTreeView::drawBranches(painter, rect, index);
+}
+
 void InvoiceTreeView::fit_columns() {
     QHeaderView* const head = header();
     const int count = std::min(head->count(), static_cast<int>(columns_.size()));
     if (count == 0 || fitting_) return;
-    std::vector<int> sizes(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) sizes[static_cast<std::size_t>(i)] = head->sectionSize(i);
+    std::vector<int> sizes(widths_.begin(), widths_.begin() + count);
     int spare = viewport()->width() - std::accumulate(sizes.begin(), sizes.end(), 0);
 
-    // Share the difference evenly; a column held at its minimum drops out and the rest share on.
-    std::vector<int> free_columns(static_cast<std::size_t>(count));
-    std::iota(free_columns.begin(), free_columns.end(), 0);
-    while (spare != 0 && !free_columns.empty()) {
-        const int n = static_cast<int>(free_columns.size());
-        const int share = spare / n;
-        int remainder = spare % n;
-        std::vector<int> still_free;
-        for (const int i : free_columns) {
+    // Share the difference out evenly; a column held at its minimum drops out and the others
+    // share on.
+    std::vector<int> open_columns(static_cast<std::size_t>(count));
+    std::iota(open_columns.begin(), open_columns.end(), 0);
+    while (spare != 0 && !open_columns.empty()) {
+        const int n = static_cast<int>(open_columns.size());
+        std::vector<int> still_open;
+        int handed_out = 0;
+        for (int k = 0; k < n; ++k) {
+            const int i = open_columns[static_cast<std::size_t>(k)];
+            // The first |spare % n| columns take one pixel more, so that all of it is shared.
+            const int step = spare / n + (k < std::abs(spare % n) ? (spare > 0 ? 1 : -1) : 0);
             auto& size = sizes[static_cast<std::size_t>(i)];
-            int step = share;
-            if (remainder != 0) {
-                step += remainder > 0 ? 1 : -1;
-                remainder += remainder > 0 ? -1 : 1;
-            }
             const int minimum = columns_[static_cast<std::size_t>(i)].minimum_width;
-            const int wanted = size + step;
-            const int taken = std::max(wanted, minimum) - size;
+            const int taken = std::max(size + step, minimum) - size;
             size += taken;
-            spare -= taken;
-            if (size > minimum || step > 0) still_free.push_back(i);
+            handed_out += taken;
+            if (size > minimum) still_open.push_back(i);
         }
-        if (still_free.size() == free_columns.size() && share == 0 && remainder == 0) break;
-        free_columns = std::move(still_free);
+        spare -= handed_out;
+        if (spare > 0 || still_open.size() == open_columns.size()) break;
+        open_columns = std::move(still_open);
     }
     fitting_ = true;
     for (int i = 0; i < count; ++i) head->resizeSection(i, sizes[static_cast<std::size_t>(i)]);
     fitting_ = false;
 }
 
-void InvoiceTreeView::keep_minimum(int column, int /*old_size*/, int new_size) {
+void InvoiceTreeView::section_resized(int column, int /*old_size*/, int new_size) {
     if (fitting_ || column < 0 || column >= static_cast<int>(columns_.size())) return;
+    // The user dragged a column border: that is the new starting point, within the minimum.
     const int minimum = columns_[static_cast<std::size_t>(column)].minimum_width;
     if (new_size < minimum) {
         fitting_ = true;
         header()->resizeSection(column, minimum);
         fitting_ = false;
+    }
+    for (int i = 0; i < std::min(header()->count(), static_cast<int>(widths_.size())); ++i) {
+        widths_[static_cast<std::size_t>(i)] = header()->sectionSize(i);
     }
 }
 

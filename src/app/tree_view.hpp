@@ -31,12 +31,15 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A row's background reaches under its expand indicator and indentation too.
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     void fit_columns();
-    void keep_minimum(int column, int old_size, int new_size);
+    void section_resized(int column, int old_size, int new_size);
 
     std::vector<TreeColumn> columns_;
+    std::vector<int> widths_;  // before sharing out: the configured widths, or the user's
     bool fitting_ = false;
 };
 
