@@ -332,6 +332,9 @@ TEST_F(UniqueDestination, ADanglingLinkCountsAsTaken) {
 #endif
 
 TEST_F(UniqueDestination, FailsWhenEveryCounterIsTaken) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "10,000 files take some 40 s under Wine; the rule is the same everywhere";
+#endif
     touch("x.pdf");
     for (int n = 2; n <= 9999; ++n) {
         touch("x (" + std::to_string(n) + ").pdf");
