@@ -7,3 +7,5 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here/build"
 export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# The toolkit-free Windows pieces, cross-compiled and run under Wine.
+"$here/scripts/windows-tests.sh"
