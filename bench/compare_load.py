@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Side-by-side load figures: our reader (through kolvaro-inspect) against Python's ElementTree
-parse of the same file, in one run. Prints medians, the ratio and the peak memory of each.
+"""Side-by-side load figures: our reader (through kolvaro-inspect) and the whole window (through
+window_load_bench: load_path to every view filled, then find_next over the whole content tree)
+against Python's ElementTree parse of the same file, in one run. Prints medians, the ratios and
+the peak memory of each.
 
-  bench/compare_load.py [--inspect build/bin/kolvaro-inspect] [--size 50MB] [--runs 5] [FILE...]
+  bench/compare_load.py [--inspect build/bin/kolvaro-inspect] [--window build/bin/window_load_bench]
+                        [--size 50MB] [--runs 5] [FILE...]
 
 Without FILE it makes a large CII invoice from the corpus with the shared generator.
 """
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -39,9 +43,35 @@ def measure(name, command, runs):
     return name, statistics.median(times), max(peaks)
 
 
+# A term that only the last rows of the generated invoice hold (the label of GrandTotalAmount), in
+# capitals so that the case folding is part of the figure, and one that no row holds.
+SEARCH_TERMS = ["RECHNUNGSBETRAG BRUTTO", "nirgends-vorhanden"]
+
+
+def measure_window(command, runs):
+    """Medians of load_path and of each find_next (first call, then repeated) over several runs,
+    and the largest peak memory."""
+    loads, peaks, searches = [], [], {}
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    for _ in range(runs):
+        output = subprocess.run(command, check=True, capture_output=True, text=True, env=env).stdout
+        for line in output.splitlines():
+            load = re.match(r"(?!start-up).*: (\d+) ms, status .*, peak ([\d.]+) MB$", line)
+            search = re.match(r'  find_next "(.*)" #(\d+): (\d+) ms, status "(.*)", peak ([\d.]+) MB$', line)
+            if search:
+                key = (search.group(1), "first" if search.group(2) == "1" else "again", search.group(4))
+                searches.setdefault(key, []).append(int(search.group(3)) / 1000)
+                peaks.append(float(search.group(5)) * 1e6)
+            elif load:
+                loads.append(int(load.group(1)) / 1000)
+                peaks.append(float(load.group(2)) * 1e6)
+    return statistics.median(loads), max(peaks), {key: statistics.median(v) for key, v in searches.items()}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--inspect", default=os.path.join(ROOT, "build", "bin", "kolvaro-inspect"))
+    parser.add_argument("--window", default=os.path.join(ROOT, "build", "bin", "window_load_bench"))
     parser.add_argument("--size", default="50MB")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("files", nargs="*")
@@ -66,6 +96,16 @@ def main():
         for name, seconds, peak in (python, ours):
             print(f"  {name:28s} {seconds * 1000:8.0f} ms   peak {peak / 1e6:7.1f} MB ({peak / size:4.2f} x file)")
         print(f"  ratio ours / python: {ours[1] / python[1]:.2f}")
+        if os.path.exists(args.window):
+            command = [args.window]
+            for term in SEARCH_TERMS:
+                command += ["--search", term]
+            load, peak, searches = measure_window(command + [path], args.runs)
+            print(f"  {'window load_path':28s} {load * 1000:8.0f} ms   peak {peak / 1e6:7.1f} MB ({peak / size:4.2f} x file)"
+                  "  (peak after searching)")
+            print(f"  ratio window / python: {load / python[1]:.2f}")
+            for (term, which, status), seconds in searches.items():
+                print(f"  find_next {term!r:26s} {which:5s} {seconds * 1000:6.0f} ms   {status}")
 
 
 if __name__ == "__main__":
