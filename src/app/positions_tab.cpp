@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/positions_model.hpp"
+#include "app/tree_view.hpp"
 #include "reader/line_items.hpp"
 
 namespace kolvaro::app {
@@ -66,16 +67,8 @@ void PositionsTab::populate_positions(const reader::InvoiceDocument& document) {
 void PositionsTab::clear_tree() { model_->clear(); }
 
 QString PositionsTab::selected_row_text() const {
-    const QModelIndexList rows = view_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        return {};
-    }
-    const int row = rows.constFirst().row();
-    QString text;
-    for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
-        text += QLatin1Char('\t') + model_->cell_text(row, column);
-    }
-    return text;
+    // The trees' copy rule, without their label column.
+    return selected_row_copy_text(view_, false).value_or(QString());
 }
 
 void PositionsTab::copy_selected_row() {
