@@ -285,6 +285,7 @@ void PdfTab::render_pdf_page() {
         return;
     }
     update_pdf_controls();
+    emit page_rendered();
 }
 
 // --- commands -----------------------------------------------------------------------------------

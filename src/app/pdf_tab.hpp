@@ -81,6 +81,8 @@ public:
 signals:
     // A preview error for the status line.
     void status_reported(const QString& text);
+    // A page is on the canvas: after every successful render.
+    void page_rendered();
 
 private:
     void build_toolbar();
