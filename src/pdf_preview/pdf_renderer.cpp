@@ -190,12 +190,19 @@ PageImage PdfRenderer::render_page(int page_index, double scale) const {
         image.width = static_cast<int>(width);
         image.height = static_cast<int>(height);
         image.stride = static_cast<std::size_t>(image.width) * 4;
-        image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));
         const auto source_stride = static_cast<std::size_t>(drawn.bytes_per_row());
-        const char* from = drawn.const_data();
-        for (int row = 0; row < image.height; ++row)
-            std::memcpy(image.pixels.data() + static_cast<std::size_t>(row) * image.stride,
-                        from + static_cast<std::size_t>(row) * source_stride, image.stride);
+        const auto* from = reinterpret_cast<const std::uint8_t*>(drawn.const_data());
+        // Copied in one pass into memory that is not zero-filled first: the copy is the only
+        // work here that grows with the page, and fresh pages cost a fault per touch.
+        if (source_stride == image.stride) {
+            image.pixels.assign(from, from + image.stride * static_cast<std::size_t>(image.height));
+        } else {
+            image.pixels.reserve(image.stride * static_cast<std::size_t>(image.height));
+            for (int row = 0; row < image.height; ++row) {
+                const std::uint8_t* line = from + static_cast<std::size_t>(row) * source_stride;
+                image.pixels.insert(image.pixels.end(), line, line + image.stride);
+            }
+        }
         return image;
     } catch (const PdfPreviewError&) {
         throw;
