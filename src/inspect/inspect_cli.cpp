@@ -1,10 +1,15 @@
 #include "inspect/inspect_cli.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -124,30 +129,59 @@ std::optional<double> parse_scale(const std::string& text) {
     return value;
 }
 
+// Binary PPM (P6): no compression, so that timing --render measures the drawing, not zlib.
+// Converted a band of rows at a time: a second whole-image buffer costs a page fault per 4 KiB.
+bool write_ppm(const pdf_preview::PageImage& image, const fs::path& target) {
+    std::ofstream out(target, std::ios::binary);
+    out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+    const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
+    const int band_rows = static_cast<int>(std::max<std::size_t>(1, 65'536 / row_bytes));
+    std::vector<std::uint8_t> band(row_bytes * static_cast<std::size_t>(band_rows));
+    for (int y = 0; y < image.height && out; y += band_rows) {
+        const int rows = std::min(band_rows, image.height - y);
+        std::uint8_t* to = band.data();
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* from =
+                image.pixels.data() + static_cast<std::size_t>(y + r) * image.stride;
+            for (int x = 0; x < image.width; ++x, from += 4, to += 3) {
+                std::uint32_t argb;
+                std::memcpy(&argb, from, 4);
+                to[0] = static_cast<std::uint8_t>(argb >> 16);
+                to[1] = static_cast<std::uint8_t>(argb >> 8);
+                to[2] = static_cast<std::uint8_t>(argb);
+            }
+        }
+        out.write(reinterpret_cast<const char*>(band.data()),
+                  static_cast<std::streamsize>(row_bytes * static_cast<std::size_t>(rows)));
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool is_ppm_name(const fs::path& target) {
+    std::string suffix = target.extension().string();
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return suffix == ".ppm";
+}
+
 std::string pages_text(int count) {
     return count == 1 ? "1 Seite" : std::to_string(count) + " Seiten";
 }
 
-// The first preview source, as the PDF tab shows it first; a page from 1.
+// The first preview source, as the PDF tab shows it first; a page from 1. Only the invoice file
+// itself can come first (a PDF by its name; an XML file has no attachments), so the file is not
+// read for its attachments and the renderer alone opens it.
 int render_page(const std::string& target, int page, double scale, const std::string& source,
                 std::ostream& err) {
-    std::shared_ptr<const reader::InvoiceDocument> document;
-    try {
-        document = std::make_shared<const reader::InvoiceDocument>(
-            reader::load_invoice(fs::path(source)));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    auto document = std::make_shared<reader::InvoiceDocument>();
+    std::error_code ec;
+    document->source_path = fs::weakly_canonical(fs::absolute(fs::path(source)), ec);
+    if (ec) document->source_path = fs::absolute(fs::path(source));
     const auto sources = pdf_preview::preview_sources(document);
     if (sources.empty()) {
         err << "Für diese Datei ist keine PDF-Ansicht verfügbar.\n";
         return EXIT_SOME_FAILED;
     }
-    std::error_code ec;
     if (fs::equivalent(fs::path(target), document->source_path, ec)) {
         err << "Das Bild wird nicht über die geöffnete Datei geschrieben:\n"
             << path_text(document->source_path) << '\n';
@@ -169,7 +203,10 @@ int render_page(const std::string& target, int page, double scale, const std::st
         err << unexpected_error_text(error.what()) << '\n';
         return EXIT_SOME_FAILED;
     }
-    if (!pdf_preview::write_png(image, fs::path(target))) {
+    const fs::path target_path(target);
+    const bool written = is_ppm_name(target_path) ? write_ppm(image, target_path)
+                                                  : pdf_preview::write_png(image, target_path);
+    if (!written) {
         err << "Das Bild konnte nicht gespeichert werden:\n" << target << '\n';
         return EXIT_SOME_FAILED;
     }
@@ -243,7 +280,8 @@ Eine Datei, die nicht gelesen werden kann, ergibt
 
 --render ZIEL.png [--page N] [--scale S] DATEI
   stellt Seite N (ab 1, Vorgabe 1) der ersten PDF der PDF-Ansicht mit S Bildpunkten je
-  PDF-Punkt (Vorgabe 1; 72 dpi × S) dar und schreibt sie als PNG nach ZIEL.
+  PDF-Punkt (Vorgabe 1; 72 dpi × S) dar und schreibt sie als PNG nach ZIEL (als
+  unkomprimiertes PPM, wenn ZIEL auf ".ppm" endet).
 
 "--" beendet die Optionen; jedes weitere Argument gilt als Datei.
 

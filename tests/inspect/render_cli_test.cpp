@@ -93,6 +93,7 @@ TEST_P(RenderFails, WithGermanMessage) {
     fs::path target = dir.path() / "seite.png";
     if (which == "XmlInvoice") source = EXAMPLES_DIR / "rechnung-cii.xml";
     if (which == "MissingFile") source = dir.path() / "fehlt.pdf";
+    if (which == "NotAPdf") source = dir.file("text.pdf", "Nur Text, keine PDF.");
     if (which == "UnwritableTarget") target = dir.path() / "kein-ordner" / "seite.png";
     std::vector<std::string> args{"--render", target.string()};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
@@ -109,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RenderFailure{"XmlInvoice", {}, EXIT_SOME_FAILED,
                       "Für diese Datei ist keine PDF-Ansicht verfügbar."},
-        RenderFailure{"MissingFile", {}, EXIT_SOME_FAILED, "Die Datei wurde nicht gefunden:\n"},
+        RenderFailure{"MissingFile", {}, EXIT_SOME_FAILED,
+                      "Die PDF-Vorschau konnte nicht geöffnet werden: Die Datei wurde nicht gefunden."},
+        RenderFailure{"NotAPdf", {}, EXIT_SOME_FAILED,
+                      "Die PDF-Vorschau konnte nicht geöffnet werden: Die Datei ist beschädigt oder "
+                      "keine PDF."},
         RenderFailure{"PageBeyondTheEnd", {"--page", "2"}, EXIT_SOME_FAILED,
                       "Die PDF hat keine Seite 2, sondern 1 Seite."},
         RenderFailure{"TooLarge", {"--scale", "80"}, EXIT_SOME_FAILED,
@@ -125,6 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
         RenderFailure{"UnknownOption", {"--dpi", "150"}, EXIT_USAGE,
                       "versteht nur --page und --scale"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Render, APpmTargetGetsUncompressedRgb) {
+    TempDir dir;
+    const fs::path target = dir.path() / "seite.PPM";
+    const Outcome r = invoke({"--render", target.string(), "--scale", "0.5",
+                              (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
+    ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
+    const std::string ppm = test::read_bytes(target);
+    const std::string header = "P6\n298 421\n255\n";
+    ASSERT_EQ(ppm.substr(0, header.size()), header);
+    ASSERT_EQ(ppm.size(), header.size() + 298u * 421u * 3u);
+    // The top left corner lies in the example's dark blue header band.
+    const auto channel = [&](std::size_t i) { return static_cast<unsigned char>(ppm[header.size() + i]); };
+    EXPECT_LT(channel(0), channel(2));  // more blue than red
+    EXPECT_LT(channel(2), 160);
+}
 
 TEST(Render, WithoutFileIsAUsageError) {
     const Outcome r = invoke({"--render", "seite.png"});
