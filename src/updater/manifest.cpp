@@ -46,15 +46,19 @@ std::string read_limited(ResponseBody& response, std::size_t maximum) {
 }
 
 UpdateInfo parse_update_info(std::string_view body, const UpdateSettings& settings) {
+    const auto not_json = [] { return UpdateError("Die Update-Information ist keine gültige JSON-Datei."); };
     if (body.starts_with(BYTE_ORDER_MARK)) {
         body.remove_prefix(BYTE_ORDER_MARK.size());
+    }
+    if (body.starts_with(BYTE_ORDER_MARK)) {
+        throw not_json();  // only one is allowed, and the parser would skip another
     }
     nlohmann::json manifest;
     try {
         // The parser refuses text that is not well-formed UTF-8.
         manifest = nlohmann::json::parse(body.begin(), body.end());
     } catch (const nlohmann::json::exception&) {
-        throw UpdateError("Die Update-Information ist keine gültige JSON-Datei.");
+        throw not_json();
     }
     if (!manifest.is_object()) {
         throw UpdateError("Die Update-Information hat ein ungültiges Format.");
