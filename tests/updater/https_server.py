@@ -7,8 +7,8 @@ stdin closes (the test is done or has died). Every connection and request goes t
 one line each, so that a test can tell what the client did.
 
 Route fields (all optional): status, headers ({name: value} or [[name, value], ...]), body_file (sent with its
-Content-Length unless no_length), repeat (that many bytes of "A" streamed without a length),
-hold (after the headers wait for the client to close, sending nothing).
+Content-Length unless no_length), repeat (that many bytes of "A" streamed without a length), hold (after the headers wait for
+the client to close, sending nothing), then_hold (the same after the repeated bytes).
 """
 
 import argparse
@@ -82,6 +82,9 @@ def main():
                     log(f"sent {self.path} {len(body)}")
                 elif "repeat" in route:
                     self.stream(route["repeat"])
+                    if route.get("then_hold"):
+                        self.wfile.flush()
+                        self.hold()
             except (OSError, ssl.SSLError):
                 log(f"aborted {self.path}")
 

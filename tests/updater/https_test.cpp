@@ -313,6 +313,17 @@ TEST_F(UpdaterHttps, ABadRecordIsRefusedWithoutARequest) {
     EXPECT_TRUE(downloads.entries().empty());
 }
 
+TEST_F(UpdaterHttps, AFolderThatCannotTakeTheFileFailsBeforeAnyRequest) {
+    const UpdateInfo update = offer("installer");
+    settings.download_dir = downloads.path() / "missing";
+    const std::string message = error_of([&] { download_installer(update, settings); });
+    EXPECT_TRUE(message.starts_with(std::string(DOWNLOAD_FAILED) +
+                                    "Die temporäre Datei ließ sich nicht anlegen ("))
+        << message;
+    EXPECT_TRUE(server.log().empty());
+    EXPECT_TRUE(downloads.entries().empty());
+}
+
 TEST_F(UpdaterHttps, ADownloadRedirectToAForeignHostLeavesNoFileAndNoContact) {
     HttpsServer foreign(certs().good_cert, certs().good_key);
     const std::string installer = "installer";
@@ -387,7 +398,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadFailure, testing::Values(
                  "Das Update konnte nicht heruntergeladen werden: Der Server antwortete mit dem HTTP-Status 404."},
     DownloadCase{"Stalls", {{"hold", true}}, std::nullopt,
                  "Das Update konnte nicht heruntergeladen werden: Zeitüberschreitung beim Warten auf den "
-                 "Server (keine Daten erhalten).", false, "closed-before-body", 300ms}),
+                 "Server (keine Daten erhalten).", false, "closed-before-body", 300ms},
+    // Each wait counts on its own: the first 200,000 bytes came in time, then nothing.
+    DownloadCase{"StallsMidway", {{"repeat", 200'000}, {"then_hold", true}}, std::nullopt,
+                 "Das Update konnte nicht heruntergeladen werden: Zeitüberschreitung beim Warten auf den "
+                 "Server (keine Daten erhalten).", false, "sent /setup.exe 200000", 300ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // sha256 of count bytes of "A", computed in pieces as the server sends them.
