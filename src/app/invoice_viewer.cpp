@@ -24,6 +24,8 @@
 #include "app/dialogs.hpp"
 #include "app/document_texts.hpp"
 #include "app/drop_folder.hpp"
+#include "app/drop_handler.hpp"
+#include "app/drop_zone.hpp"
 #include "app/error_text.hpp"
 #include "app/file_launcher.hpp"
 #include "app/header_bar.hpp"
@@ -80,11 +82,11 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     configure_style();
     build_menu();
     build_toolbar();
-    // The drop zone goes here, between the toolbar and the summary panel.
+    build_drop_zone();
     build_summary();
     build_notebook();
     build_statusbar();
-    // Drag and drop is enabled here, before the welcome rows.
+    enable_drag_and_drop(options.drop_timings, std::move(options.drop_log));
     show_welcome();
     arm_timers();
 }
@@ -165,6 +167,11 @@ void InvoiceViewer::build_toolbar() {
     connect(header_bar_->open_original_button(), &QPushButton::clicked, this, &InvoiceViewer::open_original);
 }
 
+void InvoiceViewer::build_drop_zone() {
+    drop_zone_ = new DropZone(centralWidget());
+    central_layout_->addWidget(drop_zone_);
+}
+
 void InvoiceViewer::build_summary() {
     summary_panel_ = new SummaryPanel(centralWidget());
     central_layout_->addWidget(summary_panel_);
@@ -217,6 +224,16 @@ void InvoiceViewer::build_notebook() {
 void InvoiceViewer::build_statusbar() {
     status_line_ = new StatusLine(centralWidget());
     central_layout_->addWidget(status_line_);
+}
+
+void InvoiceViewer::enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log) {
+    DropHandler::WindowAccess access;
+    access.load_path = [this](const std::filesystem::path& path) { load_path(path); };
+    access.set_status = [this](const QString& text) { set_status(text); };
+    access.set_drop_hint = [this](const QString& text) { header_bar_->set_drop_hint_text(text); };
+    drop_handler_ = std::make_unique<DropHandler>(*this, *drop_zone_, *dialogs_, drop_folder_->path(),
+                                                  std::move(drop_log), timings, std::move(access));
+    drop_handler_->enable_drag_and_drop(DRAG_AND_DROP_AVAILABLE);
 }
 
 void InvoiceViewer::arm_timers() {
@@ -464,7 +481,9 @@ void InvoiceViewer::shut_down() {
     update_poll_timer_.stop();
     update_check_timer_.stop();
     pdf_tab_->close_pdf_renderer();
-    // The native drop manager is closed here, before the folder goes.
+    if (drop_handler_) {
+        drop_handler_->close();
+    }
     if (drop_folder_) {
         drop_folder_->remove();
     }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/dialogs.hpp"
+#include "app/drop_handler.hpp"
 #include "app/file_launcher.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/summary.hpp"
@@ -27,6 +28,7 @@ namespace kolvaro::app {
 class AttachmentsTab;
 class ContentTab;
 class DropFolder;
+class DropZone;
 class HeaderBar;
 class PathsTab;
 class PdfTab;
@@ -44,6 +46,8 @@ struct ViewerOptions {
     std::unique_ptr<FileLauncher> launcher;  // default: the system's associated program
     std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice;  // default: the reader's
     std::optional<QStringList> arguments;    // default: the process's arguments after the program
+    DropTimings drop_timings;                // default: the delays a user sees
+    std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -81,6 +85,8 @@ public:
     std::filesystem::path drop_folder_path() const;
     QString status_text() const;
     HeaderBar* header_bar() const { return header_bar_; }
+    DropZone* drop_zone() const { return drop_zone_; }
+    DropHandler* drop_handler() const { return drop_handler_.get(); }
     QTabWidget* notebook() const { return notebook_; }
     SummaryPanel* summary_panel() const { return summary_panel_; }
     ContentTab* content_tab() const { return content_tab_; }
@@ -98,9 +104,11 @@ private:
     void configure_style();
     void build_menu();
     void build_toolbar();
+    void build_drop_zone();
     void build_summary();
     void build_notebook();
     void build_statusbar();
+    void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
     void arm_timers();
 
     // `summary` is extract_summary of the root, absent without one.
@@ -118,11 +126,14 @@ private:
 
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::unique_ptr<DropFolder> drop_folder_;
+    // Destroyed before the dialogs and the drop zone that it uses.
+    std::unique_ptr<DropHandler> drop_handler_;
     QIcon window_icon_;
     bool shut_down_ = false;
 
     QVBoxLayout* central_layout_ = nullptr;
     HeaderBar* header_bar_ = nullptr;
+    DropZone* drop_zone_ = nullptr;
     SummaryPanel* summary_panel_ = nullptr;
     QTabWidget* notebook_ = nullptr;
     ContentTab* content_tab_ = nullptr;

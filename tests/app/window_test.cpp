@@ -120,7 +120,7 @@ private slots:
         InvoiceViewer& viewer = *h.viewer;
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Kolvaro 1.6.0"));
         QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
-        QCOMPARE(viewer.header_bar()->drop_hint_text(), QStringLiteral("Drag-and-drop: wird eingerichtet …"));
+        QCOMPARE(viewer.header_bar()->drop_hint_text(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
         QVERIFY(viewer.header_bar()->open_button()->isEnabled());
         QVERIFY(!h.save_enabled());
         QVERIFY(!h.original_enabled());
