@@ -45,8 +45,6 @@ void accept_as_copy(QDropEvent& event) {
     }
 }
 
-std::string utf8_of(const QString& text) { return to_utf8(text); }
-
 }  // namespace
 
 DropPayload drop_payload(const QMimeData& mime) {
@@ -65,12 +63,12 @@ DropPayload drop_payload(const QMimeData& mime) {
     }
     if (mime.hasText()) {
         payload.type = "text/plain";
-        payload.data = utf8_of(mime.text());
+        payload.data = to_utf8(mime.text());
         payload.paths = parse_drop_paths(payload.data);
         return payload;
     }
     const QStringList formats = mime.formats();
-    payload.type = formats.isEmpty() ? std::string("unbekannt") : utf8_of(formats.join(QStringLiteral(", ")));
+    payload.type = formats.isEmpty() ? std::string("unbekannt") : to_utf8(formats.join(QStringLiteral(", ")));
     return payload;
 }
 
