@@ -1,56 +1,28 @@
 #pragma once
-// Fixtures made in the tests themselves: temporary folders and PDFs with embedded files.
+// The reader's own PDFs: name trees laid out node by node, file specifications as a test needs.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "test_fixtures.hpp"
+
 namespace kolvaro::reader::test {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("kolvaro-reader-test-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path file(std::string_view name, std::string_view content) const {
-        const auto p = path_ / name;
-        std::ofstream(p, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return p;
-    }
-
-private:
-    fs::path path_;
-};
+using kolvaro::test::TempDir;
 
 // A one-page PDF whose /EmbeddedFiles name tree the test lays out node by node.
 class PdfBuilder {
 public:
     PdfBuilder() {
         pdf_.emptyPDF();
-        auto page = pdf_.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
-        QPDFPageDocumentHelper(pdf_).addPage(page, false);
+        kolvaro::test::add_blank_page(pdf_);
     }
 
     // A file specification whose /EF /F stream holds `data`; `uf` and `f` fill /UF and /F when
@@ -119,14 +91,8 @@ public:
     }
 
     fs::path write(const fs::path& path) {
-        QPDFWriter writer(pdf_, path.string().c_str());
-        writer.setStaticID(true);
-        if (raw_streams_) {
-            writer.setCompressStreams(false);
-            writer.setDecodeLevel(qpdf_dl_none);
-        }
-        writer.write();
-        return path;
+        return kolvaro::test::write_bytes(
+            path, kolvaro::test::pdf_bytes(pdf_, {.static_id = true, .raw_streams = raw_streams_}));
     }
 
     QPDF& pdf() { return pdf_; }

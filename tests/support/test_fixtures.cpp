@@ -1,0 +1,83 @@
+#include "test_fixtures.hpp"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFEFStreamObjectHelper.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+namespace kolvaro::test {
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path write_bytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("kolvaro-test-" + std::to_string(rd()));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::file(std::string_view name, std::string_view content) const {
+    return write_bytes(path_ / name, content);
+}
+
+void add_blank_page(QPDF& pdf) {
+    auto page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+}
+
+void embed_files(QPDF& pdf, const Files& files) {
+    QPDFEmbeddedFileDocumentHelper attachments(pdf);
+    for (const auto& [name, data] : files) {
+        auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
+        attachments.replaceEmbeddedFile(
+            name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
+    }
+}
+
+std::string pdf_bytes(QPDF& pdf, const WriteOptions& options) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    if (options.static_id) writer.setStaticID(true);
+    if (options.raw_streams) {
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_none);
+    }
+    if (options.user_password)
+        writer.setR6EncryptionParameters(options.user_password->c_str(), "eigentuemer", true, true,
+                                         true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string blank_pdf(const Files& files) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    add_blank_page(pdf);
+    embed_files(pdf, files);
+    return pdf_bytes(pdf);
+}
+
+}  // namespace kolvaro::test

@@ -1,0 +1,59 @@
+#pragma once
+// Fixtures the test suites share: temporary folders, file bytes and PDFs made with qpdf.
+
+#include <qpdf/QPDF.hh>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kolvaro::test {
+
+namespace fs = std::filesystem;
+
+// Files to embed, in this order: name, bytes.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string read_bytes(const fs::path& path);
+// Replaces whatever is at `path`; returns `path`.
+fs::path write_bytes(const fs::path& path, std::string_view bytes);
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path file(std::string_view name, std::string_view content) const;
+
+private:
+    fs::path path_;
+};
+
+// Pieces for tests that lay out the rest of the document themselves.
+
+// An A4 page with nothing on it and no resources.
+void add_blank_page(QPDF& pdf);
+// Through qpdf's own name tree helper, so that the layout is the usual one and not the test's.
+void embed_files(QPDF& pdf, const Files& files);
+
+struct WriteOptions {
+    bool static_id = false;  // the same /ID every time, so that the bytes repeat
+    // Streams exactly as the test made them, even where they cannot be decoded.
+    bool raw_streams = false;
+    // Encrypted (AES-256) with this user password when set; an empty one locks the owner's rights
+    // alone.
+    std::optional<std::string> user_password = std::nullopt;
+};
+std::string pdf_bytes(QPDF& pdf, const WriteOptions& options = {});
+
+// One blank A4 page, with these files in the EmbeddedFiles name tree.
+std::string blank_pdf(const Files& files = {});
+
+}  // namespace kolvaro::test
