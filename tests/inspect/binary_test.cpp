@@ -96,7 +96,7 @@ TEST(Binary, ExtractsEmbeddedXmlToStandardOutputByteForByte) {
 
 TEST(Binary, ExtractFailureGoesToStandardErrorWithStatusOne) {
     TempDir dir;
-    const auto pdf = test::write_pdf(dir.path() / "ohne.pdf", {});
+    const auto pdf = dir.file("ohne.pdf", test::blank_pdf());
     const Process p = run_binary({"--extract-xml", (dir.path() / "x.xml").string(), pdf.string()});
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.out, "");

@@ -201,8 +201,9 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
     TempDir dir;
     // An embedded XML with a document type declaration is never the invoice, but it stays listed.
     const std::string with_dtd = "<?xml version=\"1.0\"?><!DOCTYPE x []><CrossIndustryInvoice/>";
-    const auto path = test::write_pdf(dir.path() / "ohne-xml.pdf",
-                                      {{"factur-x.xml", with_dtd}, {"notiz.txt", "Hallo Welt"}});
+    const auto path = dir.file(
+        "ohne-xml.pdf",
+        test::blank_pdf({{"factur-x.xml", with_dtd}, {"notiz.txt", "Hallo Welt"}}));
     const Inspection inspection = inspect_file(path);
     ASSERT_TRUE(inspection.ok) << to_line(inspection.record);
     const Json expected = {
@@ -227,12 +228,12 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
 
 TEST(DescribeDocument, PreviewSourcesWithTheirPageCounts) {
     TempDir dir;
-    const std::string inner = test::read_bytes(test::write_pdf(dir.path() / "inner.pdf", {}));
-    const auto path = test::write_pdf(dir.path() / "Rechnung.PDF",
-                                      {{"a-notiz.txt", "Hallo"},
-                                       {"b-Lieferschein.pdf", inner},
-                                       {"c-kaputt.pdf", "%PDF-1.4\nkein Inhalt"},
-                                       {"d-scan.bin", inner}});
+    const std::string inner = test::blank_pdf();
+    const auto path = dir.file("Rechnung.PDF",
+                               test::blank_pdf({{"a-notiz.txt", "Hallo"},
+                                                {"b-Lieferschein.pdf", inner},
+                                                {"c-kaputt.pdf", "%PDF-1.4\nkein Inhalt"},
+                                                {"d-scan.bin", inner}}));
     const Json record = inspect_file(path).record;
     const Json expected = Json::array(
         {{{"label", "Rechnung: Rechnung.PDF"}, {"attachment_index", nullptr}, {"page_count", 1}},
@@ -246,7 +247,7 @@ TEST(DescribeDocument, PreviewSourcesWithTheirPageCounts) {
 
 TEST(DescribeDocument, PdfWithoutAnyAttachment) {
     TempDir dir;
-    const auto record = inspect_file(test::write_pdf(dir.path() / "leer.pdf", {})).record;
+    const auto record = inspect_file(dir.file("leer.pdf", test::blank_pdf())).record;
     EXPECT_EQ(record["has_xml"], false);
     EXPECT_EQ(record["attachments"], Json::array());
     EXPECT_EQ(record["element_count"], 0);

@@ -109,7 +109,7 @@ TEST(Describe, StatusZeroWhenEveryFileWasRead) {
 
 TEST(Describe, PdfWithoutXmlIsReadNotFailed) {
     TempDir dir;
-    const auto pdf = test::write_pdf(dir.path() / "bild.pdf", {{"foto.png", "\x89PNG"}});
+    const auto pdf = dir.file("bild.pdf", test::blank_pdf({{"foto.png", "\x89PNG"}}));
     const Outcome r = invoke({pdf.string()});
     EXPECT_EQ(r.status, EXIT_ALL_READ);
     EXPECT_EQ(json_lines(r.out).at(0)["has_xml"], false);
@@ -134,7 +134,7 @@ TEST(ExtractXml, KeepsByteOrderMarkAndUtf16AsStored) {
     TempDir dir;
     // "<Invoice/>" in UTF-16LE with its mark: any re-encoding would change these bytes.
     const std::string utf16("\xFF\xFE<\0I\0n\0v\0o\0i\0c\0e\0/\0>\0", 22);
-    const auto pdf = test::write_pdf(dir.path() / "utf16.pdf", {{"invoice.xml", utf16}});
+    const auto pdf = dir.file("utf16.pdf", test::blank_pdf({{"invoice.xml", utf16}}));
     const auto target = dir.path() / "out.xml";
     const Outcome r = invoke({"--extract-xml", target.string(), pdf.string()});
     ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
@@ -173,7 +173,7 @@ TEST_P(ExtractFails, WithGermanMessage) {
     if (which == "MissingFile") source = dir.path() / "fehlt.pdf";
     if (which == "Malformed") source = dir.file("kaputt.xml", "<a><b></a>");
     if (which == "NoInvoiceXml")
-        source = test::write_pdf(dir.path() / "ohne.pdf", {{"notiz.txt", "kein XML"}});
+        source = dir.file("ohne.pdf", test::blank_pdf({{"notiz.txt", "kein XML"}}));
     if (which == "UnwritableTarget") target = dir.path() / "kein-ordner" / "out.xml";
 
     const Outcome r = invoke({"--extract-xml", target.string(), source.string()});
