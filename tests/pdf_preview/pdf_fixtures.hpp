@@ -1,27 +1,21 @@
 #pragma once
 // PDFs made in the tests with qpdf: pages with content and rotation, embedded files, a password.
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFEFStreamObjectHelper.hh>
-#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
-#include <qpdf/QPDFFileSpecObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "test_fixtures.hpp"
 
 namespace kolvaro::pdf_preview::test {
 
 namespace fs = std::filesystem;
+using kolvaro::test::TempDir;
 
 inline const fs::path CORPUS_DIR = KOLVARO_CORPUS_DIR;
 inline const fs::path EXAMPLES_DIR = KOLVARO_EXAMPLES_DIR;
@@ -41,7 +35,7 @@ struct PageSpec {
 
 struct PdfSpec {
     std::vector<PageSpec> pages{PageSpec{}};
-    std::vector<std::pair<std::string, std::string>> files;  // embedded: name, bytes
+    kolvaro::test::Files files;
     std::string user_password;
     bool encrypt = false;  // also without a user password (the owner's alone)
 };
@@ -79,20 +73,10 @@ inline std::string make_pdf(const PdfSpec& spec) {
         }
         pages.addPage(page, false);
     }
-    QPDFEmbeddedFileDocumentHelper attachments(pdf);
-    for (const auto& [name, data] : spec.files) {
-        auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
-        attachments.replaceEmbeddedFile(
-            name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
-    }
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    if (spec.encrypt || !spec.user_password.empty())
-        writer.setR6EncryptionParameters(spec.user_password.c_str(), "eigentuemer", true, true,
-                                         true, true, true, true, qpdf_r3p_full, true);
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    kolvaro::test::embed_files(pdf, spec.files);
+    kolvaro::test::WriteOptions options;
+    if (spec.encrypt || !spec.user_password.empty()) options.user_password = spec.user_password;
+    return kolvaro::test::pdf_bytes(pdf, options);
 }
 
 inline std::string pdf_with_pages(std::vector<PageSpec> pages) {
@@ -101,7 +85,7 @@ inline std::string pdf_with_pages(std::vector<PageSpec> pages) {
     return make_pdf(spec);
 }
 
-inline std::string pdf_with_files(std::vector<std::pair<std::string, std::string>> files) {
+inline std::string pdf_with_files(kolvaro::test::Files files) {
     PdfSpec spec;
     spec.files = std::move(files);
     return make_pdf(spec);
@@ -118,36 +102,5 @@ inline PageSpec page_of_width(double width) {
     page.width = width;
     return page;
 }
-
-inline std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("kolvaro-pdf-preview-test-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path file(std::string_view name, std::string_view content) const {
-        const auto p = path_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(content.data(), static_cast<std::streamsize>(content.size()));
-        return p;
-    }
-
-private:
-    fs::path path_;
-};
 
 }  // namespace kolvaro::pdf_preview::test
