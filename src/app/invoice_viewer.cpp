@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QTabWidget>
@@ -41,6 +42,8 @@
 #include "app/tree_shape.hpp"
 #include "app/tree_view.hpp"
 #include "app/summary_panel.hpp"
+#include "app/update_client.hpp"
+#include "app/update_flow.hpp"
 #include "app/window_style.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
@@ -79,6 +82,9 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     resize(1280, 820);
     setMinimumSize(940, 620);
     drop_folder_ = std::make_unique<DropFolder>();
+    update_flow_ = std::make_unique<UpdateFlow>(
+        *dialogs_, options.update_client ? std::move(options.update_client) : make_update_client(),
+        UpdateFlow::WindowAccess{[this](const QString& text) { set_status(text); }, [this] { close_application(); }});
     configure_style();
     build_menu();
     build_toolbar();
@@ -434,11 +440,22 @@ void InvoiceViewer::show_about() {
             .arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
 }
 
-// --- updates: the update flow fills these in ------------------------------------------------
+// --- updates --------------------------------------------------------------------------------
 
-void InvoiceViewer::start_update_check(bool /*manual*/) {}
+void InvoiceViewer::start_update_check(bool manual) { update_flow_->start_update_check(manual); }
 
-void InvoiceViewer::poll_update_events() {}
+void InvoiceViewer::poll_update_events() {
+    // Re-armed also when a result fails, so that later results still arrive; not after the close
+    // sequence, which ends every timer of the window.
+    const auto rearm = qScopeGuard([this] {
+        if (!shut_down_) {
+            update_poll_timer_.start();
+        }
+    });
+    update_flow_->poll_update_events();
+}
+
+bool InvoiceViewer::update_in_progress() const { return update_flow_->update_in_progress(); }
 
 // --- errors, status, closing ----------------------------------------------------------------
 
@@ -480,6 +497,7 @@ void InvoiceViewer::shut_down() {
     startup_timer_.stop();
     update_poll_timer_.stop();
     update_check_timer_.stop();
+    update_flow_->close();
     pdf_tab_->close_pdf_renderer();
     if (drop_handler_) {
         drop_handler_->close();

@@ -36,6 +36,8 @@ class PositionsTab;
 class RawXmlTab;
 class StatusLine;
 class SummaryPanel;
+class UpdateClient;
+class UpdateFlow;
 
 // Qt's own drag and drop needs no extension, so it is always there.
 inline constexpr bool DRAG_AND_DROP_AVAILABLE = true;
@@ -48,6 +50,7 @@ struct ViewerOptions {
     std::optional<QStringList> arguments;    // default: the process's arguments after the program
     DropTimings drop_timings;                // default: the delays a user sees
     std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
+    std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -72,8 +75,11 @@ public:
     void find_next();
     // Puts the tree's selected row on the clipboard, its texts separated by tabs.
     void copy_selected_tree_row(QTreeView* tree);
+    // The update flow: a check from the timer (manual = false, silent unless a newer version is
+    // offered) or from the Help menu; the poll runs the workers' results and re-arms itself.
     void start_update_check(bool manual);
     void poll_update_events();
+    bool update_in_progress() const;
     // Runs the close sequence once: the drop folder goes, the window closes, no pending timer
     // fires any more.
     void close_application();
@@ -128,6 +134,8 @@ private:
     std::unique_ptr<DropFolder> drop_folder_;
     // Destroyed before the dialogs and the drop zone that it uses.
     std::unique_ptr<DropHandler> drop_handler_;
+    // Destroyed before the dialogs; its workers may outlive it.
+    std::unique_ptr<UpdateFlow> update_flow_;
     QIcon window_icon_;
     bool shut_down_ = false;
 
