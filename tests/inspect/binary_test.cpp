@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,9 @@ namespace kolvaro::inspect {
 namespace {
 
 using test::EXAMPLES_DIR;
+using test::Outcome;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-struct Process {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // Single quotes for the shell; a quote inside becomes '\''.
 std::string quoted(const std::string& arg) {
@@ -39,34 +33,27 @@ std::string quoted(const std::string& arg) {
     return q;
 }
 
-Process run_binary(const std::vector<std::string>& args) {
+Outcome run_binary(const std::vector<std::string>& args) {
     TempDir dir;
     std::string command = quoted(KOLVARO_INSPECT_BINARY);
     for (const auto& arg : args) command.append(" ").append(quoted(arg));
     command.append(" >").append(quoted((dir.path() / "out").string()));
     command.append(" 2>").append(quoted((dir.path() / "err").string()));
     const int raw = std::system(command.c_str());
-    Process p;
+    Outcome p;
     p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000 - raw;  // a signal shows as negative
     p.out = test::read_bytes(dir.path() / "out");
     p.err = test::read_bytes(dir.path() / "err");
     return p;
 }
 
-std::vector<nlohmann::json> json_lines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
-
 TEST(Binary, DescribesTheThreeExamples) {
-    const Process p = run_binary({(EXAMPLES_DIR / "rechnung-cii.xml").string(),
+    const Outcome p = run_binary({(EXAMPLES_DIR / "rechnung-cii.xml").string(),
                                   (EXAMPLES_DIR / "rechnung-ubl.xml").string(),
                                   (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.err, "");
-    const auto lines = json_lines(p.out);
+    const auto lines = test::json_lines<nlohmann::json>(p.out);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]["format"], "XRechnung (CII)");
     EXPECT_EQ(lines[1]["format"], "XRechnung / UBL-Rechnung");
@@ -78,9 +65,9 @@ TEST(Binary, DescribesTheThreeExamples) {
 TEST(Binary, UnreadableFileGivesErrorObjectAndStatusOne) {
     TempDir dir;
     const auto bad = dir.file("rechnung.xml", "");
-    const Process p = run_binary({bad.string(), (EXAMPLES_DIR / "rechnung-cii.xml").string()});
+    const Outcome p = run_binary({bad.string(), (EXAMPLES_DIR / "rechnung-cii.xml").string()});
     EXPECT_EQ(p.status, 1);
-    const auto lines = json_lines(p.out);
+    const auto lines = test::json_lines<nlohmann::json>(p.out);
     ASSERT_EQ(lines.size(), 2u) << p.out;
     EXPECT_EQ(lines[0], (nlohmann::json{{"source_path", bad.string()},
                                         {"error", "Die XML-Datei ist leer."}}));
@@ -89,7 +76,7 @@ TEST(Binary, UnreadableFileGivesErrorObjectAndStatusOne) {
 
 TEST(Binary, ExtractsEmbeddedXmlToStandardOutputByteForByte) {
     const auto pdf = EXAMPLES_DIR / "rechnung-zugferd.pdf";
-    const Process p = run_binary({"--extract-xml", "-", pdf.string()});
+    const Outcome p = run_binary({"--extract-xml", "-", pdf.string()});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.out, test::embedded_bytes(pdf, "factur-x.xml"));
 }
@@ -97,7 +84,7 @@ TEST(Binary, ExtractsEmbeddedXmlToStandardOutputByteForByte) {
 TEST(Binary, ExtractFailureGoesToStandardErrorWithStatusOne) {
     TempDir dir;
     const auto pdf = dir.file("ohne.pdf", test::blank_pdf());
-    const Process p = run_binary({"--extract-xml", (dir.path() / "x.xml").string(), pdf.string()});
+    const Outcome p = run_binary({"--extract-xml", (dir.path() / "x.xml").string(), pdf.string()});
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err, "Die Datei enthält keine Rechnungs-XML:\n" +
@@ -105,13 +92,13 @@ TEST(Binary, ExtractFailureGoesToStandardErrorWithStatusOne) {
 }
 
 TEST(Binary, HelpIsGermanAndSucceeds) {
-    const Process p = run_binary({"--help"});
+    const Outcome p = run_binary({"--help"});
     EXPECT_EQ(p.status, 0);
     EXPECT_NE(p.out.find("Rückgabewert"), std::string::npos);
 }
 
 TEST(Binary, NoArgumentsIsAUsageError) {
-    const Process p = run_binary({});
+    const Outcome p = run_binary({});
     EXPECT_EQ(p.status, 2);
     EXPECT_NE(p.err.find("kolvaro-inspect --help"), std::string::npos);
 }

@@ -7,8 +7,12 @@
 #include <qpdf/QPDFFileSpecObjectHelper.hh>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "inspect/describe.hpp"
+#include "inspect/inspect_cli.hpp"
 #include "test_fixtures.hpp"
 
 namespace kolvaro::inspect::test {
@@ -31,6 +35,32 @@ inline std::string embedded_bytes(const fs::path& pdf_path, const std::string& n
     const auto buffer = spec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
     if (buffer->getSize() == 0) return {};
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// What one run of kolvaro-inspect gave, in this process or as a program of its own.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// run_inspect in this process, with its two streams caught.
+inline Outcome invoke(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Outcome r;
+    r.status = run_inspect(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+// The records, one a line; `J` chooses whether the order of keys counts when compared.
+template <class J = Json>
+std::vector<J> json_lines(const std::string& text) {
+    std::vector<J> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(J::parse(line));
+    return lines;
 }
 
 }  // namespace kolvaro::inspect::test

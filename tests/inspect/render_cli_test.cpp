@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,23 +14,10 @@ namespace kolvaro::inspect {
 namespace {
 
 using test::EXAMPLES_DIR;
+using test::invoke;
+using test::Outcome;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome invoke(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Outcome r;
-    r.status = run_inspect(args, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
 
 // Width and height from the PNG's header chunk; (0, 0) when the bytes are no PNG.
 std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
