@@ -86,18 +86,12 @@ using NameSize = std::pair<std::string, std::size_t>;
 
 // The facts list attachments in qpdf's sorted-key order, the reader in the order the name tree
 // stores them; they differ only for an unsorted tree, so the lists are compared as sets.
-std::vector<NameSize> sorted_facts_attachments(const Facts& facts) {
+template <class J>
+std::vector<NameSize> sorted_name_sizes(const J& files) {
     std::vector<NameSize> list;
-    for (const auto& file : facts["embedded_files"])
-        list.emplace_back(file["name"].get<std::string>(), file["size"].get<std::size_t>());
-    std::sort(list.begin(), list.end());
-    return list;
-}
-
-std::vector<NameSize> sorted_attachments(const Json& record) {
-    std::vector<NameSize> list;
-    for (const auto& file : record["attachments"])
-        list.emplace_back(file["name"].get<std::string>(), file["size"].get<std::size_t>());
+    for (const auto& file : files)
+        list.emplace_back(file["name"].template get<std::string>(),
+                          file["size"].template get<std::size_t>());
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -178,7 +172,8 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
         return;
     }
 
-    EXPECT_EQ(sorted_attachments(record), sorted_facts_attachments(facts));
+    EXPECT_EQ(sorted_name_sizes(record["attachments"]),
+              sorted_name_sizes(facts["embedded_files"]));
     if (xml_parsed) {
         EXPECT_EQ(record["xml_name"], facts["invoice_xml"]);
         for (const auto& file : facts["embedded_files"])
