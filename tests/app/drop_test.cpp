@@ -91,6 +91,7 @@ Harness make_viewer(const fs::path& log) {
     harness.dialogs = dialogs.get();
     harness.log = log;
     ViewerOptions options;
+    options.update_client = testing::offline_update_client();
     options.dialogs = std::move(dialogs);
     options.launcher = std::make_unique<RecordingLauncher>();
     options.arguments = QStringList();

@@ -107,6 +107,7 @@ Harness make_viewer(std::function<kolvaro::reader::InvoiceDocument(const fs::pat
     Harness harness;
     harness.dialogs = dialogs.get();
     ViewerOptions options;
+    options.update_client = testing::offline_update_client();
     options.dialogs = std::move(dialogs);
     options.launcher = std::make_unique<RecordingLauncher>();
     options.load_invoice = std::move(loader);

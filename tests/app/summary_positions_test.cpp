@@ -71,6 +71,7 @@ Harness make_viewer() {
     Harness harness;
     harness.dialogs = dialogs.get();
     ViewerOptions options;
+    options.update_client = testing::offline_update_client();
     options.dialogs = std::move(dialogs);
     options.launcher = std::make_unique<RecordingLauncher>();
     options.arguments = QStringList();

@@ -140,4 +140,19 @@ int crash_log_entries(const std::string& label) {
     return count;
 }
 
+namespace {
+
+class OfflineUpdateClient : public UpdateClient {
+public:
+    updater::UpdateInfo fetch_update_info() override { throw updater::UpdateError("Keine Verbindung im Test."); }
+    std::filesystem::path download_installer(const updater::UpdateInfo&) override {
+        throw updater::UpdateError("Keine Verbindung im Test.");
+    }
+    void launch_installer(const std::filesystem::path&) override {}
+};
+
+}  // namespace
+
+std::shared_ptr<UpdateClient> offline_update_client() { return std::make_shared<OfflineUpdateClient>(); }
+
 }  // namespace kolvaro::app::testing

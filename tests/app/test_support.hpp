@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "app/dialogs.hpp"
 #include "app/file_launcher.hpp"
+#include "app/update_client.hpp"
 
 namespace kolvaro::app::testing {
 
@@ -70,5 +72,9 @@ std::string small_ubl();
 
 // How often "] {label}" occurs in the crash log.
 int crash_log_entries(const std::string& label);
+
+// An update client that never reaches the network: a window kept open past the automatic
+// check's delay then fails quietly instead of asking the maker's server.
+std::shared_ptr<UpdateClient> offline_update_client();
 
 }  // namespace kolvaro::app::testing

@@ -35,6 +35,7 @@ const QString CII_NS = QStringLiteral("urn:un:unece:uncefact:data:standard:Cross
 
 std::unique_ptr<InvoiceViewer> make_viewer() {
     ViewerOptions options;
+    options.update_client = testing::offline_update_client();
     options.dialogs = std::make_unique<ScriptedDialogs>();
     options.launcher = std::make_unique<RecordingLauncher>();
     options.arguments = QStringList();

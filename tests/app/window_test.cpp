@@ -57,6 +57,7 @@ Harness make_viewer(QStringList arguments = {},
     harness.dialogs = dialogs.get();
     harness.launcher = launcher.get();
     ViewerOptions options;
+    options.update_client = testing::offline_update_client();
     options.dialogs = std::move(dialogs);
     options.launcher = std::move(launcher);
     options.load_invoice = std::move(loader);
