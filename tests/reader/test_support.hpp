@@ -1,5 +1,5 @@
 #pragma once
-// The reader's own PDFs: name trees laid out node by node, file specifications as a test needs.
+// The reader's own PDFs: name trees laid out node by node, /Filespec entries as a test needs.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
