@@ -40,9 +40,9 @@ private:
 std::string string_value(QPDFObjectHandle h) { return h.isString() ? h.getUTF8Value() : ""; }
 
 // The entry's stream, preferring /UF as the file name does; null when there is none.
-QPDFObjectHandle embedded_stream(QPDFObjectHandle spec) {
-    if (!spec.isDictionary()) return QPDFObjectHandle::newNull();
-    auto ef = spec.getKey("/EF");
+QPDFObjectHandle embedded_stream(QPDFObjectHandle filespec) {
+    if (!filespec.isDictionary()) return QPDFObjectHandle::newNull();
+    auto ef = filespec.getKey("/EF");
     if (!ef.isDictionary()) return QPDFObjectHandle::newNull();
     for (const char* key : {"/UF", "/F"}) {
         auto stream = ef.getKey(key);
@@ -51,15 +51,15 @@ QPDFObjectHandle embedded_stream(QPDFObjectHandle spec) {
     return QPDFObjectHandle::newNull();
 }
 
-void add_entry(std::vector<EmbeddedFile>& out, QPDFObjectHandle key, QPDFObjectHandle spec,
+void add_entry(std::vector<EmbeddedFile>& out, QPDFObjectHandle key, QPDFObjectHandle filespec,
                std::uintmax_t& budget) {
-    auto stream = embedded_stream(spec);
+    auto stream = embedded_stream(filespec);
     if (!stream.isStream()) return;  // nothing to show or save
     EmbeddedFile file;
     file.name = string_value(key);
-    if (file.name.empty() && spec.isDictionary()) {
-        file.name = string_value(spec.getKey("/UF"));
-        if (file.name.empty()) file.name = string_value(spec.getKey("/F"));
+    if (file.name.empty() && filespec.isDictionary()) {
+        file.name = string_value(filespec.getKey("/UF"));
+        if (file.name.empty()) file.name = string_value(filespec.getKey("/F"));
     }
     if (file.name.empty()) file.name = FALLBACK_NAME;
     Collector collector(file.data, budget);

@@ -66,11 +66,11 @@ std::string make_pdf(const std::vector<Page>& pages, const Files& files = {}) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper page_helper(pdf);
-    for (const Page& spec : pages) {
+    for (const Page& wanted : pages) {
         auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 " + std::to_string(spec.width) + " " + std::to_string(spec.height) +
+            "<< /Type /Page /MediaBox [0 0 " + std::to_string(wanted.width) + " " + std::to_string(wanted.height) +
             "] /Resources << >> >>"));
-        page.replaceKey("/Contents", pdf.newStream(spec.content));
+        page.replaceKey("/Contents", pdf.newStream(wanted.content));
         page_helper.addPage(QPDFPageObjectHelper(page), false);
     }
     QPDFEmbeddedFileDocumentHelper embedded(pdf);
