@@ -520,21 +520,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    // A fresh temporary directory per run: the crash log and every drop folder land in it.
-    QTemporaryDir run_dir(QDir::tempPath() + QStringLiteral("/kolvaro-drop-test-XXXXXX"));
-    if (!run_dir.isValid()) {
-        return 2;
-    }
-    qputenv("TMPDIR", QFile::encodeName(run_dir.path()));
-    KolvaroApplication application(argc, argv);
-    DropTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures != 0) {
-        run_dir.setAutoRemove(false);
-        qInfo("Crash log and drop folders kept in %s", qPrintable(run_dir.path()));
-    }
-    return failures;
-}
+int main(int argc, char** argv) { return run_window_tests<DropTest>(argc, argv); }
 
 #include "drop_test.moc"

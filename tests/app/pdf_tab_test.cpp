@@ -673,13 +673,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir run_dir(QDir::tempPath() + QStringLiteral("/kolvaro-pdf-tab-test-XXXXXX"));
-    if (!run_dir.isValid()) return 2;
-    qputenv("TMPDIR", QFile::encodeName(run_dir.path()));
-    KolvaroApplication application(argc, argv);
-    PdfTabTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return run_window_tests<PdfTabTest>(argc, argv); }
 
 #include "pdf_tab_test.moc"

@@ -619,16 +619,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    // A fresh temporary directory per run for the crash log and the drop folders.
-    QTemporaryDir run_dir(QDir::tempPath() + QStringLiteral("/kolvaro-summary-test-XXXXXX"));
-    if (!run_dir.isValid()) {
-        return 2;
-    }
-    qputenv("TMPDIR", QFile::encodeName(run_dir.path()));
-    KolvaroApplication application(argc, argv);
-    SummaryPositionsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return run_window_tests<SummaryPositionsTest>(argc, argv); }
 
 #include "summary_positions_test.moc"

@@ -1,5 +1,8 @@
 #include "test_support.hpp"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "app/crash_log.hpp"
+#include "app/kolvaro_application.hpp"
 #include "common/error.hpp"
 
 namespace kolvaro::app::testing {
@@ -154,5 +158,20 @@ public:
 }  // namespace
 
 std::shared_ptr<UpdateClient> offline_update_client() { return std::make_shared<OfflineUpdateClient>(); }
+
+int run_in_fresh_temp_dir(int& argc, char** argv, const std::function<int()>& tests) {
+    QTemporaryDir run_dir(QDir::tempPath() + QStringLiteral("/kolvaro-app-test-XXXXXX"));
+    if (!run_dir.isValid()) {
+        return 2;
+    }
+    qputenv("TMPDIR", QFile::encodeName(run_dir.path()));
+    KolvaroApplication application(argc, argv);
+    const int failures = tests();
+    if (failures != 0) {
+        run_dir.setAutoRemove(false);
+        qInfo("Crash log and drop folders kept in %s", qPrintable(run_dir.path()));
+    }
+    return failures;
+}
 
 }  // namespace kolvaro::app::testing

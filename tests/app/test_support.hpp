@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QString>
+#include <QTest>
 
 #include "app/dialogs.hpp"
 #include "app/file_launcher.hpp"
@@ -76,5 +77,17 @@ int crash_log_entries(const std::string& label);
 // An update client that never reaches the network: a window kept open past the automatic
 // check's delay then fails quietly instead of asking the maker's server.
 std::shared_ptr<UpdateClient> offline_update_client();
+
+// Runs `tests` with a Kolvaro application in a fresh temporary directory, where the crash log and
+// every drop folder land; the directory is kept, and named, when a test failed.
+int run_in_fresh_temp_dir(int& argc, char** argv, const std::function<int()>& tests);
+
+template <class TestClass>
+int run_window_tests(int& argc, char** argv) {
+    return run_in_fresh_temp_dir(argc, argv, [&] {
+        TestClass test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
 
 }  // namespace kolvaro::app::testing

@@ -465,10 +465,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    KolvaroApplication application(argc, argv);
-    TreeTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return run_window_tests<TreeTest>(argc, argv); }
 
 #include "tree_test.moc"

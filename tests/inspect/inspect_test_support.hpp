@@ -30,9 +30,9 @@ inline std::string embedded_bytes(const fs::path& pdf_path, const std::string& n
     QPDF pdf;
     pdf.processFile(pdf_path.string().c_str());
     QPDFEmbeddedFileDocumentHelper attachments(pdf);
-    const auto spec = attachments.getEmbeddedFile(name);
-    if (!spec) return {};
-    const auto buffer = spec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
+    const auto filespec = attachments.getEmbeddedFile(name);
+    if (!filespec) return {};
+    const auto buffer = filespec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
     if (buffer->getSize() == 0) return {};
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
