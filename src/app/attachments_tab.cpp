@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTreeView>
@@ -73,11 +74,23 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
 
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AttachmentsTab::attachment_selection_changed);
-    // doubleClicked comes for the left button only.
-    connect(view_, &QTreeView::doubleClicked, this, &AttachmentsTab::show_selected_attachment);
+    // The view reports a double-click of any button; only the left one previews.
+    view_->viewport()->installEventFilter(this);
+    connect(view_, &QTreeView::doubleClicked, this, [this] {
+        if (left_double_click_) {
+            show_selected_attachment();
+        }
+    });
     connect(preview_button_, &QPushButton::clicked, this, &AttachmentsTab::show_selected_attachment);
     connect(save_button_, &QPushButton::clicked, this, &AttachmentsTab::save_selected_attachment);
     disable_buttons();
+}
+
+bool AttachmentsTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        left_double_click_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AttachmentsTab::populate_attachments(std::shared_ptr<const reader::InvoiceDocument> document) {

@@ -48,6 +48,9 @@ public:
     QPushButton* save_button() const { return save_button_; }
     QPushButton* preview_button() const { return preview_button_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void preview_requested(std::size_t attachment_index);
     void status_reported(const QString& text);
@@ -59,6 +62,7 @@ private:
     QTreeView* view_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* preview_button_ = nullptr;
+    bool left_double_click_ = false;  // the button of the double-click being handled
 };
 
 }  // namespace kolvaro::app

@@ -556,12 +556,17 @@ private slots:
         h.viewer->load_path(invoice_with_attachments());
         h.show_tab(ATTACHMENTS_TAB);
         QTreeView* tree = h.attachments()->attachments_tree();
-        const auto double_click = [tree](int row) {
+        const auto double_click = [tree](int row, Qt::MouseButton button = Qt::LeftButton) {
             const QRect rect = tree->visualRect(tree->model()->index(row, 0));
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
-            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseClick(tree->viewport(), button, {}, rect.center());
+            QTest::mouseDClick(tree->viewport(), button, {}, rect.center());
         };
         double_click(4);  // the picture
+        QCOMPARE(h.current_tab(), ATTACHMENTS_TAB);
+        QCOMPARE(h.pdf()->source_combo()->currentIndex(), 0);
+        // Only the left button previews.
+        double_click(1, Qt::RightButton);
+        double_click(1, Qt::MiddleButton);
         QCOMPARE(h.current_tab(), ATTACHMENTS_TAB);
         QCOMPARE(h.pdf()->source_combo()->currentIndex(), 0);
         double_click(1);
