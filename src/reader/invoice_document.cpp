@@ -7,6 +7,11 @@
 #include <memory>
 #include <system_error>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include "reader/errors.hpp"
 #include "reader/xml_parse.hpp"
 
@@ -35,14 +40,32 @@ long code_point_count(std::string_view s) {
     }));
 }
 
+// Where the platform keeps the home folder: HOME is rarely set on Windows, and a process
+// started without it on other systems still has an entry in the user database.
+fs::path home_folder() {
+#ifdef _WIN32
+    if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile != nullptr && *profile != L'\0')
+        return fs::path(profile);
+    const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
+    const wchar_t* folder = _wgetenv(L"HOMEPATH");
+    if (folder != nullptr && *folder != L'\0')
+        return fs::path(std::wstring(drive != nullptr ? drive : L"") + folder);
+#else
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home);
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return fs::path(entry->pw_dir);
+#endif
+    return {};
+}
+
 fs::path expand_home(const fs::path& path) {
     const std::string text = utf8(path);
     if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/' && text[1] != '\\'))
         return path;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return path;
+    const fs::path home = home_folder();
+    if (home.empty()) return path;
     const std::string rest = text.size() > 2 ? text.substr(2) : std::string();
-    return fs::path(home) / fs::path(std::u8string(rest.begin(), rest.end()));
+    return home / fs::path(std::u8string(rest.begin(), rest.end()));
 }
 
 // Not found, a folder or anything else that is not a regular file: one answer for the user.

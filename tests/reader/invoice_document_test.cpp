@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "reader/errors.hpp"
 #include "reader/xml_parse.hpp"
 #include "test_support.hpp"
@@ -73,6 +76,19 @@ TEST(LoadInvoice, TildeIsTheHomeFolder) {
     const auto doc = load_invoice("~/home.xml");
     if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
     EXPECT_EQ(doc.source_path, fs::canonical(dir.path() / "home.xml"));
+}
+
+TEST(LoadInvoice, TildeWithoutHomeVariableIsTheAccountsHomeFolder) {
+    const passwd* entry = getpwuid(getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr) GTEST_SKIP() << "no account entry";
+    const fs::path account_home = entry->pw_dir;
+    const char* old = std::getenv("HOME");
+    const std::string saved = old ? old : "";
+    ::unsetenv("HOME");
+    const auto message = load_error("~/kolvaro-gibt-es-nicht.xml");
+    if (old) ::setenv("HOME", saved.c_str(), 1);
+    EXPECT_EQ(message, "Die Datei wurde nicht gefunden:\n" +
+                           fs::weakly_canonical(account_home / "kolvaro-gibt-es-nicht.xml").string());
 }
 
 TEST(LoadInvoice, XmlFileRefusals) {
