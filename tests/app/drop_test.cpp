@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -270,6 +271,9 @@ private slots:
         QCOMPARE(h.zone().label()->text(), QStringLiteral("PDF oder XML aus dem Explorer oder direkt aus Outlook hier ablegen"));
         QVERIFY(!h.zone().highlighted());
         QCOMPARE(h.zone().background_colour(), QStringLiteral("#F3F8FC"));
+        // Outer margin 12 left and right, 8 above, none below; inner spacing 8 and 5.
+        QCOMPARE(h.zone().layout()->contentsMargins(), QMargins(12, 8, 12, 0));
+        QCOMPARE(h.zone().frame()->layout()->contentsMargins(), QMargins(8, 5, 8, 5));
         QVERIFY(h.viewer->acceptDrops());
         QVERIFY(h.zone().frame()->acceptDrops());
         QVERIFY(!h.viewer->drop_handler()->native_active());
@@ -508,6 +512,25 @@ private slots:
                      .arg(cause, shown(log())));
         QCOMPARE(h.status(), QStringLiteral("Keine geeignete XML- oder PDF-Datei abgelegt"));
         QVERIFY(h.viewer->document() == nullptr);
+    }
+
+    void without_the_toolkit_drops_stay_off_and_a_warning_follows() {
+        QWidget window;
+        DropZone zone(&window);
+        ScriptedDialogs dialogs;
+        QString hint;
+        DropHandler::WindowAccess access;
+        access.load_path = [](const fs::path&) { QFAIL("nothing to open"); };
+        access.set_status = [](const QString&) {};
+        access.set_drop_hint = [&hint](const QString& text) { hint = text; };
+        DropHandler handler(window, zone, dialogs, dir() / "drop", log(), quick_timings(), std::move(access));
+        handler.enable_drag_and_drop(false);
+        QCOMPARE(hint, QStringLiteral("Drag-and-drop: nicht installiert"));
+        QVERIFY(!window.acceptDrops());
+        QVERIFY(!zone.frame()->acceptDrops());
+        QVERIFY(dialogs.of_kind(QStringLiteral("warning")).empty());  // only after the delay
+        QTRY_COMPARE(dialogs.of_kind(QStringLiteral("warning")).size(), std::size_t{1});
+        QCOMPARE(dialogs.of_kind(QStringLiteral("warning")).front().title, QStringLiteral("Kolvaro"));
     }
 
     void missing_component_warning() {
