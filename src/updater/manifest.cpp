@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "updater/https_client.hpp"
 #include "updater/text.hpp"
@@ -25,6 +27,69 @@ std::string text_of(const nlohmann::json& object, const char* key) {
     }
     return found->dump();
 }
+
+// Builds the value as json::parse does, except that an integer too long for 64 bits keeps its
+// digits as text: the parser would round it to a float, and a whole number is to be read as its
+// decimal digits (a checksum of 64 decimal digits is one).
+class ManifestBuilder final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    using json = nlohmann::json;
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool value) override { return add(value); }
+    bool number_integer(number_integer_t value) override { return add(value); }
+    bool number_unsigned(number_unsigned_t value) override { return add(value); }
+    bool number_float(number_float_t value, const string_t& text) override {
+        return text.find_first_of(".eE") == string_t::npos ? add(text) : add(value);
+    }
+    bool string(string_t& value) override { return add(std::move(value)); }
+    bool binary(binary_t& value) override { return add(json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool key(string_t& name) override {
+        key_ = std::move(name);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    json root;
+
+private:
+    // Only the innermost open container grows, so the pointers to its ancestors stay valid.
+    json* place(json value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        json& slot = parent[key_];  // a repeated key: the last one wins, as with json::parse
+        slot = std::move(value);
+        return &slot;
+    }
+    bool add(json value) {
+        place(std::move(value));
+        return true;
+    }
+    bool open(json value) {
+        open_.push_back(place(std::move(value)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<json*> open_;
+    string_t key_;
+};
 
 }  // namespace
 
@@ -53,13 +118,12 @@ UpdateInfo parse_update_info(std::string_view body, const UpdateSettings& settin
     if (body.starts_with(BYTE_ORDER_MARK)) {
         throw not_json();  // only one is allowed, and the parser would skip another
     }
-    nlohmann::json manifest;
-    try {
-        // The parser refuses text that is not well-formed UTF-8.
-        manifest = nlohmann::json::parse(body.begin(), body.end());
-    } catch (const nlohmann::json::exception&) {
+    // The parser refuses text that is not well-formed UTF-8.
+    ManifestBuilder builder;
+    if (!nlohmann::json::sax_parse(body.begin(), body.end(), &builder)) {
         throw not_json();
     }
+    const nlohmann::json& manifest = builder.root;
     if (!manifest.is_object()) {
         throw UpdateError("Die Update-Information hat ein ungültiges Format.");
     }

@@ -295,6 +295,17 @@ TEST(ParseUpdateInfo, CutsNotesToTheirFirst4000Characters) {
     EXPECT_EQ(parse_update_info(manifest(fields), maker_hosts()).notes, "");
 }
 
+TEST(ParseUpdateInfo, AWholeNumberTooLongFor64BitsKeepsAllItsDigits) {
+    const std::string digits = "1234567890123456789012345678901234567890123456789012345678901234";
+    const std::string body = R"({"version": "1.7.0", "download_url": "https://kolvaro.example/setup.exe", )"
+                             R"("sha256": )" + digits + R"(, "notes": -98765432109876543210})";
+    const UpdateInfo info = parse_update_info(body, maker_hosts());
+    EXPECT_EQ(info.sha256, digits);
+    EXPECT_EQ(info.notes, "-98765432109876543210");
+    EXPECT_EQ(error_of([] { parse_update_info(R"({"version": 123456789012345678901})", maker_hosts()); }),
+              "Ungültige Versionsnummer: '123456789012345678901'");
+}
+
 struct FieldCase {
     const char* name;
     nlohmann::json change;  // merged into the valid fields; null values remove the key
