@@ -23,7 +23,7 @@ inline const fs::path EXAMPLES_DIR = KOLVARO_EXAMPLES_DIR;
 // A red square in the lower left quarter; the rest of the page stays white.
 inline const std::string RED_SQUARE = "1 0 0 rg 10 10 80 80 re f";
 
-struct PageSpec {
+struct PageLayout {
     double width = 200;
     double height = 100;
     int rotate = 0;
@@ -33,8 +33,8 @@ struct PageSpec {
     std::string annotation_appearance;
 };
 
-struct PdfSpec {
-    std::vector<PageSpec> pages{PageSpec{}};
+struct PdfLayout {
+    std::vector<PageLayout> pages{PageLayout{}};
     kolvaro::test::Files files;
     std::string user_password;
     bool encrypt = false;  // also without a user password (the owner's alone)
@@ -42,11 +42,11 @@ struct PdfSpec {
 
 inline std::string number(double value) { return std::to_string(value); }
 
-inline std::string make_pdf(const PdfSpec& spec) {
+inline std::string make_pdf(const PdfLayout& layout) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper pages(pdf);
-    for (const PageSpec& p : spec.pages) {
+    for (const PageLayout& p : layout.pages) {
         std::string dict = "<< /Type /Page /MediaBox [0 0 " + number(p.width) + " " +
                            number(p.height) + "] /Resources << >>";
         if (p.rotate != 0) dict += " /Rotate " + std::to_string(p.rotate);
@@ -73,32 +73,32 @@ inline std::string make_pdf(const PdfSpec& spec) {
         }
         pages.addPage(page, false);
     }
-    kolvaro::test::embed_files(pdf, spec.files);
+    kolvaro::test::embed_files(pdf, layout.files);
     kolvaro::test::WriteOptions options;
-    if (spec.encrypt || !spec.user_password.empty()) options.user_password = spec.user_password;
+    if (layout.encrypt || !layout.user_password.empty()) options.user_password = layout.user_password;
     return kolvaro::test::pdf_bytes(pdf, options);
 }
 
-inline std::string pdf_with_pages(std::vector<PageSpec> pages) {
-    PdfSpec spec;
-    spec.pages = std::move(pages);
-    return make_pdf(spec);
+inline std::string pdf_with_pages(std::vector<PageLayout> pages) {
+    PdfLayout layout;
+    layout.pages = std::move(pages);
+    return make_pdf(layout);
 }
 
 inline std::string pdf_with_files(kolvaro::test::Files files) {
-    PdfSpec spec;
-    spec.files = std::move(files);
-    return make_pdf(spec);
+    PdfLayout layout;
+    layout.files = std::move(files);
+    return make_pdf(layout);
 }
 
 inline std::string locked_pdf(std::string user_password) {
-    PdfSpec spec;
-    spec.user_password = std::move(user_password);
-    return make_pdf(spec);
+    PdfLayout layout;
+    layout.user_password = std::move(user_password);
+    return make_pdf(layout);
 }
 
-inline PageSpec page_of_width(double width) {
-    PageSpec page;
+inline PageLayout page_of_width(double width) {
+    PageLayout page;
     page.width = width;
     return page;
 }

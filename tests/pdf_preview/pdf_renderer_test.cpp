@@ -16,8 +16,8 @@ namespace kolvaro::pdf_preview {
 namespace {
 
 using test::make_pdf;
-using test::PageSpec;
-using test::PdfSpec;
+using test::PageLayout;
+using test::PdfLayout;
 
 constexpr std::string_view OPEN_FAILED = "Die PDF-Vorschau konnte nicht geöffnet werden: ";
 constexpr std::string_view RENDER_FAILED = "Die PDF-Seite konnte nicht dargestellt werden: ";
@@ -80,7 +80,7 @@ TEST(PdfRenderer, RendersAPageOnWhiteAtTheRequestedSize) {
 }
 
 TEST(PdfRenderer, AnnotationsAreDrawn) {
-    PageSpec page;
+    PageLayout page;
     page.content = "";
     page.annotation_appearance = test::RED_SQUARE;
     PdfRenderer renderer(from_bytes(test::pdf_with_pages({page})));
@@ -100,7 +100,7 @@ TEST_P(PixelSize, IsPointsTimesScaleRounded) {
     const ExtentCase& c = GetParam();
     EXPECT_EQ(pixel_extent(c.width, c.scale), c.pixels_wide);
     EXPECT_EQ(pixel_extent(c.height, c.scale), c.pixels_high);
-    PageSpec page;
+    PageLayout page;
     page.width = c.width;
     page.height = c.height;
     PdfRenderer renderer(from_bytes(test::pdf_with_pages({page})));
@@ -127,7 +127,7 @@ struct RotationCase {
 class Rotation : public ::testing::TestWithParam<RotationCase> {};
 
 TEST_P(Rotation, QuarterTurnsSwapWidthAndHeight) {
-    PageSpec page;
+    PageLayout page;
     page.width = 300;
     page.height = 120;
     page.rotate = GetParam().rotate;
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, Rotation,
                                            RotationCase{-90, true}, RotationCase{450, true}));
 
 TEST(PdfRenderer, ARotatedPageShowsItsContentTurned) {
-    PageSpec page;  // 200 × 100, blue at x 20–80, y 20–60 from the bottom left
+    PageLayout page;  // 200 × 100, blue at x 20–80, y 20–60 from the bottom left
     page.rotate = 90;
     PdfRenderer renderer(from_bytes(test::pdf_with_pages({page})));
     const PageImage image = renderer.render_page(0, 1.0);
@@ -165,7 +165,7 @@ TEST(PdfRenderer, ARotatedPageShowsItsContentTurned) {
 }
 
 TEST(PdfRenderer, TheCropBoxIsThePage) {
-    PageSpec page;
+    PageLayout page;
     page.width = 400;
     page.height = 400;
     page.crop_box = "[20 20 80 60]";
@@ -181,9 +181,9 @@ TEST(PdfRenderer, TheCropBoxIsThePage) {
 }
 
 TEST(PdfRenderer, EveryPageCanBeAskedForInAnyOrder) {
-    PdfSpec spec;
-    spec.pages = {test::page_of_width(100), test::page_of_width(200), test::page_of_width(300)};
-    PdfRenderer renderer(from_bytes(make_pdf(spec)));
+    PdfLayout layout;
+    layout.pages = {test::page_of_width(100), test::page_of_width(200), test::page_of_width(300)};
+    PdfRenderer renderer(from_bytes(make_pdf(layout)));
     ASSERT_EQ(renderer.page_count(), 3);
     for (int page : {2, 0, 1, 2}) {
         EXPECT_DOUBLE_EQ(renderer.page_size(page).width, 100.0 * (page + 1));
@@ -195,7 +195,7 @@ TEST(PdfRenderer, EveryPageCanBeAskedForInAnyOrder) {
 
 TEST(PdfRenderer, OpensTheInvoiceFileFromItsPath) {
     test::TempDir dir;
-    const auto path = dir.file("Rechnung.pdf", test::pdf_with_pages({PageSpec{}, PageSpec{}}));
+    const auto path = dir.file("Rechnung.pdf", test::pdf_with_pages({PageLayout{}, PageLayout{}}));
     PdfRenderer renderer(from_path(path));
     EXPECT_EQ(renderer.page_count(), 2);
     EXPECT_EQ(renderer.render_page(1, 1.0).width, 200);
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PdfRenderer, DamagedButRepairableOpensOrFailsWithTheMessage) {
     // Cut at every eighth of the file: Poppler repairs some, the rest must fail cleanly.
-    const std::string whole = test::pdf_with_pages({PageSpec{}, PageSpec{}});
+    const std::string whole = test::pdf_with_pages({PageLayout{}, PageLayout{}});
     for (std::size_t eighth = 1; eighth < 8; ++eighth) {
         SCOPED_TRACE(eighth);
         std::string cut = whole.substr(0, whole.size() * eighth / 8);
@@ -301,9 +301,9 @@ TEST(PdfRenderer, DamagedButRepairableOpensOrFailsWithTheMessage) {
 
 TEST(PdfRenderer, AnOwnerPasswordAloneDoesNotLock) {
     // Encrypted with an empty user password: readers open it without asking.
-    PdfSpec spec;
-    spec.encrypt = true;
-    std::string bytes = make_pdf(spec);
+    PdfLayout layout;
+    layout.encrypt = true;
+    std::string bytes = make_pdf(layout);
     PdfRenderer renderer(from_bytes(bytes));
     EXPECT_EQ(renderer.page_count(), 1);
 }
@@ -327,7 +327,7 @@ TEST(PdfRenderer, FilesThatCannotBeRead) {
 }
 
 TEST(PdfRenderer, RefusesScalesAndSizesItCannotDraw) {
-    PageSpec huge;
+    PageLayout huge;
     huge.width = 14'400;  // the largest page PDF allows, 200 inches
     huge.height = 14'400;
     PdfRenderer renderer(from_bytes(test::pdf_with_pages({huge})));

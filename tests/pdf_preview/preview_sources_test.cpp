@@ -12,7 +12,7 @@ namespace kolvaro::pdf_preview {
 namespace {
 
 using test::make_pdf;
-using test::PdfSpec;
+using test::PdfLayout;
 
 struct NameCase {
     std::string name;

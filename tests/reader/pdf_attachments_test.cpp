@@ -36,10 +36,10 @@ TEST(PdfAttachments, NoNameTreeGivesAnEmptyList) {
 TEST(PdfAttachments, TreeOrderAcrossKidsAndUnsortedLeaves) {
     TempDir dir;
     PdfBuilder b;
-    auto first = b.leaf({{PdfBuilder::key("zeta.xml"), b.spec("Z")},
-                         {PdfBuilder::key("alpha.pdf"), b.spec("A")}});
-    auto second = b.leaf({{PdfBuilder::key("mid.txt"), b.spec("M")},
-                          {PdfBuilder::key("alpha.pdf"), b.spec("A2")}});  // equal names stay
+    auto first = b.leaf({{PdfBuilder::key("zeta.xml"), b.filespec("Z")},
+                         {PdfBuilder::key("alpha.pdf"), b.filespec("A")}});
+    auto second = b.leaf({{PdfBuilder::key("mid.txt"), b.filespec("M")},
+                          {PdfBuilder::key("alpha.pdf"), b.filespec("A2")}});  // equal names stay
     auto inner = b.kids({second});
     auto root = b.kids({first, inner});
     // A cycle back to the root must not loop.
@@ -55,12 +55,12 @@ TEST(PdfAttachments, NamesFromKeyThenFileSpecThenFallback) {
     TempDir dir;
     PdfBuilder b;
     b.set_tree(b.leaf({
-        {PdfBuilder::key("Rechnung-\u00e4\u20ac.xml"), b.spec("1", "uf.xml", "f.xml")},
-        {PdfBuilder::key(""), b.spec("2", "from-uf.xml", "from-f.xml")},
-        {PdfBuilder::key(""), b.spec("3", "", "from-f.xml")},
-        {PdfBuilder::key(""), b.spec("4")},
+        {PdfBuilder::key("Rechnung-\u00e4\u20ac.xml"), b.filespec("1", "uf.xml", "f.xml")},
+        {PdfBuilder::key(""), b.filespec("2", "from-uf.xml", "from-f.xml")},
+        {PdfBuilder::key(""), b.filespec("3", "", "from-f.xml")},
+        {PdfBuilder::key(""), b.filespec("4")},
         {PdfBuilder::key("no-stream.xml"), b.spec_without_stream("no-stream.xml")},
-        {QPDFObjectHandle::newInteger(7), b.spec("5", "not-a-string-key.xml")},
+        {QPDFObjectHandle::newInteger(7), b.filespec("5", "not-a-string-key.xml")},
     }));
     const auto files = listed(b.write(dir.path() / "names.pdf"));
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -85,7 +85,7 @@ TEST(PdfAttachments, CompressedContentIsDecoded) {
 TEST(PdfAttachments, UnreadableContentFailsTheWholeList) {
     TempDir dir;
     PdfBuilder b;
-    b.set_tree(b.leaf({{PdfBuilder::key("good.xml"), b.spec("<r/>")},
+    b.set_tree(b.leaf({{PdfBuilder::key("good.xml"), b.filespec("<r/>")},
                        {PdfBuilder::key("bad.xml"), b.spec_with_broken_stream("bad.xml")}}));
     const auto message = error_of(b.write(dir.path() / "broken-stream.pdf"));
     EXPECT_EQ(message.rfind("Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: ", 0), 0u)

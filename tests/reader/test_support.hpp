@@ -27,7 +27,7 @@ public:
 
     // A file specification whose /EF /F stream holds `data`; `uf` and `f` fill /UF and /F when
     // not empty.
-    QPDFObjectHandle spec(std::string_view data, const std::string& uf = "",
+    QPDFObjectHandle filespec(std::string_view data, const std::string& uf = "",
                           const std::string& f = "") {
         auto s = QPDFObjectHandle::newDictionary();
         s.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
@@ -86,7 +86,7 @@ public:
     // A single leaf holding the files in the given order.
     void set_files(const std::vector<std::pair<std::string, std::string>>& files) {
         std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> entries;
-        for (const auto& [name, data] : files) entries.emplace_back(key(name), spec(data, name, name));
+        for (const auto& [name, data] : files) entries.emplace_back(key(name), filespec(data, name, name));
         set_tree(leaf(entries));
     }
 
