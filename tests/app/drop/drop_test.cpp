@@ -72,9 +72,7 @@ DropTimings quick_timings() {
     return timings;
 }
 
-struct Harness {
-    std::unique_ptr<InvoiceViewer> viewer;
-    ScriptedDialogs* dialogs = nullptr;
+struct Harness : ScriptedViewer {
     fs::path log;
 
     DropZone& zone() const { return *viewer->drop_zone(); }
@@ -87,19 +85,10 @@ struct Harness {
 };
 
 Harness make_viewer(const fs::path& log) {
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    Harness harness;
-    harness.dialogs = dialogs.get();
-    harness.log = log;
     ViewerOptions options;
-    options.update_client = testing::offline_update_client();
-    options.dialogs = std::move(dialogs);
-    options.launcher = std::make_unique<RecordingLauncher>();
-    options.arguments = QStringList();
     options.drop_timings = quick_timings();
     options.drop_log = log;
-    harness.viewer = std::make_unique<InvoiceViewer>(std::move(options));
-    return harness;
+    return {make_scripted_viewer(std::move(options)), log};
 }
 
 std::unique_ptr<QMimeData> url_data(const std::vector<fs::path>& paths) {

@@ -159,6 +159,26 @@ public:
 
 std::shared_ptr<UpdateClient> offline_update_client() { return std::make_shared<OfflineUpdateClient>(); }
 
+ScriptedViewer make_scripted_viewer(ViewerOptions options, std::unique_ptr<ScriptedDialogs> dialogs) {
+    if (!dialogs) {
+        dialogs = std::make_unique<ScriptedDialogs>();
+    }
+    auto launcher = std::make_unique<RecordingLauncher>();
+    ScriptedViewer scripted;
+    scripted.dialogs = dialogs.get();
+    scripted.launcher = launcher.get();
+    options.dialogs = std::move(dialogs);
+    options.launcher = std::move(launcher);
+    if (!options.update_client) {
+        options.update_client = offline_update_client();
+    }
+    if (!options.arguments) {
+        options.arguments = QStringList();
+    }
+    scripted.viewer = std::make_unique<InvoiceViewer>(std::move(options));
+    return scripted;
+}
+
 int run_in_fresh_temp_dir(int& argc, char** argv, const std::function<int()>& tests) {
     QTemporaryDir run_dir(QDir::tempPath() + QStringLiteral("/kolvaro-app-test-XXXXXX"));
     if (!run_dir.isValid()) {

@@ -16,6 +16,7 @@
 #include "app/platform/file_launcher.hpp"
 #include "app/update/update_client.hpp"
 #include "app/window/dialogs.hpp"
+#include "app/window/invoice_viewer.hpp"
 
 namespace kolvaro::app::testing {
 
@@ -56,6 +57,16 @@ public:
 
     void open(const std::filesystem::path& path) override;
 };
+
+// A viewer as the window tests drive it: these scripted dialogs (fresh ones when none are given)
+// and a recording launcher always; from `options` the rest, where an update client that never
+// reaches the network and an empty argument list stand in for what is not set.
+struct ScriptedViewer {
+    std::unique_ptr<InvoiceViewer> viewer;
+    ScriptedDialogs* dialogs = nullptr;
+    RecordingLauncher* launcher = nullptr;
+};
+ScriptedViewer make_scripted_viewer(ViewerOptions options = {}, std::unique_ptr<ScriptedDialogs> dialogs = nullptr);
 
 std::filesystem::path write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);

@@ -143,11 +143,8 @@ Harness make_viewer(std::shared_ptr<UpdateClient> client) {
     Harness harness;
     harness.dialogs = dialogs.get();
     ViewerOptions options;
-    options.dialogs = std::move(dialogs);
-    options.launcher = std::make_unique<RecordingLauncher>();
-    options.arguments = QStringList();
     options.update_client = std::move(client);
-    harness.viewer = std::make_unique<InvoiceViewer>(std::move(options));
+    harness.viewer = make_scripted_viewer(std::move(options), std::move(dialogs)).viewer;
     harness.viewer->show();
     return harness;
 }

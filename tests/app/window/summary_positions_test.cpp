@@ -42,10 +42,7 @@ const QString DASH = QStringLiteral("–");
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-struct Harness {
-    std::unique_ptr<InvoiceViewer> viewer;
-    ScriptedDialogs* dialogs = nullptr;
-
+struct Harness : ScriptedViewer {
     SummaryPanel& panel() const { return *viewer->summary_panel(); }
     QString value(std::string_view key) const { return panel().value(key); }
     PositionsModel& positions() const { return *viewer->positions_tab()->model(); }
@@ -66,18 +63,7 @@ struct Harness {
     }
 };
 
-Harness make_viewer() {
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    Harness harness;
-    harness.dialogs = dialogs.get();
-    ViewerOptions options;
-    options.update_client = testing::offline_update_client();
-    options.dialogs = std::move(dialogs);
-    options.launcher = std::make_unique<RecordingLauncher>();
-    options.arguments = QStringList();
-    harness.viewer = std::make_unique<InvoiceViewer>(std::move(options));
-    return harness;
-}
+Harness make_viewer() { return {make_scripted_viewer()}; }
 
 // The facts recorded for a corpus file by an independent tool; empty when the file is not listed.
 QJsonObject corpus_facts(const std::string& relative) {

@@ -38,11 +38,7 @@ const QString PDF_TAB = QStringLiteral("PDF-Ansicht");
 
 QString qs(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
-struct Harness {
-    std::unique_ptr<InvoiceViewer> viewer;
-    ScriptedDialogs* dialogs = nullptr;
-    RecordingLauncher* launcher = nullptr;
-
+struct Harness : ScriptedViewer {
     QString current_tab() const { return viewer->notebook()->tabText(viewer->notebook()->currentIndex()); }
     QString source() const { return viewer->header_bar()->source_text(); }
     bool save_enabled() const { return viewer->header_bar()->save_xml_button()->isEnabled(); }
@@ -51,19 +47,10 @@ struct Harness {
 
 Harness make_viewer(QStringList arguments = {},
                     std::function<kolvaro::reader::InvoiceDocument(const fs::path&)> loader = {}) {
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    auto launcher = std::make_unique<RecordingLauncher>();
-    Harness harness;
-    harness.dialogs = dialogs.get();
-    harness.launcher = launcher.get();
     ViewerOptions options;
-    options.update_client = testing::offline_update_client();
-    options.dialogs = std::move(dialogs);
-    options.launcher = std::move(launcher);
     options.load_invoice = std::move(loader);
     options.arguments = std::move(arguments);
-    harness.viewer = std::make_unique<InvoiceViewer>(std::move(options));
-    return harness;
+    return {make_scripted_viewer(std::move(options))};
 }
 
 QStringList menu_entries(QMenu* menu) {

@@ -88,10 +88,7 @@ std::string make_pdf(const std::vector<Page>& pages, const Files& files = {}) {
 // The embedded PDF: two pages of different sizes.
 std::string two_page_pdf() { return make_pdf({Page{}, Page{300, 300, RED_BOX}}); }
 
-struct Harness {
-    std::unique_ptr<InvoiceViewer> viewer;
-    ScriptedDialogs* dialogs = nullptr;
-
+struct Harness : ScriptedViewer {
     PdfTab* pdf() const { return viewer->pdf_tab(); }
     AttachmentsTab* attachments() const { return viewer->attachments_tab(); }
     QString current_tab() const { return viewer->notebook()->tabText(viewer->notebook()->currentIndex()); }
@@ -103,17 +100,9 @@ struct Harness {
 };
 
 Harness make_viewer(std::function<kolvaro::reader::InvoiceDocument(const fs::path&)> loader = {}) {
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    Harness harness;
-    harness.dialogs = dialogs.get();
     ViewerOptions options;
-    options.update_client = testing::offline_update_client();
-    options.dialogs = std::move(dialogs);
-    options.launcher = std::make_unique<RecordingLauncher>();
     options.load_invoice = std::move(loader);
-    options.arguments = QStringList();
-    harness.viewer = std::make_unique<InvoiceViewer>(std::move(options));
-    return harness;
+    return {make_scripted_viewer(std::move(options))};
 }
 
 // Shown and laid out, with no render pending, so that the canvas keeps its width.

@@ -33,14 +33,7 @@ namespace {
 
 const QString CII_NS = QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
 
-std::unique_ptr<InvoiceViewer> make_viewer() {
-    ViewerOptions options;
-    options.update_client = testing::offline_update_client();
-    options.dialogs = std::make_unique<ScriptedDialogs>();
-    options.launcher = std::make_unique<RecordingLauncher>();
-    options.arguments = QStringList();
-    return std::make_unique<InvoiceViewer>(std::move(options));
-}
+std::unique_ptr<InvoiceViewer> make_viewer() { return make_scripted_viewer().viewer; }
 
 // A CII root around the given body, so that the reader takes it for an invoice.
 std::string cii(const std::string& body) {
