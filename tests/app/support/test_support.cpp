@@ -3,20 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFEFStreamObjectHelper.hh>
-#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
-#include <qpdf/QPDFFileSpecObjectHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "app/window/kolvaro_application.hpp"
 #include "common/error.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "test_fixtures.hpp"
 
 namespace kolvaro::app::testing {
 
@@ -81,30 +72,13 @@ void RecordingLauncher::open(const std::filesystem::path& path) {
 }
 
 std::filesystem::path write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return kolvaro::test::write_bytes(path, bytes);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string read_file(const std::filesystem::path& path) { return kolvaro::test::read_bytes(path); }
 
 void write_pdf(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& files) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] /Resources << >> >>"));
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-    QPDFEmbeddedFileDocumentHelper embedded(pdf);
-    for (const auto& [name, data] : files) {
-        auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
-        embedded.replaceEmbeddedFile(name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
-    }
-    const std::string file_name = path.string();  // QPDFWriter keeps the pointer until write()
-    QPDFWriter writer(pdf, file_name.c_str());
-    writer.write();
+    kolvaro::test::write_bytes(path, kolvaro::test::blank_pdf(files));
 }
 
 std::string utf16le_with_bom(const QString& text) {
