@@ -11,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "test_files.hpp"
 
 namespace fs = std::filesystem;
 using kolvaro::diagnostics::append_exception_log;
@@ -30,11 +31,6 @@ std::string read_file(const fs::path& path) {
 class CrashLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        temp_ = fs::temp_directory_path() /
-                (std::string("kolvaro-crashlog-") + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(temp_);
-        fs::create_directories(temp_);
         const char* old = std::getenv("TMPDIR");
         old_tmpdir_ = old != nullptr ? old : "";
         setenv("TMPDIR", temp_.c_str(), 1);
@@ -45,7 +41,6 @@ protected:
         } else {
             setenv("TMPDIR", old_tmpdir_.c_str(), 1);
         }
-        fs::remove_all(temp_);
     }
     static int run_probe(const std::string& mode) {
         const std::string command = std::string(CRASH_LOG_PROBE) + " " + mode + " 2>/dev/null";
@@ -53,7 +48,8 @@ protected:
     }
     fs::path log() const { return temp_ / "Kolvaro" / "Absturz-Protokoll.txt"; }
 
-    fs::path temp_;
+    kolvaro::test::TempDir dir_;
+    const fs::path temp_ = dir_.path();
     std::string old_tmpdir_;
 };
 
