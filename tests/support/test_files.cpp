@@ -29,6 +29,8 @@ TempDir::TempDir() {
     do {
         path_ = fs::temp_directory_path() / ("kolvaro-test-" + std::to_string(rd()));
     } while (!fs::create_directory(path_));
+    // Owner-only like mkdtemp: some suites keep keys and logs in here.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 TempDir::~TempDir() {
