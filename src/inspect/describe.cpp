@@ -35,6 +35,16 @@ Json describe_attachments(const reader::InvoiceDocument& document) {
     return list;
 }
 
+Json describe_xml_attachments(const reader::InvoiceDocument& document) {
+    Json list = Json::array();
+    for (const auto& file : document.xml_attachments.files) {
+        Json size = nullptr;
+        if (file.data) size = file.data->size();
+        list.push_back({{"name", file.name}, {"mime", file.mime}, {"size", size}});
+    }
+    return list;
+}
+
 Json page_count(const pdf_preview::PdfPreviewSource& source) {
     try {
         return pdf_preview::PdfRenderer(source).page_count();
@@ -114,6 +124,7 @@ Json describe_document(const reader::InvoiceDocument& document) {
     add_root(document, record);
     record["element_count"] = document.element_count();
     record["attachments"] = describe_attachments(document);
+    record["xml_attachments"] = describe_xml_attachments(document);
     record["preview_sources"] = describe_preview_sources(document);
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
