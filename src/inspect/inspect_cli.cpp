@@ -335,6 +335,10 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
   line_items       Rechnungspositionen in ihrer Reihenfolge ([] ohne Rechnungs-XML):
                    [{"position", "item_id", "name", "description", "quantity", "unit",
                    "unit_price", "price_basis", "tax_rate", "line_total", "delivery_note"}]
+  payment          was zu zahlen ist (null, wenn die Rechnung keine Zahlung nennt):
+                   {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
+                   "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
+                   Überweisung, null, wenn keiner gezeigt wird)}
 Eine Datei, die nicht gelesen werden kann, ergibt
   {"source_path": Pfad wie angegeben, "error": Meldung}
 
