@@ -215,13 +215,14 @@ XmlAttachments read_xml_attachments(Element root) {
             const Element document = element.parent();
             XmlReference link{trimmed(element.text()), trimmed(child_text(document, "IssuerAssignedID")),
                               trimmed(child_text(document, "Name"))};
-            if (!link.uri.empty()) result.links.push_back(std::move(link));
+            // "#ef=name" points at a file embedded in the same PDF, which is listed already.
+            if (!link.uri.empty() && link.uri.front() != '#') result.links.push_back(std::move(link));
         } else if (local == "URI" && element.parent().local() == "ExternalReference" &&
                    element.parent().parent().local() == "Attachment") {
             const Element document = element.parent().parent().parent();
             XmlReference link{trimmed(element.text()), trimmed(child_text(document, "ID")),
                               trimmed(child_text(document, "DocumentDescription"))};
-            if (!link.uri.empty()) result.links.push_back(std::move(link));
+            if (!link.uri.empty() && link.uri.front() != '#') result.links.push_back(std::move(link));
         }
     }
     return result;

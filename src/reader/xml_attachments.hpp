@@ -32,7 +32,8 @@ struct XmlAttachment {
 };
 
 // A supporting document the invoice names only by its location (CII URIID, UBL
-// ExternalReference/URI). It is shown, never fetched.
+// ExternalReference/URI). It is shown, never fetched. A bare fragment ("#ef=Aufmass.png") names a
+// file of the same PDF and is no external document.
 struct XmlReference {
     std::string uri;
     std::string document_id;

@@ -125,6 +125,10 @@ TEST(XmlAttachments, CiiNamesSizesLinksAndBrokenContent) {
   <ram:AttachmentBinaryObject mimeCode="image/png">kein base64!</ram:AttachmentBinaryObject>
 </ram:AdditionalReferencedDocument>
 <ram:AdditionalReferencedDocument>
+  <ram:IssuerAssignedID>13130162</ram:IssuerAssignedID>
+  <ram:URIID>#ef=Aufmass.png</ram:URIID>
+</ram:AdditionalReferencedDocument>
+<ram:AdditionalReferencedDocument>
   <ram:IssuerAssignedID>Plan.pdf</ram:IssuerAssignedID>
   <ram:AttachmentBinaryObject mimeCode="application/pdf" filename="/"></ram:AttachmentBinaryObject>
 </ram:AdditionalReferencedDocument>)" + CII_TAIL);
@@ -156,7 +160,7 @@ TEST(XmlAttachments, CiiNamesSizesLinksAndBrokenContent) {
     ASSERT_TRUE(empty.data);
     EXPECT_EQ(empty.data->size(), 0u);
 
-    // The seller's e-mail address is a URIID too, but no document.
+    // The seller's e-mail address is a URIID too, but no document; "#ef=" names a file of the PDF.
     ASSERT_EQ(found.links.size(), 1u);
     EXPECT_EQ(found.links[0].uri, "https://example.com/aufmass");
     EXPECT_EQ(found.links[0].document_id, "Aufmaß 1");
