@@ -281,6 +281,8 @@ void PdfTab::render_pdf_page() {
     } catch (const pdf_preview::PdfPreviewError& error) {
         const QString message = to_qstring(error.what());
         show_pdf_placeholder(message);
+        // The failed page is the current one: the label names it and paging goes on from it.
+        update_pdf_controls();
         emit status_reported(message);
         return;
     }

@@ -311,6 +311,33 @@ private slots:
         QCOMPARE(renders.count(), 2);
     }
 
+    void a_page_that_fails_to_draw_is_still_the_current_page() {
+        Harness h = shown_viewer();
+        // Page 2 is so tall that fitting its width makes it taller than any image may be.
+        h.viewer->load_path(file(QStringLiteral("turm.pdf"), make_pdf({Page{}, Page{20, 14400}, Page{}})));
+        PdfTab* tab = h.pdf();
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
+        QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        const QString failed = tab->canvas()->placeholder_text();
+        QVERIFY2(failed.startsWith(QStringLiteral("Die PDF-Seite konnte nicht dargestellt werden: ")),
+                 qPrintable(failed));
+        QCOMPARE(h.viewer->status_text(), failed);
+        QCOMPARE(tab->pdf_page_index(), 1);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 2 von 3"));
+        QVERIFY(tab->previous_button()->isEnabled());
+        QVERIFY(tab->next_button()->isEnabled());
+        // Onwards past it, and back before it: each step draws its page.
+        QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 3 von 3"));
+        expect_page_shown(tab, 400, 600, 1.0);
+        QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        QCOMPARE(tab->canvas()->placeholder_text(), failed);
+        QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
+        QVERIFY(!tab->previous_button()->isEnabled());
+        expect_page_shown(tab, 400, 600, 1.0);
+    }
+
     void zoom_buttons_step_and_stop_at_the_limits() {
         Harness h = shown_viewer();
         h.viewer->load_path(invoice_with_attachments());
