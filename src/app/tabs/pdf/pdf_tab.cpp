@@ -1,6 +1,7 @@
 #include "app/tabs/pdf/pdf_tab.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include <QComboBox>
@@ -326,9 +327,13 @@ bool PdfTab::pdf_mousewheel(QWheelEvent* event) {
     if (!pdf_renderer_) {
         return false;
     }
-    const int delta = event->angleDelta().y();
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y();
     if (event->modifiers() & Qt::ControlModifier) {
         change_pdf_zoom(delta > 0 ? ZOOM_IN_FACTOR : ZOOM_OUT_FACTOR);
+    } else if (std::abs(angle.x()) > std::abs(angle.y())) {
+        // A tilted wheel or a sideways swipe on a touchpad.
+        canvas_->scroll_one_unit_sideways(angle.x() > 0);
     } else {
         canvas_->scroll_one_unit(delta > 0);
     }

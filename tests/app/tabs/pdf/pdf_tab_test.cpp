@@ -166,10 +166,10 @@ QRgb colour_at(const QImage& image, double page_height, double x, double y) {
     return image.pixel(static_cast<int>(x * per_point), static_cast<int>((page_height - y) * per_point)) & 0xFFFFFF;
 }
 
-void send_wheel(PdfCanvas* canvas, int delta, Qt::KeyboardModifiers modifiers) {
+void send_wheel(PdfCanvas* canvas, int delta, Qt::KeyboardModifiers modifiers, int sideways = 0) {
     const QPointF at(50, 50);
-    QWheelEvent event(at, canvas->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, canvas->viewport()->mapToGlobal(at), QPoint(), QPoint(sideways, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(canvas->viewport(), &event);
 }
 
@@ -394,6 +394,15 @@ private slots:
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         send_wheel(tab->canvas(), 120, Qt::NoModifier);
         QCOMPARE(tab->canvas()->scroll_offset().y(), 0);
+
+        // Sideways over a zoomed page: right and back left, never down.
+        QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        QVERIFY(tab->canvas()->horizontalScrollBar()->maximum() > 0);
+        send_wheel(tab->canvas(), 0, Qt::NoModifier, -120);
+        QVERIFY(tab->canvas()->scroll_offset().x() > 0);
+        QCOMPARE(tab->canvas()->scroll_offset().y(), 0);
+        send_wheel(tab->canvas(), 10, Qt::NoModifier, 120);  // mostly sideways
+        QCOMPARE(tab->canvas()->scroll_offset(), QPoint(0, 0));
     }
 
     void resizing_renders_once_after_the_last_change() {
