@@ -29,6 +29,7 @@
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
+#include "app/tabs/pdf/elided_combo_box.hpp"
 #include "app/tabs/pdf/pdf_canvas.hpp"
 #include "app/tabs/pdf/pdf_geometry.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
@@ -336,6 +337,36 @@ private slots:
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
         QVERIFY(!tab->previous_button()->isEnabled());
         expect_page_shown(tab, 400, 600, 1.0);
+    }
+
+    void toolbar_fits_without_overlap_at_the_minimum_width() {
+        Harness h = shown_viewer();
+        const std::string long_name = "Leistungsnachweis " + std::string(80, 'x') + " Ende.pdf";
+        h.viewer->load_path(file(QStringLiteral("lang.pdf"), make_pdf({Page{}}, {{long_name, two_page_pdf()}})));
+        h.viewer->resize(h.viewer->minimumSize());
+        h.show_tab(PDF_TAB);
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE(h.viewer->width(), h.viewer->minimumWidth());
+        PdfTab* tab = h.pdf();
+        pick_source(tab, 1);
+        QWidget* bar = tab->findChild<QWidget*>(QStringLiteral("pdf_toolbar"));
+        QVERIFY(bar != nullptr);
+        QVERIFY(bar->width() <= tab->width());
+        // Left to right, each control ends before the next begins, and the last one inside the bar.
+        const QList<QWidget*> order = {tab->source_combo(), tab->previous_button(), tab->page_label(),
+                                       tab->next_button(),  tab->zoom_out_button(), tab->zoom_label(),
+                                       tab->zoom_in_button(), tab->fit_button()};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QVERIFY2(order[i]->geometry().right() < order[i + 1]->geometry().left(),
+                     qPrintable(order[i]->objectName() + QStringLiteral(" overlaps ") + order[i + 1]->objectName()));
+        }
+        QVERIFY(tab->fit_button()->geometry().right() < bar->width());
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 2"));
+        // The long name is cut in the middle: its start and its end stay readable.
+        auto* combo = static_cast<ElidedComboBox*>(tab->source_combo());
+        const QString shown = combo->shown_text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("Ende.pdf")), qPrintable(shown));
     }
 
     void zoom_buttons_step_and_stop_at_the_limits() {
