@@ -66,7 +66,9 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
     auto* const row = new QHBoxLayout(bar);
     row->setContentsMargins(TOOLBAR_MARGIN, TOOLBAR_MARGIN, TOOLBAR_MARGIN, TOOLBAR_MARGIN);
     row->setSpacing(0);
-    row->addWidget(new QLabel(QStringLiteral("Alle in der PDF eingebetteten Dateien"), bar));
+    heading_ = new QLabel(QStringLiteral("Alle in der PDF eingebetteten Dateien"), bar);
+    heading_->setObjectName(QStringLiteral("attachments_heading"));
+    row->addWidget(heading_);
     row->addStretch(1);
     preview_button_ = new QPushButton(QStringLiteral("Ausgewählte PDF anzeigen"), bar);
     preview_button_->setObjectName(QStringLiteral("preview_attachment_button"));
@@ -111,13 +113,14 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
     image_area_->setWidgetResizable(true);
     image_area_->setAlignment(Qt::AlignCenter);
     image_area_->hide();
-    auto* const splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(view_);
-    splitter->addWidget(image_area_);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
-    layout->addWidget(splitter, 1);
+    image_area_->viewport()->installEventFilter(this);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(view_);
+    splitter_->addWidget(image_area_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 2);
+    layout->addWidget(splitter_, 1);
 
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AttachmentsTab::attachment_selection_changed);
@@ -138,6 +141,9 @@ bool AttachmentsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         left_double_click_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
     }
+    if (watched == image_area_->viewport() && event->type() == QEvent::Resize) {
+        fit_image();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -148,6 +154,11 @@ void AttachmentsTab::populate_attachments(std::shared_ptr<const reader::InvoiceD
     } else {
         model_->clear();
     }
+    const bool inside = document_ && (!document_->xml_attachments.files.empty() || !document_->xml_attachments.links.empty());
+    const bool embedded = document_ && !document_->attachments.empty();
+    heading_->setText(!inside     ? QStringLiteral("Alle in der PDF eingebetteten Dateien")
+                      : embedded ? QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML")
+                                 : QStringLiteral("Alle Anlagen der Rechnungs-XML"));
     attachment_selection_changed();
 }
 
@@ -232,7 +243,13 @@ void AttachmentsTab::show_image_of(std::optional<std::size_t> position) {
                                 static_cast<qsizetype>(file.data->size()));
         }
     }
+    const bool was_hidden = image_area_->isHidden();
     image_area_->setVisible(!image_.isNull());
+    if (was_hidden && !image_.isNull()) {
+        // The picture gets the larger part; the list keeps room for a few rows.
+        const int total = splitter_->height();
+        splitter_->setSizes({total * 2 / 5, total - total * 2 / 5});
+    }
     fit_image();
 }
 

@@ -18,6 +18,7 @@ class QLabel;
 class QModelIndex;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTreeView;
 
 namespace kolvaro::app {
@@ -81,6 +82,8 @@ private:
     QPushButton* save_button_ = nullptr;
     QPushButton* preview_button_ = nullptr;
     QPushButton* copy_link_button_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QLabel* heading_ = nullptr;
     QScrollArea* image_area_ = nullptr;
     QLabel* image_label_ = nullptr;
     QImage image_;

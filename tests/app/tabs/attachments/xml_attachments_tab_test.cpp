@@ -147,6 +147,9 @@ private slots:
             QCOMPARE(actual, expected[static_cast<std::size_t>(row)]);
         }
         QCOMPARE(tab->model()->index(3, 0).data(Qt::ToolTipRole).toString(), BROKEN);
+        QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("attachments_heading"))->text(),
+                 QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML"));
+        QVERIFY(h.viewer->status_text().endsWith(QStringLiteral(" · 1 PDF-Anlagen · 3 Anlagen in der XML")));
         QVERIFY(tab->model()->index(4, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Bauplan · ")));
     }
 
@@ -243,6 +246,8 @@ private slots:
         const AttachmentsTab* tab = h.attachments();
         QCOMPARE(tab->model()->rowCount(), 4);
         QCOMPARE(cell(tab, 0, 0), QStringLiteral("Lieferschein.pdf"));
+        QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("attachments_heading"))->text(),
+                 QStringLiteral("Alle Anlagen der Rechnungs-XML"));
         QCOMPARE(h.pdf()->source_combo()->count(), 1);
         QCOMPARE(h.pdf()->source_combo()->itemText(0), QStringLiteral("XML-Anlage: Lieferschein.pdf"));
         h.show_tab(ATTACHMENTS_TAB);
