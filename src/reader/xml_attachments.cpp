@@ -88,7 +88,7 @@ std::string made_name(std::string_view document_id, std::string_view mime, std::
 }
 
 XmlAttachment attachment_from(Element object, Element document, std::size_t position,
-                              std::uintmax_t& budget) {
+                              std::uintmax_t each, std::uintmax_t& budget) {
     const bool cii = object.local() == "AttachmentBinaryObject";
     XmlAttachment a;
     a.mime = trimmed(attribute_by_local_name(object, "mimeCode"));
@@ -104,7 +104,7 @@ XmlAttachment attachment_from(Element object, Element document, std::size_t posi
         a.error = "Der Inhalt der Anlage ist kein gültiges Base64 und kann nicht gelesen werden.";
         return a;
     }
-    if (*size > MAX_XML_ATTACHMENT_BYTES) {
+    if (*size > each) {
         a.error = "Die Anlage ist entpackt größer als 100 MB und wird nicht gelesen.";
         return a;
     }
@@ -195,22 +195,22 @@ std::string_view suffix_for_mime(std::string_view mime) {
     return {};
 }
 
-XmlAttachments read_xml_attachments(Element root) {
+XmlAttachments read_xml_attachments(Element root, const XmlAttachmentLimits& limits) {
     XmlAttachments result;
     if (!root) return result;
     const XmlTree& tree = *root.tree();
-    std::uintmax_t budget = MAX_XML_ATTACHMENTS_TOTAL_BYTES;
+    std::uintmax_t budget = limits.total;
     for (std::uint32_t i = root.index(); i < root.subtree_end(); ++i) {
         const Element element = tree.element(i);
         const std::string_view local = element.local();
         if (local == "AttachmentBinaryObject") {
             // ram:AdditionalReferencedDocument holds it directly.
             result.files.push_back(
-                attachment_from(element, element.parent(), result.files.size() + 1, budget));
+                attachment_from(element, element.parent(), result.files.size() + 1, limits.each, budget));
         } else if (local == "EmbeddedDocumentBinaryObject") {
             // cac:AdditionalDocumentReference / cac:Attachment / cbc:EmbeddedDocumentBinaryObject
             result.files.push_back(attachment_from(element, element.parent().parent(),
-                                                   result.files.size() + 1, budget));
+                                                   result.files.size() + 1, limits.each, budget));
         } else if (local == "URIID" && element.parent().local() == "AdditionalReferencedDocument") {
             const Element document = element.parent();
             XmlReference link{trimmed(element.text()), trimmed(child_text(document, "IssuerAssignedID")),

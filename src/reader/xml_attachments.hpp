@@ -45,10 +45,16 @@ struct XmlAttachments {
     std::vector<XmlReference> links;    // in document order
 };
 
+struct XmlAttachmentLimits {
+    std::uintmax_t each = MAX_XML_ATTACHMENT_BYTES;
+    std::uintmax_t total = MAX_XML_ATTACHMENTS_TOTAL_BYTES;
+};
+
 // Every attachment and external reference below `root` (an absent root gives empty lists).
 // Never throws on content: base64 that does not decode, or content beyond the bounds, leaves the
-// attachment without data and with its German message.
-XmlAttachments read_xml_attachments(Element root);
+// attachment without data and with its German message. The bounds are checked on the base64's
+// length before anything is decoded.
+XmlAttachments read_xml_attachments(Element root, const XmlAttachmentLimits& limits = {});
 
 // Base64 as XML Schema writes it, white space anywhere ignored; missing trailing padding is
 // accepted. nullopt when any other character occurs, when padding stands inside the text, or when

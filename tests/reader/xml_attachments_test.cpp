@@ -203,6 +203,28 @@ TEST(XmlAttachments, UblEmbeddedDocumentsAndExternalReferences) {
     EXPECT_EQ(found.links[0].description, "Zeitnachweis");
 }
 
+TEST(XmlAttachments, BoundsEachAndAllTogetherBeforeDecoding) {
+    // Four files of 6, 3, 6 and 3 bytes; at most 5 each and 8 together.
+    const auto tree = safe_parse_xml(std::string(CII_HEAD) + R"(
+<ram:AdditionalReferencedDocument><ram:AttachmentBinaryObject mimeCode="text/plain" filename="a.txt">c2VjaHMhIQ==</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>
+<ram:AdditionalReferencedDocument><ram:AttachmentBinaryObject mimeCode="text/plain" filename="b.txt">ZHJl</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>
+<ram:AdditionalReferencedDocument><ram:AttachmentBinaryObject mimeCode="text/plain" filename="c.txt">ZHJl</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>
+<ram:AdditionalReferencedDocument><ram:AttachmentBinaryObject mimeCode="text/plain" filename="d.txt">ZHJl</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>)" +
+                                     CII_TAIL);
+    const XmlAttachments found = read_xml_attachments(tree->root(), {5, 8});
+    ASSERT_EQ(found.files.size(), 4u);
+    EXPECT_FALSE(found.files[0].data);
+    EXPECT_EQ(found.files[0].error, "Die Anlage ist entpackt größer als 100 MB und wird nicht gelesen.");
+    EXPECT_EQ(*found.files[1].data, "dre");
+    EXPECT_EQ(*found.files[2].data, "dre");
+    EXPECT_FALSE(found.files[3].data);  // 3 + 3 + 3 would pass 8
+    EXPECT_EQ(found.files[3].error,
+              "Die Anlagen der XML sind entpackt zusammen größer als 1000 MB; diese wird nicht mehr gelesen.");
+    // The defaults are the bounds of the files embedded in a PDF.
+    EXPECT_EQ(XmlAttachmentLimits{}.each, 104'857'600u);
+    EXPECT_EQ(XmlAttachmentLimits{}.total, MAX_EMBEDDED_BYTES);
+}
+
 TEST(XmlAttachments, NoXmlNoAttachments) {
     const XmlAttachments none = read_xml_attachments(Element());
     EXPECT_TRUE(none.files.empty());
