@@ -1,0 +1,77 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a .deb on Linux, an NSIS
+# installer on Windows. Included from the top-level CMakeLists.txt after every target exists.
+include(GNUInstallDirs)
+
+# Lower case on every system, as Debian and the freedesktop folders expect.
+set(KOLVARO_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/kolvaro")
+
+install(TARGETS kolvaro kolvaro-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES LICENSE THIRD-PARTY-NOTICES.txt DESTINATION ${KOLVARO_DOC_DIR})
+
+if(UNIX AND NOT APPLE)
+  set(KOLVARO_DESKTOP_FILE ${CMAKE_BINARY_DIR}/packaging/${KOLVARO_APP_ID}.desktop)
+  set(KOLVARO_METAINFO_FILE ${CMAKE_BINARY_DIR}/packaging/${KOLVARO_APP_ID}.metainfo.xml)
+  configure_file(packaging/linux/kolvaro.desktop.in ${KOLVARO_DESKTOP_FILE} @ONLY)
+  configure_file(packaging/linux/kolvaro.metainfo.xml.in ${KOLVARO_METAINFO_FILE} @ONLY)
+  install(FILES ${KOLVARO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${KOLVARO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size 16 24 32 48 64 128)
+    install(FILES assets/hicolor/Kolvaro-${size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+      RENAME ${KOLVARO_APP_ID}.png)
+  endforeach()
+  install(FILES assets/Kolvaro.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
+    RENAME ${KOLVARO_APP_ID}.png)
+  # Debian keeps a package's licence summary in doc/<package>/copyright.
+  install(FILES packaging/linux/copyright DESTINATION ${KOLVARO_DOC_DIR})
+endif()
+
+if(WIN32)
+  # Qt's DLLs and plugins (platforms/qwindows.dll among them) beside the program.
+  qt_generate_deploy_app_script(TARGET kolvaro OUTPUT_SCRIPT kolvaro_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+  install(SCRIPT ${kolvaro_deploy_script})
+  if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
+    # The other DLLs come with install(TARGETS) through vcpkg's X_VCPKG_APPLOCAL_DEPS_INSTALL
+    # (see the windows-msvc preset); their licence texts go with the notices.
+    install(DIRECTORY ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/share/
+      DESTINATION ${KOLVARO_DOC_DIR}/licenses
+      FILES_MATCHING PATTERN copyright)
+  endif()
+endif()
+
+# --- packages ---
+set(CPACK_PACKAGE_NAME kolvaro)
+set(CPACK_PACKAGE_VENDOR "Kolvaro")
+set(CPACK_PACKAGE_CONTACT "Kolvaro <support@kolvaro.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Kolvaro")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The Debian revision of our own packaging of this version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opening a file in its own program goes through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
+Kolvaro öffnet XRechnung und andere Rechnungs-XML in der Syntax CII oder UBL
+sowie ZUGFeRD- und Factur-X-PDFs und zeigt auf Deutsch, was darin steht:
+Übersicht, vollständiger Inhalt mit erklärten Codes, Positionen, PDF-Vorschau
+und eingebettete Dateien. Die Datei wird nur gelesen, nie verändert.
+.
+Dazu kommt kolvaro-inspect, das dieselben Dateien auf der Kommandozeile als
+JSON beschreibt.")
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/KolvaroNsis.cmake)
+  set(CPACK_GENERATOR NSIS)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+include(CPack)
