@@ -42,14 +42,7 @@ if(WIN32)
 endif()
 
 # --- packages ---
-set(CPACK_PACKAGE_NAME kolvaro)
-set(CPACK_PACKAGE_VENDOR "Kolvaro")
-set(CPACK_PACKAGE_CONTACT "Kolvaro <support@kolvaro.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY "Kolvaro")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_VERBATIM_VARIABLES ON)
+include(${CMAKE_CURRENT_LIST_DIR}/KolvaroPackageInfo.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The Debian revision of our own packaging of this version.

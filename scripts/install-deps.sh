@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   # The Windows cross build and its tests under Wine (scripts/windows-tests.sh).
   g++-mingw-w64-x86-64-posix wine wine64
+  nsis  # the Windows installer, built and run under Wine in the same tests
 )
 
 missing=()
