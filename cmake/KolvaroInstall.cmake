@@ -28,6 +28,8 @@ if(UNIX AND NOT APPLE)
 endif()
 
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/KolvaroWindowsResource.cmake)
+  target_sources(kolvaro PRIVATE ${KOLVARO_WINDOWS_RESOURCE})
   # Qt's DLLs and plugins (platforms/qwindows.dll among them) beside the program.
   qt_generate_deploy_app_script(TARGET kolvaro OUTPUT_SCRIPT kolvaro_deploy_script
     NO_UNSUPPORTED_PLATFORM_ERROR)
