@@ -37,8 +37,10 @@ for size in 16 24 32 48 64 128 256; do
   [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] \
     || fail "Symbol $size hat die falsche Größe"
 done
-# Nothing of the build tree may be needed at run time.
+# Nothing of the build or source tree may be needed at run time: the icons, the licence and the
+# notices are compiled in.
 if readelf -d "$root/usr/bin/kolvaro" | grep -Eq 'RPATH|RUNPATH'; then fail "RPATH im Programm"; fi
+if grep -a -q "$(dirname "$examples")" "$root/usr/bin/kolvaro"; then fail "Quellbaum im Programm genannt"; fi
 
 # The installed tool on an example.
 out=$("$root/usr/bin/kolvaro-inspect" "$examples/rechnung-cii.xml")
