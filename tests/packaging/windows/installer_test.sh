@@ -2,7 +2,7 @@
 # Builds the NSIS installer from the real template around a probe that records how it was
 # started, and runs it under Wine: a per-user install that offers the file types without taking
 # them, the updater's silent update that keeps the user's choice and starts the program again,
-# and the uninstall that gives the file types back.
+# the uninstall that gives the file types back, and the install for all users.
 set -euo pipefail
 source_dir=$1 work=$2 probe=$3 version=$4 switch=$5
 fail() { echo "FEHLER: $*" >&2; exit 1; }
@@ -62,4 +62,17 @@ wine "$programs/Deinstallieren.exe" /S
 wait_until test ! -e "$programs" || { find "$programs"; fail "Dateien blieben nach der Deinstallation"; }
 [ "$(reg_default 'HKCU\Software\Classes\.xml')" = xmlfile ] || fail ".xml nicht zurückgegeben"
 if wine reg query "$uninstall_key" > /dev/null 2>&1; then fail "Eintrag unter Apps blieb"; fi
+
+# For all users, chosen on the command line: into the program folder, registered machine-wide.
+machine_folder="$WINEPREFIX/drive_c/Program Files/Kolvaro"
+machine_uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kolvaro'
+rm -rf "$machine_folder"
+wine "$setup" /S /AllUsers
+[ -f "$machine_folder/bin/kolvaro.exe" ] || fail "kolvaro.exe nicht für alle Benutzer installiert"
+[ "$(reg_value "$machine_uninstall" DisplayVersion)" = "$version" ] || fail "kein Eintrag für alle Benutzer"
+[ "$(reg_value 'HKLM\Software\Kolvaro\Installation' Mode)" = AllUsers ] || fail "Modus nicht gemerkt"
+[ ! -e "$programs" ] || fail "zusätzlich für den Benutzer installiert"
+wine "$machine_folder/Deinstallieren.exe" /S
+wait_until test ! -e "$machine_folder" || { find "$machine_folder"; fail "Dateien blieben nach der Deinstallation für alle"; }
+if wine reg query "$machine_uninstall" > /dev/null 2>&1; then fail "Eintrag für alle Benutzer blieb"; fi
 echo "ok: $(basename "$setup")"
