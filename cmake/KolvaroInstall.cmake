@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 
 # Lower case on every system, as Debian and the freedesktop folders expect.
 set(KOLVARO_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/kolvaro")
+# The Debian revision of our own packaging of this version.
+set(KOLVARO_DEBIAN_REVISION 1)
 
 install(TARGETS kolvaro kolvaro-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE THIRD-PARTY-NOTICES.txt DESTINATION ${KOLVARO_DOC_DIR})
@@ -23,8 +25,25 @@ if(UNIX AND NOT APPLE)
   install(FILES assets/Kolvaro.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
     RENAME ${KOLVARO_APP_ID}.png)
-  # Debian keeps a package's licence summary in doc/<package>/copyright.
+  # Debian keeps a package's licence summary in doc/<package>/copyright and its history in
+  # changelog.Debian.gz; every program has a manual page. Compressed as Debian wants: gzip -9n.
   install(FILES packaging/linux/copyright DESTINATION ${KOLVARO_DOC_DIR})
+  execute_process(COMMAND date -u -R -d "${KOLVARO_RELEASE_DATE}"
+    OUTPUT_VARIABLE KOLVARO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  find_program(KOLVARO_GZIP gzip REQUIRED)
+  set(_kolvaro_compressed "")
+  foreach(page kolvaro.1 kolvaro-inspect.1 changelog.Debian)
+    configure_file(packaging/linux/${page}.in ${CMAKE_BINARY_DIR}/packaging/${page} @ONLY)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.gz
+      COMMAND ${KOLVARO_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/packaging/${page}
+      DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}
+      COMMENT "gzip ${page}")
+    list(APPEND _kolvaro_compressed ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
+  endforeach()
+  add_custom_target(kolvaro_compressed_docs ALL DEPENDS ${_kolvaro_compressed})
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/kolvaro.1.gz ${CMAKE_BINARY_DIR}/packaging/kolvaro-inspect.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${KOLVARO_DOC_DIR})
 endif()
 
 if(WIN32)
@@ -47,14 +66,13 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/KolvaroPackageInfo.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The Debian revision of our own packaging of this version.
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KOLVARO_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening a file in its own program goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
-Kolvaro öffnet XRechnung und andere Rechnungs-XML in der Syntax CII oder UBL
+# The first line, the synopsis, is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kolvaro öffnet XRechnung und andere Rechnungs-XML in der Syntax CII oder UBL
 sowie ZUGFeRD- und Factur-X-PDFs und zeigt auf Deutsch, was darin steht:
 Übersicht, vollständiger Inhalt mit erklärten Codes, Positionen, PDF-Vorschau
 und eingebettete Dateien. Die Datei wird nur gelesen, nie verändert.

@@ -27,7 +27,8 @@ root=$work/root
 for file in usr/bin/kolvaro usr/bin/kolvaro-inspect \
     "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
     usr/share/doc/kolvaro/LICENSE usr/share/doc/kolvaro/THIRD-PARTY-NOTICES.txt \
-    usr/share/doc/kolvaro/copyright; do
+    usr/share/doc/kolvaro/copyright usr/share/doc/kolvaro/changelog.Debian.gz \
+    usr/share/man/man1/kolvaro.1.gz usr/share/man/man1/kolvaro-inspect.1.gz; do
   [ -f "$root/$file" ] || fail "$file fehlt im Paket"
 done
 for size in 16 24 32 48 64 128 256; do
