@@ -175,6 +175,17 @@ private slots:
         QTest::newRow("backslashes are kept")
             << std::string("{C:\\Rechnungen\\neu\\a b.pdf} C:\\x.xml")
             << PathList{"C:\\Rechnungen\\neu\\a b.pdf", "C:\\x.xml"};
+        // A backslash shields the character after it from ending or opening an item, and stays.
+        QTest::newRow("escaped closing brace inside braces")
+            << std::string("{/tmp/a \\} b.pdf} /tmp/c.xml") << PathList{"/tmp/a \\} b.pdf", "/tmp/c.xml"};
+        QTest::newRow("escaped opening brace does not nest")
+            << std::string("{/tmp/a \\{b.pdf} /tmp/c.xml") << PathList{"/tmp/a \\{b.pdf", "/tmp/c.xml"};
+        QTest::newRow("escaped quote inside quotes")
+            << std::string("\"/tmp/a \\\" b.pdf\" /tmp/c.xml") << PathList{"/tmp/a \\\" b.pdf", "/tmp/c.xml"};
+        QTest::newRow("backslash at the very end of a braced item: unmatched")
+            << std::string("{/tmp/a\\}") << PathList{"{/tmp/a\\}"};
+        QTest::newRow("quote followed by text: the whole text")
+            << std::string("\"/tmp/a\"b.pdf") << PathList{"\"/tmp/a\"b.pdf"};
     }
     void parse_drop_paths() {
         QFETCH(std::string, data);
