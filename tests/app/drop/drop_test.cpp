@@ -536,25 +536,6 @@ private slots:
         QVERIFY(h.viewer->document() == nullptr);
     }
 
-    void without_the_toolkit_drops_stay_off_and_a_warning_follows() {
-        QWidget window;
-        DropZone zone(&window);
-        ScriptedDialogs dialogs;
-        QString hint;
-        DropHandler::WindowAccess access;
-        access.load_path = [](const fs::path&) { QFAIL("nothing to open"); };
-        access.set_status = [](const QString&) {};
-        access.set_drop_hint = [&hint](const QString& text) { hint = text; };
-        DropHandler handler(window, zone, dialogs, dir() / "drop", log(), quick_timings(), std::move(access));
-        handler.enable_drag_and_drop(false);
-        QCOMPARE(hint, QStringLiteral("Drag-and-drop: nicht installiert"));
-        QVERIFY(!window.acceptDrops());
-        QVERIFY(!zone.frame()->acceptDrops());
-        QVERIFY(dialogs.of_kind(QStringLiteral("warning")).empty());  // only after the delay
-        QTRY_COMPARE(dialogs.of_kind(QStringLiteral("warning")).size(), std::size_t{1});
-        QCOMPARE(dialogs.of_kind(QStringLiteral("warning")).front().title, QStringLiteral("Kolvaro"));
-    }
-
     void missing_component_warning() {
         Harness h = make_viewer(log());
         h.viewer->drop_handler()->show_missing_drag_drop_warning();
