@@ -1,5 +1,6 @@
 #include "checks/schematron_rules.hpp"
 
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <stdexcept>

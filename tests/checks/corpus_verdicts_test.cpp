@@ -3,6 +3,7 @@
 // exactly the official ones. Rules the invoice's profile leaves out (MINIMUM, BASIC WL) are
 // dropped from the official list first. Skips cleanly without the corpus.
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <filesystem>
