@@ -1,7 +1,7 @@
 #include "checks/schematron_rules.hpp"
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 

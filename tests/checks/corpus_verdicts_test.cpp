@@ -3,9 +3,9 @@
 // exactly the official ones. Rules the invoice's profile leaves out (MINIMUM, BASIC WL) are
 // dropped from the official list first. Skips cleanly without the corpus.
 
-#include <cctype>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>

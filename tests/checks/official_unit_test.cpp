@@ -1,9 +1,9 @@
 // The official unit tests of the EN 16931 rules, every <test> a case: the rule it names fires
 // with the stated severity, or stays silent.
 
-#include <cctype>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
