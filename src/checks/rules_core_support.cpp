@@ -1,0 +1,172 @@
+#include "checks/rules_core_support.hpp"
+
+#include "checks/amount_text.hpp"
+
+namespace kolvaro::checks::core {
+
+namespace {
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view xml_trim(std::string_view text) {
+    while (!text.empty() && xml_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && xml_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+Element at(Element element, std::initializer_list<std::string_view> path) {
+    for (std::string_view local : path) {
+        if (!element) break;
+        element = reader::child(element, local);
+    }
+    return element;
+}
+
+std::vector<Element> all(Element element, std::string_view local) {
+    return reader::children(element, local);
+}
+
+std::vector<Element> find_all(Element root, std::initializer_list<std::string_view> locals) {
+    std::vector<Element> out;
+    if (!root) return out;
+    const reader::XmlTree& tree = *root.tree();
+    const auto end = root.subtree_end();
+    for (auto i = root.index(); i < end; ++i) {
+        const std::string_view local = tree.local_of(tree.node(i).name);
+        for (std::string_view wanted : locals) {
+            if (local == wanted) {
+                out.push_back(tree.element(i));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool exists(Element element, std::string_view local) {
+    return static_cast<bool>(reader::child(element, local));
+}
+
+std::optional<std::string_view> attribute(Element element, std::string_view local) {
+    if (!element) return std::nullopt;
+    for (std::size_t i = 0; i < element.attribute_count(); ++i) {
+        const reader::XmlAttribute a = element.attribute(i);
+        if (reader::local_name(a.name) == local) return a.value;
+    }
+    return std::nullopt;
+}
+
+std::string normalize_space(std::string_view text) {
+    std::string out;
+    bool pending_space = false;
+    for (char c : xml_trim(text)) {
+        if (xml_space(c)) {
+            pending_space = true;
+            continue;
+        }
+        if (pending_space) out.push_back(' ');
+        pending_space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool blank(Element element) { return !element || xml_trim(element.text()).empty(); }
+
+std::string upper_normalized(std::string_view text) {
+    std::string out = normalize_space(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::size_t chars_after_point(Element element) {
+    if (!element) return 0;
+    const std::string_view text = element.text();
+    const auto point = text.find('.');
+    if (point == std::string_view::npos) return 0;
+    std::size_t count = 0;
+    for (std::size_t i = point + 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;  // code points
+    return count;
+}
+
+Decimal number(Element element) {
+    if (!element) return {};
+    return Decimal::parse(element.text());
+}
+
+Indicator read_indicator(Element indicator, bool as_boolean) {
+    if (!indicator) return Indicator::unreadable;
+    const std::string_view text = as_boolean ? xml_trim(indicator.text()) : indicator.text();
+    if (text == "true" || (as_boolean && text == "1")) return Indicator::charge;
+    if (text == "false" || (as_boolean && text == "0")) return Indicator::allowance;
+    return Indicator::unreadable;
+}
+
+// --- Run --------------------------------------------------------------------------------------
+
+Run::Run(const CheckContext& context, FindingSink& sink)
+    : sink_(sink), root_(context.root), ubl_(context.syntax == Syntax::ubl) {
+    const Element code = ubl_ ? at(root_, {"DocumentCurrencyCode"})
+                              : at(cii_settlement(), {"InvoiceCurrencyCode"});
+    currency_ = std::string(xml_trim(code.text()));
+}
+
+Element Run::cii_transaction() const {
+    return ubl_ ? Element() : at(root_, {"SupplyChainTradeTransaction"});
+}
+Element Run::cii_settlement() const { return at(cii_transaction(), {"ApplicableHeaderTradeSettlement"}); }
+Element Run::cii_agreement() const { return at(cii_transaction(), {"ApplicableHeaderTradeAgreement"}); }
+
+std::string Run::amount(Element element) const {
+    if (!element) return "fehlt";
+    const auto own = attribute(element, "currencyID");
+    const std::string_view currency =
+        own && !xml_trim(*own).empty() ? xml_trim(*own) : std::string_view(currency_);
+    if (xml_trim(element.text()).empty()) return "leer";
+    return format_amount(element.text(), currency);
+}
+
+std::string Run::amount(const Decimal& value, Element like) const {
+    const auto own = attribute(like, "currencyID");
+    const std::string_view currency =
+        own && !xml_trim(*own).empty() ? xml_trim(*own) : std::string_view(currency_);
+    return format_amount(value.text(), currency);
+}
+
+std::string Run::decimal(Element element) const {
+    if (!element) return "fehlt";
+    if (xml_trim(element.text()).empty()) return "leer";
+    return format_decimal(element.text());
+}
+
+std::string Run::quoted(std::string_view text) {
+    return "\u201E" + std::string(xml_trim(text)) + "\u201C";
+}
+
+bool Run::not_a_number(std::string_view rule, Element element, std::string_view name,
+                       std::string_view term) {
+    if (!element || number(element).is_number()) return false;
+    const std::string_view text = xml_trim(element.text());
+    std::string message = std::string(name) + " (" + std::string(term) + ") ";
+    message += text.empty() ? "ist leer" : "ist keine Zahl: " + quoted(text);
+    message += "; damit lässt sich die Rechnung an dieser Stelle nicht nachrechnen.";
+    fatal(rule, std::move(message), {std::string(term)}, element);
+    return true;
+}
+
+void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name,
+                    std::string_view term) {
+    const std::size_t decimals = chars_after_point(amount);
+    if (decimals <= 2) return;
+    run.fatal(rule,
+              std::string(name) + " (" + std::string(term) + ") hat " + std::to_string(decimals) +
+                  " Nachkommastellen (" + Run::quoted(amount.text()) +
+                  "); erlaubt sind höchstens zwei.",
+              {std::string(term)}, amount);
+}
+
+}  // namespace kolvaro::checks::core
