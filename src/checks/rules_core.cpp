@@ -327,7 +327,9 @@ void vat_identifier_prefixes(Run& run) {
     for (Element registration : find_all(run.root(), {"SpecifiedTaxRegistration"}))
         for (Element id : all(registration, "ID")) {
             if (attribute(id, "schemeID") != std::optional<std::string_view>("VA")) continue;
-            const std::string padded = " " + std::string(first_chars(id.text(), 2)) + " ";
+            std::string padded(1, ' ');
+            padded += first_chars(id.text(), 2);
+            padded += ' ';
             if (cii_vat_prefixes.find(padded) == std::string_view::npos) report(id);
         }
 }
