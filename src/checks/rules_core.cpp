@@ -199,13 +199,14 @@ void check_header(Run& run) {
     if (blank(at(buyer, {"PostalTradeAddress", "CountryID"})))
         run.fatal("BR-11", "Die Postanschrift des Käufers enthält keinen Ländercode (BT-55).",
                   {"BT-55"}, at(buyer, {"PostalTradeAddress"}) ? at(buyer, {"PostalTradeAddress"}) : buyer);
-    if (!reader::first_descendant(root, "IncludedSupplyChainTradeLineItem"))
+    if (find_all(root, {"IncludedSupplyChainTradeLineItem"}).empty())
         run.fatal("BR-16", "Die Rechnung enthält keine Rechnungsposition (BG-25).", {"BG-25"}, {});
 
     const Element settlement = run.cii_settlement();
     if (!all(settlement, "ApplicableTradeTax").empty()) {
-        const Element tax_point = reader::first_descendant(root, "TaxPointDate");
-        if (tax_point && reader::first_descendant(root, "DueDateTypeCode"))
+        const auto tax_points = find_all(root, {"TaxPointDate"});
+        const Element tax_point = tax_points.empty() ? Element() : tax_points.front();
+        if (tax_point && !find_all(root, {"DueDateTypeCode"}).empty())
             run.fatal("BR-CO-03",
                       "Die Rechnung nennt sowohl ein Datum der Steuerfälligkeit (BT-7) als auch "
                       "einen Code dafür (BT-8); erlaubt ist nur eines von beiden.",

@@ -14,18 +14,75 @@ std::string_view xml_trim(std::string_view text) {
     return text;
 }
 
+constexpr std::string_view ubl_invoice_ns = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
+constexpr std::string_view ubl_credit_note_ns =
+    "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
+constexpr std::string_view cac_ns =
+    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr std::string_view cbc_ns =
+    "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+constexpr std::string_view rsm_ns = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
+constexpr std::string_view ram_ns =
+    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
+constexpr std::string_view udt_ns = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100";
+
+// The UBL aggregates the core rules name; every other UBL name they use is a basic component.
+bool ubl_aggregate(std::string_view local) {
+    static constexpr std::string_view aggregates[] = {
+        "AccountingCustomerParty", "AccountingSupplierParty", "AdditionalDocumentReference",
+        "AdditionalItemProperty", "Address", "AllowanceCharge", "BillingReference", "CardAccount",
+        "ClassifiedTaxCategory", "CommodityClassification", "Country", "CreditNoteLine",
+        "Delivery", "DeliveryLocation", "InvoiceDocumentReference", "InvoiceLine",
+        "InvoicePeriod", "Item", "LegalMonetaryTotal", "Party", "PartyIdentification",
+        "PartyLegalEntity", "PartyName", "PartyTaxScheme", "PayeeFinancialAccount", "PayeeParty",
+        "PaymentMeans", "PostalAddress", "Price", "StandardItemIdentification", "TaxCategory",
+        "TaxRepresentativeParty", "TaxScheme", "TaxSubtotal", "TaxTotal"};
+    for (std::string_view a : aggregates)
+        if (a == local) return true;
+    return false;
+}
+
+// Whether an element sits in the namespace its syntax gives its name: the official rules
+// address elements by qualified name, so a cac element written without its prefix is not one.
+bool in_its_namespace(Element element) {
+    const Element root = element.tree()->root();
+    if (element == root) return true;
+    const std::string_view root_ns = reader::namespace_uri(root.tag());
+    const std::string_view ns = reader::namespace_uri(element.tag());
+    const std::string_view local = element.local();
+    if (root_ns == ubl_invoice_ns || root_ns == ubl_credit_note_ns)
+        return ns == (ubl_aggregate(local) ? cac_ns : cbc_ns);
+    if (root_ns == rsm_ns) {
+        if (local == "ExchangedDocumentContext" || local == "ExchangedDocument" ||
+            local == "SupplyChainTradeTransaction")
+            return ns == rsm_ns;
+        if (local == "DateTimeString" || local == "Indicator") return ns == udt_ns;
+        return ns == ram_ns;
+    }
+    return true;
+}
+
 }  // namespace
 
 Element at(Element element, std::initializer_list<std::string_view> path) {
     for (std::string_view local : path) {
         if (!element) break;
-        element = reader::child(element, local);
+        Element next;
+        for (Element c = element.first_child(); c; c = c.next_sibling())
+            if (c.local() == local && in_its_namespace(c)) {
+                next = c;
+                break;
+            }
+        element = next;
     }
     return element;
 }
 
 std::vector<Element> all(Element element, std::string_view local) {
-    return reader::children(element, local);
+    std::vector<Element> out;
+    for (Element c = element.first_child(); c; c = c.next_sibling())
+        if (c.local() == local && in_its_namespace(c)) out.push_back(c);
+    return out;
 }
 
 std::vector<Element> find_all(Element root, std::initializer_list<std::string_view> locals) {
@@ -37,7 +94,7 @@ std::vector<Element> find_all(Element root, std::initializer_list<std::string_vi
         const std::string_view local = tree.local_of(tree.node(i).name);
         for (std::string_view wanted : locals) {
             if (local == wanted) {
-                out.push_back(tree.element(i));
+                if (in_its_namespace(tree.element(i))) out.push_back(tree.element(i));
                 break;
             }
         }
@@ -46,7 +103,7 @@ std::vector<Element> find_all(Element root, std::initializer_list<std::string_vi
 }
 
 bool exists(Element element, std::string_view local) {
-    return static_cast<bool>(reader::child(element, local));
+    return static_cast<bool>(at(element, {local}));
 }
 
 std::optional<std::string_view> attribute(Element element, std::string_view local) {
