@@ -202,8 +202,11 @@ void check_header(Run& run) {
     if (find_all(root, {"IncludedSupplyChainTradeLineItem"}).empty())
         run.fatal("BR-16", "Die Rechnung enthält keine Rechnungsposition (BG-25).", {"BG-25"}, {});
 
-    const Element settlement = run.cii_settlement();
-    if (!all(settlement, "ApplicableTradeTax").empty()) {
+    bool judged_breakdown = false;
+    for (Element header : find_all(root, {"ApplicableHeaderTradeSettlement"}))
+        for (Element tax : all(header, "ApplicableTradeTax"))
+            if (!cii_breakdown_left_to_category_rules(tax)) judged_breakdown = true;
+    if (judged_breakdown) {
         const auto tax_points = find_all(root, {"TaxPointDate"});
         const Element tax_point = tax_points.empty() ? Element() : tax_points.front();
         if (tax_point && !find_all(root, {"DueDateTypeCode"}).empty())
@@ -571,15 +574,19 @@ bool period_empty(const Run& run, Element period) {
 namespace {
 
 void invoicing_periods(Run& run) {
-    // In UBL the rules about the invoicing period hold for every InvoicePeriod, a line's too.
-    const std::vector<Element> periods =
-        run.ubl() ? find_all(run.root(), {"InvoicePeriod"})
-                  : all(run.cii_settlement(), "BillingSpecifiedPeriod");
+    // UBL binds these rules to every InvoicePeriod except a line's own (BR-30 and BR-CO-20 take
+    // those), so a sub-line's period counts here too.
+    std::vector<Element> periods;
+    if (run.ubl()) {
+        for (Element period : find_all(run.root(), {"InvoicePeriod"})) {
+            const std::string_view parent = period.parent().local();
+            if (parent != "InvoiceLine" && parent != "CreditNoteLine") periods.push_back(period);
+        }
+    } else {
+        periods = all(run.cii_settlement(), "BillingSpecifiedPeriod");
+    }
     for (Element period : periods) {
-        const std::string_view parent = period.parent().local();
-        const std::string name = parent == "InvoiceLine" || parent == "CreditNoteLine"
-                                     ? "Der Abrechnungszeitraum einer Rechnungsposition"
-                                     : "Der Rechnungszeitraum (BG-14)";
+        const std::string name = "Der Rechnungszeitraum (BG-14)";
         std::string start, end;
         if (period_reversed(run, period, start, end))
             run.fatal("BR-29", name + " endet (" + end + ") vor seinem Beginn (" + start + ").",

@@ -215,6 +215,20 @@ bool Run::not_a_number(std::string_view rule, Element element, std::string_view 
     return true;
 }
 
+bool cii_breakdown_left_to_category_rules(Element tax) {
+    bool vat = false;
+    for (Element type : all(tax, "TypeCode")) {
+        std::string upper(type.text());
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (upper == "VAT") vat = true;
+    }
+    if (!vat) return false;
+    for (Element code : all(tax, "CategoryCode"))
+        if (code.text() == "O" || code.text() == "L" || code.text() == "M") return true;
+    return false;
+}
+
 void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name,
                     std::string_view term) {
     const std::size_t decimals = chars_after_point(amount);

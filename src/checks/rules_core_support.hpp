@@ -110,6 +110,11 @@ private:
 void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name,
                     std::string_view term);
 
+// A CII VAT breakdown of category O, L or M (with type VAT): the official rules judge it under
+// that category's rules only, so the general breakdown rules (BR-45…BR-48, BR-CO-03, BR-CO-17,
+// BR-DEC-19, BR-DEC-20) leave it alone.
+bool cii_breakdown_left_to_category_rules(Element tax);
+
 // A period whose end lies before its start (BR-29, BR-30); the dates for the message.
 bool period_reversed(const Run& run, Element period, std::string& start_text,
                      std::string& end_text);

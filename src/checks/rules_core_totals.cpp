@@ -613,7 +613,8 @@ void cii_totals(Run& run) {
                 vat_total_sum(run, amount, breakdown_amounts);
 
     for (Element header : find_all(root, {"ApplicableHeaderTradeSettlement"}))
-        for (Element tax : all(header, "ApplicableTradeTax")) breakdown_rules(run, tax);
+        for (Element tax : all(header, "ApplicableTradeTax"))
+            if (!cii_breakdown_left_to_category_rules(tax)) breakdown_rules(run, tax);
 }
 
 }  // namespace
