@@ -421,7 +421,8 @@ void breakdown_rules(Run& run, Element holder) {
                                   "; die Bemessungsgrundlage (BT-116) " + run.amount(v.taxable) +
                                   " mal " + run.decimal(rate) + " % ergibt dem Betrag nach " +
                                   run.amount(expected, v.tax) +
-                                  " (erlaubt ist eine Abweichung von weniger als 1).",
+                                  (run.ubl() ? " (erlaubt ist eine Abweichung von weniger als 1)."
+                                             : " (erlaubt ist eine Abweichung von höchstens 1)."),
                               {"BT-117", "BT-116", "BT-119"}, v.tax ? v.tax : holder);
             }
         }
