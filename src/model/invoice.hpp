@@ -313,6 +313,7 @@ struct AllowanceCharge : Group {
     Number vat_rate = detail::term<Number>("BT-96");            // BT-103
     Text reason = detail::term<Text>("BT-97");                  // BT-104 / BT-139 / BT-144
     Code reason_code = detail::term<Code>("BT-98");             // BT-105 / BT-140 / BT-145
+    Code tax_scheme;  // the VAT category's CII TypeCode / UBL TaxScheme ID ("VAT"); no term
 };
 
 // BG-22 DOCUMENT TOTALS
@@ -416,6 +417,8 @@ struct InvoiceLine : Group {
     Item item;                              // BG-31
     // Sub-lines: UBL's nested SubInvoiceLine, CII's IncludedSubordinateTradeLineItem, or the
     // lines that name this one as their ParentLineID (then they are not among the top lines).
+    // The CII rules read every line element of the file (//IncludedSupplyChainTradeLineItem),
+    // nested or not: a check that follows them walks the sub-lines of a CII invoice too.
     std::vector<InvoiceLine> sub_lines;
     Text parent_line_id;          // CII ParentLineID as written; no term
     Code line_status_reason_code; // CII LineStatusReasonCode (DETAIL, GROUP, INFORMATION)
