@@ -415,7 +415,14 @@ void breakdown_rules(Run& run, Element holder) {
                 const bool within = v.tax && v.taxable &&
                                     (run.ubl() ? (low < expected && high > expected)
                                                : (low <= expected && high >= expected));
-                if (!within)
+                if (!within && (!v.tax || !v.taxable))
+                    run.fatal(rule,
+                              label + (v.tax ? ": Ohne Bemessungsgrundlage (BT-116)"
+                                             : ": Ohne Steuerbetrag (BT-117)") +
+                                  " lässt sich die Steuer zum Satz von " + run.decimal(rate) +
+                                  " % nicht nachrechnen.",
+                              {"BT-117", "BT-116", "BT-119"}, v.tax ? v.tax : holder);
+                else if (!within)
                     run.fatal(rule,
                               label + ": Der Steuerbetrag (BT-117) ist " + run.amount(v.tax) +
                                   "; die Bemessungsgrundlage (BT-116) " + run.amount(v.taxable) +
