@@ -605,9 +605,11 @@ void cii_totals(Run& run) {
         }
     }
 
-    // BR-CO-15 over the settlement's own totals.
+    // BR-CO-15 over the settlement's own totals: the first of each, and every VAT total.
     const Element summation = at(settlement, {"SpecifiedTradeSettlementHeaderMonetarySummation"});
-    const auto vat_totals = all(summation, "TaxTotalAmount");
+    std::vector<Element> vat_totals;
+    for (Element each : all(settlement, "SpecifiedTradeSettlementHeaderMonetarySummation"))
+        for (Element amount : all(each, "TaxTotalAmount")) vat_totals.push_back(amount);
     for (Element currency : invoice_currencies)
         total_with_vat(run, currency, vat_totals, read_totals(run, summation));
 

@@ -264,6 +264,20 @@ const BindingCase binding_cases[] = {
          R"(<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:LineTotalAmount>100.00)"
          R"(</ram:LineTotalAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>)"
          R"(</ram:ApplicableHeaderTradeSettlement>)"},
+    // CII: the VAT total in the invoice currency counts over every monetary summation
+    {"cii_co15_two_summations", Doc::cii, "BR-CO-15", Expect::fatal,
+         R"(<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>)"
+         R"(<ram:SpecifiedTradeSettlementHeaderMonetarySummation>)"
+         R"(<ram:TaxBasisTotalAmount>100.00</ram:TaxBasisTotalAmount>)"
+         R"(<ram:TaxTotalAmount currencyID="EUR">19.00</ram:TaxTotalAmount>)"
+         R"(<ram:GrandTotalAmount>119.00</ram:GrandTotalAmount>)"
+         R"(</ram:SpecifiedTradeSettlementHeaderMonetarySummation>)"
+         R"(<ram:SpecifiedTradeSettlementHeaderMonetarySummation>)"
+         R"(<ram:TaxBasisTotalAmount>100.00</ram:TaxBasisTotalAmount>)"
+         R"(<ram:TaxTotalAmount currencyID="EUR">19.00</ram:TaxTotalAmount>)"
+         R"(<ram:GrandTotalAmount>119.00</ram:GrandTotalAmount>)"
+         R"(</ram:SpecifiedTradeSettlementHeaderMonetarySummation>)"
+         R"(</ram:ApplicableHeaderTradeSettlement>)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Official, CoreRuleBinding, ::testing::ValuesIn(binding_cases),
