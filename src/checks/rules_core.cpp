@@ -68,46 +68,6 @@ std::vector<Element> all_along(Element from, std::initializer_list<std::string_v
     return current;
 }
 
-// A UBL TaxScheme/ID that names VAT, as normalize-space(upper-case(cbc:ID)) = 'VAT'.
-bool ubl_vat_scheme(Element holder) {
-    for (Element scheme : all(holder, "TaxScheme"))
-        for (Element id : all(scheme, "ID"))
-            if (upper_normalized(id.text()) == "VAT") return true;
-    return false;
-}
-
-// YYYY-MM-DD at the start of a UBL date (a time zone may follow); empty when it is no date.
-std::string_view ubl_day(Element date) {
-    const std::string_view text = date.text();
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\n' ||
-                                   text[start] == '\t' || text[start] == '\r'))
-        ++start;
-    const std::string_view day = text.substr(start, 10);
-    if (day.size() != 10 || day[4] != '-' || day[7] != '-') return {};
-    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (day[i] < '0' || day[i] > '9') return {};
-    return day;
-}
-
-// A CII date's DateTimeString in format 102; absent otherwise.
-std::vector<Element> cii_102(Element container) {
-    std::vector<Element> out;
-    for (Element s : all(container, "DateTimeString"))
-        if (attribute(s, "format") == std::optional<std::string_view>("102")) out.push_back(s);
-    return out;
-}
-
-std::string german_day(std::string_view iso) {
-    if (iso.size() == 8 && iso.find('-') == std::string_view::npos)  // CII 102: YYYYMMDD
-        return std::string(iso.substr(6, 2)) + "." + std::string(iso.substr(4, 2)) + "." +
-               std::string(iso.substr(0, 4));
-    if (iso.size() >= 10 && iso[4] == '-' && iso[7] == '-')
-        return std::string(iso.substr(8, 2)) + "." + std::string(iso.substr(5, 2)) + "." +
-               std::string(iso.substr(0, 4));
-    return Run::quoted(iso);
-}
-
 // --- the invoice itself -----------------------------------------------------------------------
 
 // `what` names the missing term with its article: "keine Rechnungsnummer".
@@ -533,45 +493,7 @@ void payment_means(Run& run) {
     }
 }
 
-// --- invoicing periods ------------------------------------------------------------------------
-
-}  // namespace
-
-// Start and end of a period; shared with the line rules (BR-30, BR-CO-20).
-bool period_reversed(const Run& run, Element period, std::string& start_text, std::string& end_text) {
-    if (run.ubl()) {
-        const Element start = at(period, {"StartDate"});
-        const Element end = at(period, {"EndDate"});
-        if (!start || !end) return false;
-        const std::string_view from = ubl_day(start);
-        const std::string_view to = ubl_day(end);
-        if (from.empty() || to.empty()) return false;  // no date at all: the schema's concern
-        start_text = german_day(from);
-        end_text = german_day(to);
-        return to < from;
-    }
-    const Element start = at(period, {"StartDateTime"});
-    const Element end = at(period, {"EndDateTime"});
-    if (!start || !end) return false;
-    const auto from = cii_102(start);
-    const auto to = cii_102(end);
-    // Compared as text, as the rule does; a date not in format 102 cannot be ordered.
-    for (Element a : to)
-        for (Element b : from)
-            if (a.text() >= b.text()) return false;
-    start_text = from.empty() ? "ohne Datum im Format 102" : german_day(from.front().text());
-    end_text = to.empty() ? "ohne Datum im Format 102" : german_day(to.front().text());
-    return true;
-}
-
-bool period_empty(const Run& run, Element period) {
-    if (run.ubl())
-        return !exists(period, "StartDate") && !exists(period, "EndDate") &&
-               !exists(period, "DescriptionCode");
-    return !exists(period, "StartDateTime") && !exists(period, "EndDateTime");
-}
-
-namespace {
+// --- invoicing periods ---------------------------------------------------------------------
 
 void invoicing_periods(Run& run) {
     // UBL binds these rules to every InvoicePeriod except a line's own (BR-30 and BR-CO-20 take

@@ -54,24 +54,11 @@ void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rule
     if (!rules.vat_rule.empty()) {
         bool category = false;
         if (ubl) {
-            for (Element tax : all(holder, "TaxCategory")) {
-                bool vat = false;
-                for (Element scheme : all(tax, "TaxScheme"))
-                    for (Element id : all(scheme, "ID"))
-                        if (upper_normalized(id.text()) == "VAT") vat = true;
-                if (vat && exists(tax, "ID")) category = true;
-            }
+            for (Element tax : all(holder, "TaxCategory"))
+                if (ubl_vat_scheme(tax) && exists(tax, "ID")) category = true;
         } else {
-            for (Element tax : all(holder, "CategoryTradeTax")) {
-                bool vat = false;
-                for (Element type : all(tax, "TypeCode")) {
-                    std::string upper(type.text());
-                    for (char& c : upper)
-                        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                    if (upper == "VAT") vat = true;
-                }
-                if (vat && exists(tax, "CategoryCode")) category = true;
-            }
+            for (Element tax : all(holder, "CategoryTradeTax"))
+                if (cii_vat_type(tax) && exists(tax, "CategoryCode")) category = true;
         }
         if (!category)
             run.fatal(rules.vat_rule,
@@ -222,24 +209,11 @@ void line_rules(Run& run, Element line) {
 
     bool category = false;
     if (ubl) {
-        for (Element tax : all(at(line, {"Item"}), "ClassifiedTaxCategory")) {
-            bool vat = false;
-            for (Element scheme : all(tax, "TaxScheme"))
-                for (Element scheme_id : all(scheme, "ID"))
-                    if (upper_normalized(scheme_id.text()) == "VAT") vat = true;
-            if (vat && exists(tax, "ID")) category = true;
-        }
+        for (Element tax : all(at(line, {"Item"}), "ClassifiedTaxCategory"))
+            if (ubl_vat_scheme(tax) && exists(tax, "ID")) category = true;
     } else {
-        for (Element tax : all(at(line, {"SpecifiedLineTradeSettlement"}), "ApplicableTradeTax")) {
-            bool vat = false;
-            for (Element type : all(tax, "TypeCode")) {
-                std::string upper(type.text());
-                for (char& c : upper)
-                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                if (upper == "VAT") vat = true;
-            }
-            if (vat && exists(tax, "CategoryCode")) category = true;
-        }
+        for (Element tax : all(at(line, {"SpecifiedLineTradeSettlement"}), "ApplicableTradeTax"))
+            if (cii_vat_type(tax) && exists(tax, "CategoryCode")) category = true;
     }
     if (!category)
         run.fatal("BR-CO-04", label + " nennt keine Umsatzsteuerkategorie (BT-151).", {"BT-151"},

@@ -62,7 +62,39 @@ bool in_its_namespace(Element element) {
     return true;
 }
 
+// YYYY-MM-DD at the start of a UBL date (a time zone may follow); empty when it is no date.
+std::string_view ubl_day(Element date) {
+    const std::string_view text = date.text();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\n' ||
+                                   text[start] == '\t' || text[start] == '\r'))
+        ++start;
+    const std::string_view day = text.substr(start, 10);
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-') return {};
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (day[i] < '0' || day[i] > '9') return {};
+    return day;
+}
+
+std::string german_day(std::string_view iso) {
+    if (iso.size() == 8 && iso.find('-') == std::string_view::npos)  // CII 102: YYYYMMDD
+        return std::string(iso.substr(6, 2)) + "." + std::string(iso.substr(4, 2)) + "." +
+               std::string(iso.substr(0, 4));
+    if (iso.size() >= 10 && iso[4] == '-' && iso[7] == '-')
+        return std::string(iso.substr(8, 2)) + "." + std::string(iso.substr(5, 2)) + "." +
+               std::string(iso.substr(0, 4));
+    return Run::quoted(iso);
+}
+
 }  // namespace
+
+// Every DateTimeString of a CII date container's DateTimeString in format 102 that is in format 102.
+std::vector<Element> cii_102(Element container) {
+    std::vector<Element> out;
+    for (Element s : all(container, "DateTimeString"))
+        if (attribute(s, "format") == std::optional<std::string_view>("102")) out.push_back(s);
+    return out;
+}
 
 Element at(Element element, std::initializer_list<std::string_view> path) {
     for (std::string_view local : path) {
@@ -137,6 +169,23 @@ std::string upper_normalized(std::string_view text) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
+}
+
+bool ubl_vat_scheme(Element holder) {
+    for (Element scheme : all(holder, "TaxScheme"))
+        for (Element id : all(scheme, "ID"))
+            if (upper_normalized(id.text()) == "VAT") return true;
+    return false;
+}
+
+bool cii_vat_type(Element holder, bool normalized) {
+    for (Element type : all(holder, "TypeCode")) {
+        std::string upper = normalized ? upper_normalized(type.text()) : std::string(type.text());
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (upper == "VAT") return true;
+    }
+    return false;
 }
 
 std::size_t chars_after_point(Element element) {
@@ -216,17 +265,43 @@ bool Run::not_a_number(std::string_view rule, Element element, std::string_view 
 }
 
 bool cii_breakdown_left_to_category_rules(Element tax) {
-    bool vat = false;
-    for (Element type : all(tax, "TypeCode")) {
-        std::string upper(type.text());
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (upper == "VAT") vat = true;
-    }
-    if (!vat) return false;
+    if (!cii_vat_type(tax)) return false;
     for (Element code : all(tax, "CategoryCode"))
         if (code.text() == "O" || code.text() == "L" || code.text() == "M") return true;
     return false;
+}
+
+bool period_reversed(const Run& run, Element period, std::string& start_text, std::string& end_text) {
+    if (run.ubl()) {
+        const Element start = at(period, {"StartDate"});
+        const Element end = at(period, {"EndDate"});
+        if (!start || !end) return false;
+        const std::string_view from = ubl_day(start);
+        const std::string_view to = ubl_day(end);
+        if (from.empty() || to.empty()) return false;  // no date at all: the schema's concern
+        start_text = german_day(from);
+        end_text = german_day(to);
+        return to < from;
+    }
+    const Element start = at(period, {"StartDateTime"});
+    const Element end = at(period, {"EndDateTime"});
+    if (!start || !end) return false;
+    const auto from = cii_102(start);
+    const auto to = cii_102(end);
+    // Compared as text, as the rule does; a date not in format 102 cannot be ordered.
+    for (Element a : to)
+        for (Element b : from)
+            if (a.text() >= b.text()) return false;
+    start_text = from.empty() ? "ohne Datum im Format 102" : german_day(from.front().text());
+    end_text = to.empty() ? "ohne Datum im Format 102" : german_day(to.front().text());
+    return true;
+}
+
+bool period_empty(const Run& run, Element period) {
+    if (run.ubl())
+        return !exists(period, "StartDate") && !exists(period, "EndDate") &&
+               !exists(period, "DescriptionCode");
+    return !exists(period, "StartDateTime") && !exists(period, "EndDateTime");
 }
 
 void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name,

@@ -7,7 +7,6 @@
 // So these rules look at the element tree through the small helpers below, with exact decimal
 // arithmetic from the model's Decimal.
 
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -43,6 +42,13 @@ std::string normalize_space(std::string_view text);
 bool blank(Element element);
 // normalize-space(upper-case(text)), for the tax scheme tests.
 std::string upper_normalized(std::string_view text);
+
+// A UBL holder (TaxCategory, ClassifiedTaxCategory, PartyTaxScheme) whose TaxScheme/ID reads
+// "VAT" after normalize-space(upper-case(…)).
+bool ubl_vat_scheme(Element holder);
+// A CII holder (ApplicableTradeTax, CategoryTradeTax) with a TypeCode "VAT" after upper-case(…);
+// `normalized` also collapses whitespace, as some of the official rules do.
+bool cii_vat_type(Element holder, bool normalized = false);
 
 // string-length(substring-after(text, '.')): characters after the first point, 0 without one.
 std::size_t chars_after_point(Element element);
@@ -114,6 +120,9 @@ void check_decimals(Run& run, std::string_view rule, Element amount, std::string
 // that category's rules only, so the general breakdown rules (BR-45…BR-48, BR-CO-03, BR-CO-17,
 // BR-DEC-19, BR-DEC-20) leave it alone.
 bool cii_breakdown_left_to_category_rules(Element tax);
+
+// The DateTimeString children of a CII date container that are in format 102.
+std::vector<Element> cii_102(Element container);
 
 // A period whose end lies before its start (BR-29, BR-30); the dates for the message.
 bool period_reversed(const Run& run, Element period, std::string& start_text,

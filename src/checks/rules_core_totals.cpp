@@ -75,13 +75,6 @@ std::vector<Element> document_allowance_charges(const Run& run, Element parent, 
     return out;
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // --- the totals -------------------------------------------------------------------------------
 
 struct Totals {
@@ -340,11 +333,7 @@ Breakdown read_breakdown(const Run& run, Element holder, bool normalized_type) {
         b.taxable = at(holder, {"TaxableAmount"});
         b.tax = at(holder, {"TaxAmount"});
         for (Element category : all(holder, "TaxCategory")) {
-            bool vat = false;
-            for (Element scheme : all(category, "TaxScheme"))
-                for (Element id : all(scheme, "ID"))
-                    if (upper_normalized(id.text()) == "VAT") vat = true;
-            if (!vat || b.vat) continue;
+            if (!ubl_vat_scheme(category) || b.vat) continue;
             b.vat = true;
             b.category = at(category, {"ID"});
             b.rate = at(category, {"Percent"});
@@ -353,9 +342,7 @@ Breakdown read_breakdown(const Run& run, Element holder, bool normalized_type) {
     }
     b.taxable = at(holder, {"BasisAmount"});
     b.tax = at(holder, {"CalculatedAmount"});
-    for (Element type : all(holder, "TypeCode"))
-        if ((normalized_type ? upper_normalized(type.text()) : upper(type.text())) == "VAT")
-            b.vat = true;
+    b.vat = cii_vat_type(holder, normalized_type);
     if (b.vat) {
         b.category = at(holder, {"CategoryCode"});
         b.rate = at(holder, {"RateApplicablePercent"});
