@@ -94,14 +94,14 @@ void check_header(Run& run) {
         required_text(run, "BR-04", type, "keinen Code der Rechnungsart", "BT-3");
         required_text(run, "BR-05", at(root, {"DocumentCurrencyCode"}),
                       "keinen Code der Rechnungswährung", "BT-5");
-        required_text(run, "BR-06",
-                      at(root, {"AccountingSupplierParty", "Party", "PartyLegalEntity",
-                                "RegistrationName"}),
-                      "keinen Namen des Verkäufers", "BT-27");
-        required_text(run, "BR-07",
-                      at(root, {"AccountingCustomerParty", "Party", "PartyLegalEntity",
-                                "RegistrationName"}),
-                      "keinen Namen des Käufers", "BT-44");
+        required_text(
+            run, "BR-06",
+            at(root, {"AccountingSupplierParty", "Party", "PartyLegalEntity", "RegistrationName"}),
+            "keinen Namen des Verkäufers", "BT-27");
+        required_text(
+            run, "BR-07",
+            at(root, {"AccountingCustomerParty", "Party", "PartyLegalEntity", "RegistrationName"}),
+            "keinen Namen des Käufers", "BT-44");
         if (!at(root, {"AccountingSupplierParty", "Party", "PostalAddress"}))
             run.fatal("BR-08", "Die Rechnung enthält keine Postanschrift des Verkäufers (BG-5).",
                       {"BG-5"}, at(root, {"AccountingSupplierParty", "Party"}));
@@ -121,10 +121,10 @@ void check_header(Run& run) {
         return;
     }
 
-    required_text(run, "BR-01",
-                  at(root, {"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter",
-                            "ID"}),
-                  "keine Spezifikationskennung", "BT-24");
+    required_text(
+        run, "BR-01",
+        at(root, {"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter", "ID"}),
+        "keine Spezifikationskennung", "BT-24");
     const Element document = at(root, {"ExchangedDocument"});
     required_text(run, "BR-02", at(document, {"ID"}), "keine Rechnungsnummer", "BT-1");
     {
@@ -134,7 +134,8 @@ void check_header(Run& run) {
             const Element shown = dates.empty() ? at(issue, {"DateTimeString"}) : dates.front();
             std::string message = "Die Rechnung enthält kein Rechnungsdatum (BT-2)";
             if (shown && dates.empty())
-                message += " im Format 102 (JJJJMMTT); angegeben ist " + Run::quoted(shown.text()) + ".";
+                message +=
+                    " im Format 102 (JJJJMMTT); angegeben ist " + Run::quoted(shown.text()) + ".";
             else
                 message += shown ? "; das Feld ist leer." : ".";
             run.fatal("BR-03", std::move(message), {"BT-2"}, shown);
@@ -152,13 +153,15 @@ void check_header(Run& run) {
                   {"BG-5"}, seller);
     if (blank(at(seller, {"PostalTradeAddress", "CountryID"})))
         run.fatal("BR-09", "Die Postanschrift des Verkäufers enthält keinen Ländercode (BT-40).",
-                  {"BT-40"}, at(seller, {"PostalTradeAddress"}) ? at(seller, {"PostalTradeAddress"}) : seller);
+                  {"BT-40"},
+                  at(seller, {"PostalTradeAddress"}) ? at(seller, {"PostalTradeAddress"}) : seller);
     if (!exists(buyer, "PostalTradeAddress"))
-        run.fatal("BR-10", "Die Rechnung enthält keine Postanschrift des Käufers (BG-8).",
-                  {"BG-8"}, buyer);
+        run.fatal("BR-10", "Die Rechnung enthält keine Postanschrift des Käufers (BG-8).", {"BG-8"},
+                  buyer);
     if (blank(at(buyer, {"PostalTradeAddress", "CountryID"})))
         run.fatal("BR-11", "Die Postanschrift des Käufers enthält keinen Ländercode (BT-55).",
-                  {"BT-55"}, at(buyer, {"PostalTradeAddress"}) ? at(buyer, {"PostalTradeAddress"}) : buyer);
+                  {"BT-55"},
+                  at(buyer, {"PostalTradeAddress"}) ? at(buyer, {"PostalTradeAddress"}) : buyer);
     if (find_all(root, {"IncludedSupplyChainTradeLineItem"}).empty())
         run.fatal("BR-16", "Die Rechnung enthält keine Rechnungsposition (BG-25).", {"BG-25"}, {});
 
@@ -201,9 +204,8 @@ void ubl_address_countries(Run& run) {
 }
 
 void cii_delivery_country(Run& run) {
-    const Element address =
-        at(run.cii_transaction(), {"ApplicableHeaderTradeDelivery", "ShipToTradeParty",
-                                   "PostalTradeAddress"});
+    const Element address = at(run.cii_transaction(), {"ApplicableHeaderTradeDelivery",
+                                                       "ShipToTradeParty", "PostalTradeAddress"});
     if (address && blank(at(address, {"CountryID"})))
         run.fatal("BR-57", "Die Lieferanschrift (BG-15) enthält keinen Ländercode (BT-80).",
                   {"BT-80"}, address);
@@ -216,14 +218,13 @@ void electronic_addresses(Run& run) {
     struct Side {
         std::string_view rule, ubl_party, cii_party, who, term;
     };
-    for (const Side& side : {Side{"BR-62", "AccountingSupplierParty", "SellerTradeParty",
-                                 "des Verkäufers", "BT-34"},
-                            Side{"BR-63", "AccountingCustomerParty", "BuyerTradeParty",
-                                 "des Käufers", "BT-49"}}) {
+    for (const Side& side :
+         {Side{"BR-62", "AccountingSupplierParty", "SellerTradeParty", "des Verkäufers", "BT-34"},
+          Side{"BR-63", "AccountingCustomerParty", "BuyerTradeParty", "des Käufers", "BT-49"}}) {
         const std::string scheme_term = std::string(side.term) + "-1";
         const std::string message = "Die elektronische Adresse " + std::string(side.who) + " (" +
-                                    std::string(side.term) + ") nennt kein Schema (" +
-                                    scheme_term + ").";
+                                    std::string(side.term) + ") nennt kein Schema (" + scheme_term +
+                                    ").";
         if (run.ubl()) {
             for (Element party : find_all(root, {side.ubl_party}))
                 for (Element endpoint : all_along(party, {"Party", "EndpointID"}))
@@ -266,7 +267,8 @@ void seller_identification(Run& run) {
         bool identified = exists(seller, "ID") || exists(seller, "GlobalID") ||
                           at(seller, {"SpecifiedLegalOrganization", "ID"});
         for (Element id : all_along(seller, {"SpecifiedTaxRegistration", "ID"}))
-            if (attribute(id, "schemeID") == std::optional<std::string_view>("VA")) identified = true;
+            if (attribute(id, "schemeID") == std::optional<std::string_view>("VA"))
+                identified = true;
         if (!identified) run.fatal("BR-CO-26", message, {"BT-29", "BT-30", "BT-31"}, seller);
     }
 }
@@ -353,11 +355,12 @@ void payee(Run& run) {
 
 void tax_representative(Run& run) {
     const bool ubl = run.ubl();
-    for (Element party : find_all(run.root(), {ubl ? "TaxRepresentativeParty"
-                                                   : "SellerTaxRepresentativeTradeParty"})) {
+    for (Element party : find_all(
+             run.root(), {ubl ? "TaxRepresentativeParty" : "SellerTaxRepresentativeTradeParty"})) {
         const Element name = ubl ? at(party, {"PartyName", "Name"}) : at(party, {"Name"});
         if (blank(name))
-            run.fatal("BR-18", "Der Steuervertreter des Verkäufers (BG-11) hat keinen Namen (BT-62).",
+            run.fatal("BR-18",
+                      "Der Steuervertreter des Verkäufers (BG-11) hat keinen Namen (BT-62).",
                       {"BT-62"}, name ? name : party);
         const Element address = at(party, {ubl ? "PostalAddress" : "PostalTradeAddress"});
         if (!address)
@@ -399,8 +402,8 @@ void tax_representative(Run& run) {
 
 void references(Run& run) {
     const bool ubl = run.ubl();
-    for (Element document : find_all(run.root(), {ubl ? "AdditionalDocumentReference"
-                                                      : "AdditionalReferencedDocument"})) {
+    for (Element document : find_all(
+             run.root(), {ubl ? "AdditionalDocumentReference" : "AdditionalReferencedDocument"})) {
         const Element id = at(document, {ubl ? "ID" : "IssuerAssignedID"});
         if (blank(id))
             run.fatal("BR-52",
@@ -430,8 +433,8 @@ void references(Run& run) {
 
 void payment_means(Run& run) {
     const bool ubl = run.ubl();
-    for (Element means : find_all(run.root(), {ubl ? "PaymentMeans"
-                                                   : "SpecifiedTradeSettlementPaymentMeans"})) {
+    for (Element means :
+         find_all(run.root(), {ubl ? "PaymentMeans" : "SpecifiedTradeSettlementPaymentMeans"})) {
         const auto codes = all(means, ubl ? "PaymentMeansCode" : "TypeCode");
         if (codes.empty())
             run.fatal("BR-49", "Eine Zahlungsanweisung (BG-16) nennt keine Zahlungsart (BT-81).",

@@ -14,9 +14,9 @@ struct AllowanceChargeRules {
     std::string_view what;         // "Ein Nachlass auf Dokumentebene"
     std::string_view amount_rule;  // BR-31
     std::string_view amount_term;
-    std::string_view vat_rule;     // BR-32; empty on lines
+    std::string_view vat_rule;  // BR-32; empty on lines
     std::string_view vat_term;
-    std::string_view reason_rule;  // BR-33
+    std::string_view reason_rule;     // BR-33
     std::string_view reason_rule_co;  // BR-CO-21
     std::string_view reason_term;
     std::string_view reason_code_term;
@@ -25,6 +25,7 @@ struct AllowanceChargeRules {
     std::string_view base_term;
 };
 
+// clang-format off
 constexpr AllowanceChargeRules document_allowance{
     "BG-20", "Ein Nachlass auf Dokumentebene", "BR-31", "BT-92", "BR-32", "BT-95", "BR-33",
     "BR-CO-21", "BT-97", "BT-98", "BR-DEC-01", "BR-DEC-02", "BT-93"};
@@ -37,6 +38,7 @@ constexpr AllowanceChargeRules line_allowance{
 constexpr AllowanceChargeRules line_charge{
     "BG-28", "Ein Zuschlag auf Positionsebene", "BR-43", "BT-141", "", "", "BR-44", "BR-CO-24",
     "BT-144", "BT-145", "BR-DEC-27", "BR-DEC-28", "BT-142"};
+// clang-format on
 
 std::string t(std::string_view text) { return std::string(text); }
 
@@ -46,10 +48,10 @@ void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rule
     const Element amount = at(holder, {ubl ? "Amount" : "ActualAmount"});
     const std::string what(rules.what);
     if (!amount)
-        run.fatal(rules.amount_rule,
-                  what + " (" + t(rules.group) + ") nennt keinen Betrag (" + t(rules.amount_term) +
-                      ").",
-                  {t(rules.amount_term)}, holder);
+        run.fatal(
+            rules.amount_rule,
+            what + " (" + t(rules.group) + ") nennt keinen Betrag (" + t(rules.amount_term) + ").",
+            {t(rules.amount_term)}, holder);
 
     if (!rules.vat_rule.empty()) {
         bool category = false;
@@ -79,10 +81,9 @@ void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rule
                   holder);
     }
 
-    check_decimals(run, rules.amount_decimals_rule, amount,
-                   what.substr(4) + ": Der Betrag", rules.amount_term);
-    check_decimals(run, rules.base_decimals_rule,
-                   at(holder, {ubl ? "BaseAmount" : "BasisAmount"}),
+    check_decimals(run, rules.amount_decimals_rule, amount, what.substr(4) + ": Der Betrag",
+                   rules.amount_term);
+    check_decimals(run, rules.base_decimals_rule, at(holder, {ubl ? "BaseAmount" : "BasisAmount"}),
                    what.substr(4) + ": Der Grundbetrag", rules.base_term);
 }
 
@@ -106,7 +107,8 @@ Indicator kind_of(const Run& run, Element holder) {
 
 void allowances_and_charges(Run& run, Element holder_parent, bool line_level) {
     const bool ubl = run.ubl();
-    for (Element holder : all(holder_parent, ubl ? "AllowanceCharge" : "SpecifiedTradeAllowanceCharge")) {
+    for (Element holder :
+         all(holder_parent, ubl ? "AllowanceCharge" : "SpecifiedTradeAllowanceCharge")) {
         switch (kind_of(run, holder)) {
         case Indicator::allowance:
             allowance_charge(run, holder, line_level ? line_allowance : document_allowance);
@@ -148,7 +150,8 @@ void price_not_negative(Run& run, std::string_view rule, const std::vector<Eleme
 
 void line_rules(Run& run, Element line) {
     const bool ubl = run.ubl();
-    const Element id = ubl ? at(line, {"ID"}) : at(line, {"AssociatedDocumentLineDocument", "LineID"});
+    const Element id =
+        ubl ? at(line, {"ID"}) : at(line, {"AssociatedDocumentLineDocument", "LineID"});
     const std::string label = line_label(id);
 
     if (blank(id))
@@ -159,8 +162,7 @@ void line_rules(Run& run, Element line) {
         ubl ? (exists(line, "InvoicedQuantity") ? at(line, {"InvoicedQuantity"})
                                                 : at(line, {"CreditedQuantity"}))
             : at(line, {"SpecifiedLineTradeDelivery", "BilledQuantity"});
-    if (!quantity)
-        run.fatal("BR-22", label + " nennt keine Menge (BT-129).", {"BT-129"}, line);
+    if (!quantity) run.fatal("BR-22", label + " nennt keine Menge (BT-129).", {"BT-129"}, line);
     bool unit = false;
     if (ubl) {
         for (Element q : all(line, "InvoicedQuantity"))
@@ -175,15 +177,15 @@ void line_rules(Run& run, Element line) {
         run.fatal("BR-23", label + " nennt keine Mengeneinheit (BT-130).", {"BT-130"},
                   quantity ? quantity : line);
 
-    const Element net = ubl ? at(line, {"LineExtensionAmount"})
-                            : at(line, {"SpecifiedLineTradeSettlement",
-                                        "SpecifiedTradeSettlementLineMonetarySummation",
-                                        "LineTotalAmount"});
-    if (!net)
-        run.fatal("BR-24", label + " nennt keinen Nettobetrag (BT-131).", {"BT-131"}, line);
+    const Element net =
+        ubl ? at(line, {"LineExtensionAmount"})
+            : at(line, {"SpecifiedLineTradeSettlement",
+                        "SpecifiedTradeSettlementLineMonetarySummation", "LineTotalAmount"});
+    if (!net) run.fatal("BR-24", label + " nennt keinen Nettobetrag (BT-131).", {"BT-131"}, line);
     check_decimals(run, "BR-DEC-23", net, label + ": Der Nettobetrag", "BT-131");
 
-    const Element name = ubl ? at(line, {"Item", "Name"}) : at(line, {"SpecifiedTradeProduct", "Name"});
+    const Element name =
+        ubl ? at(line, {"Item", "Name"}) : at(line, {"SpecifiedTradeProduct", "Name"});
     if (blank(name))
         run.fatal("BR-25", label + " nennt keinen Artikelnamen (BT-153).", {"BT-153"},
                   name ? name : line);
@@ -234,8 +236,9 @@ void line_rules(Run& run, Element line) {
                                   : !period_empty(run, period);
         if (!has_date)
             run.fatal("BR-CO-20",
-                      label + ": Der Abrechnungszeitraum (BG-26) nennt weder Beginn (BT-134) noch "
-                              "Ende (BT-135).",
+                      label +
+                          ": Der Abrechnungszeitraum (BG-26) nennt weder Beginn (BT-134) noch "
+                          "Ende (BT-135).",
                       {"BT-134", "BT-135"}, period);
     }
 
@@ -272,7 +275,8 @@ void check_lines(Run& run) {
     const Element root = run.root();
     if (run.ubl()) {
         allowances_and_charges(run, root, false);
-        for (Element line : find_all(root, {"InvoiceLine", "CreditNoteLine"})) line_rules(run, line);
+        for (Element line : find_all(root, {"InvoiceLine", "CreditNoteLine"}))
+            line_rules(run, line);
         for (Element property : find_all(root, {"AdditionalItemProperty"}))
             if (!exists(property, "Name") || !exists(property, "Value"))
                 run.fatal("BR-54",

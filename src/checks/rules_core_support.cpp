@@ -14,7 +14,8 @@ std::string_view xml_trim(std::string_view text) {
     return text;
 }
 
-constexpr std::string_view ubl_invoice_ns = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
+constexpr std::string_view ubl_invoice_ns =
+    "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
 constexpr std::string_view ubl_credit_note_ns =
     "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
 constexpr std::string_view cac_ns =
@@ -28,15 +29,41 @@ constexpr std::string_view udt_ns = "urn:un:unece:uncefact:data:standard:Unquali
 
 // The UBL aggregates the core rules name; every other UBL name they use is a basic component.
 bool ubl_aggregate(std::string_view local) {
-    static constexpr std::string_view aggregates[] = {
-        "AccountingCustomerParty", "AccountingSupplierParty", "AdditionalDocumentReference",
-        "AdditionalItemProperty", "Address", "AllowanceCharge", "BillingReference", "CardAccount",
-        "ClassifiedTaxCategory", "CommodityClassification", "Country", "CreditNoteLine",
-        "Delivery", "DeliveryLocation", "InvoiceDocumentReference", "InvoiceLine",
-        "InvoicePeriod", "Item", "LegalMonetaryTotal", "Party", "PartyIdentification",
-        "PartyLegalEntity", "PartyName", "PartyTaxScheme", "PayeeFinancialAccount", "PayeeParty",
-        "PaymentMeans", "PostalAddress", "Price", "StandardItemIdentification", "TaxCategory",
-        "TaxRepresentativeParty", "TaxScheme", "TaxSubtotal", "TaxTotal"};
+    static constexpr std::string_view aggregates[] = {"AccountingCustomerParty",
+                                                      "AccountingSupplierParty",
+                                                      "AdditionalDocumentReference",
+                                                      "AdditionalItemProperty",
+                                                      "Address",
+                                                      "AllowanceCharge",
+                                                      "BillingReference",
+                                                      "CardAccount",
+                                                      "ClassifiedTaxCategory",
+                                                      "CommodityClassification",
+                                                      "Country",
+                                                      "CreditNoteLine",
+                                                      "Delivery",
+                                                      "DeliveryLocation",
+                                                      "InvoiceDocumentReference",
+                                                      "InvoiceLine",
+                                                      "InvoicePeriod",
+                                                      "Item",
+                                                      "LegalMonetaryTotal",
+                                                      "Party",
+                                                      "PartyIdentification",
+                                                      "PartyLegalEntity",
+                                                      "PartyName",
+                                                      "PartyTaxScheme",
+                                                      "PayeeFinancialAccount",
+                                                      "PayeeParty",
+                                                      "PaymentMeans",
+                                                      "PostalAddress",
+                                                      "Price",
+                                                      "StandardItemIdentification",
+                                                      "TaxCategory",
+                                                      "TaxRepresentativeParty",
+                                                      "TaxScheme",
+                                                      "TaxSubtotal",
+                                                      "TaxTotal"};
     for (std::string_view a : aggregates)
         if (a == local) return true;
     return false;
@@ -88,7 +115,7 @@ std::string german_day(std::string_view iso) {
 
 }  // namespace
 
-// Every DateTimeString of a CII date container's DateTimeString in format 102 that is in format 102.
+// Every DateTimeString of a CII date container that is in format 102.
 std::vector<Element> cii_102(Element container) {
     std::vector<Element> out;
     for (Element s : all(container, "DateTimeString"))
@@ -216,16 +243,20 @@ Indicator read_indicator(Element indicator, bool as_boolean) {
 
 Run::Run(const CheckContext& context, FindingSink& sink)
     : sink_(sink), root_(context.root), ubl_(context.syntax == Syntax::ubl) {
-    const Element code = ubl_ ? at(root_, {"DocumentCurrencyCode"})
-                              : at(cii_settlement(), {"InvoiceCurrencyCode"});
+    const Element code =
+        ubl_ ? at(root_, {"DocumentCurrencyCode"}) : at(cii_settlement(), {"InvoiceCurrencyCode"});
     currency_ = std::string(xml_trim(code.text()));
 }
 
 Element Run::cii_transaction() const {
     return ubl_ ? Element() : at(root_, {"SupplyChainTradeTransaction"});
 }
-Element Run::cii_settlement() const { return at(cii_transaction(), {"ApplicableHeaderTradeSettlement"}); }
-Element Run::cii_agreement() const { return at(cii_transaction(), {"ApplicableHeaderTradeAgreement"}); }
+Element Run::cii_settlement() const {
+    return at(cii_transaction(), {"ApplicableHeaderTradeSettlement"});
+}
+Element Run::cii_agreement() const {
+    return at(cii_transaction(), {"ApplicableHeaderTradeAgreement"});
+}
 
 std::string Run::amount(Element element) const {
     if (!element) return "fehlt";
@@ -271,7 +302,8 @@ bool cii_breakdown_left_to_category_rules(Element tax) {
     return false;
 }
 
-bool period_reversed(const Run& run, Element period, std::string& start_text, std::string& end_text) {
+bool period_reversed(const Run& run, Element period, std::string& start_text,
+                     std::string& end_text) {
     if (run.ubl()) {
         const Element start = at(period, {"StartDate"});
         const Element end = at(period, {"EndDate"});

@@ -131,8 +131,8 @@ bool period_reversed(const Run& run, Element period, std::string& start_text,
 bool period_empty(const Run& run, Element period);
 
 // The parts of the core rules, each over the whole invoice.
-void check_document(Run& run);     // rules_core.cpp: the invoice, its parties and references
-void check_lines(Run& run);        // rules_core_lines.cpp: lines, allowances and charges
-void check_totals(Run& run);       // rules_core_totals.cpp: totals and the VAT breakdown
+void check_document(Run& run);  // rules_core.cpp: the invoice, its parties and references
+void check_lines(Run& run);     // rules_core_lines.cpp: lines, allowances and charges
+void check_totals(Run& run);    // rules_core_totals.cpp: totals and the VAT breakdown
 
 }  // namespace kolvaro::checks::core

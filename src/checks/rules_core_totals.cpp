@@ -121,9 +121,10 @@ void required_totals(Run& run, const Totals& t) {
     };
     for (const auto& r : required)
         if (!r.element)
-            run.fatal(r.rule,
-                      "Die Rechnungssummen (BG-22) enthalten " + s(r.text) + " (" + s(r.term) + ").",
-                      {s(r.term)}, t.holder);
+            run.fatal(
+                r.rule,
+                "Die Rechnungssummen (BG-22) enthalten " + s(r.text) + " (" + s(r.term) + ").",
+                {s(r.term)}, t.holder);
 }
 
 void total_decimals(Run& run, const Totals& t) {
@@ -143,13 +144,15 @@ void total_decimals(Run& run, const Totals& t) {
 // BR-CO-10: BT-106 = Σ BT-131.
 void line_net_sum(Run& run, const Totals& t, const std::vector<Element>& line_amounts) {
     const std::string_view rule = "BR-CO-10";
-    bool bad = unreadable(run, rule, {{t.line_net, "Die Summe der Positionsnettobeträge", "BT-106"}});
-    bad = unreadable_all(run, rule, line_amounts, "Der Nettobetrag einer Position", "BT-131") || bad;
+    bool bad =
+        unreadable(run, rule, {{t.line_net, "Die Summe der Positionsnettobeträge", "BT-106"}});
+    bad =
+        unreadable_all(run, rule, line_amounts, "Der Nettobetrag einer Position", "BT-131") || bad;
     if (bad) return;
     const Decimal expected = sum(line_amounts).round_xpath();
     if (t.line_net && number(t.line_net) == expected) return;
-    const std::string lines = "die Positionen (BT-131) ergeben zusammen " +
-                              run.amount(expected, t.line_net) + ".";
+    const std::string lines =
+        "die Positionen (BT-131) ergeben zusammen " + run.amount(expected, t.line_net) + ".";
     if (!t.line_net)
         run.fatal(rule, "Die Summe der Positionsnettobeträge (BT-106) fehlt; " + lines,
                   {"BT-106", "BT-131"}, t.holder);
@@ -169,8 +172,8 @@ void allowance_charge_sum(Run& run, const Totals& t, const std::vector<Element>&
     const std::string_view part_term = charges ? "BT-99" : "BT-92";
     const std::string total_name = charges ? "Die Summe der Zuschläge auf Dokumentebene"
                                            : "Die Summe der Nachlässe auf Dokumentebene";
-    const std::string parts_name = charges ? "die Zuschläge auf Dokumentebene"
-                                           : "die Nachlässe auf Dokumentebene";
+    const std::string parts_name =
+        charges ? "die Zuschläge auf Dokumentebene" : "die Nachlässe auf Dokumentebene";
     const std::vector<Element> amounts =
         amounts_of(holders, run.ubl() ? "Amount" : "ActualAmount", !run.ubl());
     if (!total) {
@@ -183,8 +186,8 @@ void allowance_charge_sum(Run& run, const Totals& t, const std::vector<Element>&
         return;
     }
     bool bad = unreadable(run, rule, {{total, total_name, total_term}});
-    bad = unreadable_all(run, rule, amounts, charges ? "Der Betrag eines Zuschlags"
-                                                     : "Der Betrag eines Nachlasses",
+    bad = unreadable_all(run, rule, amounts,
+                         charges ? "Der Betrag eines Zuschlags" : "Der Betrag eines Nachlasses",
                          part_term) ||
           bad;
     if (bad) return;
@@ -213,11 +216,10 @@ void total_without_vat(Run& run, const Totals& t) {
     if (t.without_vat && t.line_net && number(t.without_vat) == expected) return;
 
     std::string computed = "Summe der Positionsnettobeträge (BT-106) " + run.amount(t.line_net);
-    if (t.allowances)
-        computed += " abzüglich Nachlässe (BT-107) " + run.amount(t.allowances);
+    if (t.allowances) computed += " abzüglich Nachlässe (BT-107) " + run.amount(t.allowances);
     if (t.charges) computed += " zuzüglich Zuschläge (BT-108) " + run.amount(t.charges);
-    std::string message = "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) ist " +
-                          run.amount(t.without_vat) + "; ";
+    std::string message =
+        "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) ist " + run.amount(t.without_vat) + "; ";
     if (t.line_net)
         message += computed + " ergibt " + run.amount(expected, t.without_vat) + ".";
     else
@@ -259,15 +261,17 @@ void amount_due(Run& run, const Totals& t) {
     }
     if (ok) return;
 
-    std::string computed = "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) " + run.amount(t.with_vat);
+    std::string computed =
+        "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) " + run.amount(t.with_vat);
     if (t.paid) computed += " abzüglich bereits gezahlt (BT-113) " + run.amount(t.paid);
     if (t.rounding) computed += " zuzüglich Rundung (BT-114) " + run.amount(t.rounding);
     std::string message = "Der fällige Zahlungsbetrag (BT-115) ist " + run.amount(t.due) + "; ";
     if (t.with_vat)
         message += computed + " ergibt " + run.amount(expected, t.due) + ".";
     else
-        message += "ohne Gesamtbetrag einschließlich Umsatzsteuer (BT-112) lässt er sich nicht "
-                   "nachrechnen.";
+        message +=
+            "ohne Gesamtbetrag einschließlich Umsatzsteuer (BT-112) lässt er sich nicht "
+            "nachrechnen.";
     run.fatal(rule, std::move(message), {"BT-115", "BT-112", "BT-113", "BT-114"},
               t.due ? t.due : t.holder);
 }
@@ -296,17 +300,21 @@ void total_with_vat(Run& run, Element currency, const std::vector<Element>& vat_
     const std::string code = Run::quoted(currency.text());
     std::string message;
     if (in_currency.size() > 1)
-        message = "Die Rechnung nennt den Umsatzsteuergesamtbetrag (BT-110) in der "
-                  "Rechnungswährung " + code + " " + std::to_string(in_currency.size()) +
-                  "-mal; erlaubt ist genau ein Betrag.";
+        message =
+            "Die Rechnung nennt den Umsatzsteuergesamtbetrag (BT-110) in der "
+            "Rechnungswährung " +
+            code + " " + std::to_string(in_currency.size()) + "-mal; erlaubt ist genau ein Betrag.";
     else if (in_currency.empty())
-        message = "Die Rechnung nennt keinen Umsatzsteuergesamtbetrag (BT-110) in der "
-                  "Rechnungswährung " + code + ".";
+        message =
+            "Die Rechnung nennt keinen Umsatzsteuergesamtbetrag (BT-110) in der "
+            "Rechnungswährung " +
+            code + ".";
     else if (!t.with_vat)
         message = "Der Gesamtbetrag einschließlich Umsatzsteuer (BT-112) fehlt.";
     else if (!t.without_vat)
-        message = "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) fehlt; ohne ihn lässt sich der "
-                  "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) nicht nachrechnen.";
+        message =
+            "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) fehlt; ohne ihn lässt sich der "
+            "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) nicht nachrechnen.";
     else
         message = "Der Gesamtbetrag einschließlich Umsatzsteuer (BT-112) ist " +
                   run.amount(t.with_vat) + "; Gesamtbetrag ohne Umsatzsteuer (BT-109) " +
@@ -321,9 +329,9 @@ void total_with_vat(Run& run, Element currency, const std::vector<Element>& vat_
 struct Breakdown {
     Element holder;  // TaxSubtotal / ApplicableTradeTax
     Element taxable, tax;
-    bool vat = false;          // the breakdown names the VAT scheme
-    Element category;          // BT-118 (of a VAT breakdown)
-    Element rate;              // BT-119 (of a VAT breakdown)
+    bool vat = false;  // the breakdown names the VAT scheme
+    Element category;  // BT-118 (of a VAT breakdown)
+    Element rate;      // BT-119 (of a VAT breakdown)
 };
 
 Breakdown read_breakdown(const Run& run, Element holder, bool normalized_type) {
@@ -370,8 +378,8 @@ void breakdown_rules(Run& run, Element holder) {
     if (!b.category)
         run.fatal("BR-47", label + " nennt keine Umsatzsteuerkategorie (BT-118).", {"BT-118"},
                   holder);
-    const bool not_subject =
-        b.category && (run.ubl() ? normalize_space(b.category.text()) == "O" : b.category.text() == "O");
+    const bool not_subject = b.category && (run.ubl() ? normalize_space(b.category.text()) == "O"
+                                                      : b.category.text() == "O");
     if (!b.rate && !not_subject)
         run.fatal("BR-48", label + " nennt keinen Steuersatz (BT-119).", {"BT-119"}, holder);
 
@@ -390,8 +398,9 @@ void breakdown_rules(Run& run, Element holder) {
             if (!rate || number(rate).round_xpath(0) == zero) {
                 if (!(v.tax && tax.round_xpath(0) == zero))
                     run.fatal(rule,
-                              label + ": Bei einem Steuersatz von 0 % muss der Steuerbetrag "
-                                      "(BT-117) 0 sein; er ist " +
+                              label +
+                                  ": Bei einem Steuersatz von 0 % muss der Steuerbetrag "
+                                  "(BT-117) 0 sein; er ist " +
                                   run.amount(v.tax) + ".",
                               {"BT-117", "BT-119"}, v.tax ? v.tax : holder);
             } else {
@@ -404,8 +413,9 @@ void breakdown_rules(Run& run, Element holder) {
                                                : (low <= expected && high >= expected));
                 if (!within && (!v.tax || !v.taxable))
                     run.fatal(rule,
-                              label + (v.tax ? ": Ohne Bemessungsgrundlage (BT-116)"
-                                             : ": Ohne Steuerbetrag (BT-117)") +
+                              label +
+                                  (v.tax ? ": Ohne Bemessungsgrundlage (BT-116)"
+                                         : ": Ohne Steuerbetrag (BT-117)") +
                                   " lässt sich die Steuer zum Satz von " + run.decimal(rate) +
                                   " % nicht nachrechnen.",
                               {"BT-117", "BT-116", "BT-119"}, v.tax ? v.tax : holder);
@@ -430,7 +440,8 @@ void breakdown_rules(Run& run, Element holder) {
 void vat_total_sum(Run& run, Element vat_total, const std::vector<Element>& breakdown_amounts) {
     const std::string_view rule = "BR-CO-14";
     bool bad = unreadable(run, rule, {{vat_total, "Der Umsatzsteuergesamtbetrag", "BT-110"}});
-    bad = unreadable_all(run, rule, breakdown_amounts, "Der Steuerbetrag einer Kategorie", "BT-117") ||
+    bad = unreadable_all(run, rule, breakdown_amounts, "Der Steuerbetrag einer Kategorie",
+                         "BT-117") ||
           bad;
     if (bad) return;
     const Decimal expected = sum(breakdown_amounts).round_xpath();
@@ -464,7 +475,8 @@ void ubl_totals(Run& run) {
         const Totals t = read_totals(run, holder);
         required_totals(run, t);
         line_net_sum(run, t, line_amounts);
-        allowance_charge_sum(run, t, document_allowance_charges(run, holder.parent(), false), false);
+        allowance_charge_sum(run, t, document_allowance_charges(run, holder.parent(), false),
+                             false);
         allowance_charge_sum(run, t, document_allowance_charges(run, holder.parent(), true), true);
         total_without_vat(run, t);
         amount_due(run, t);
@@ -606,8 +618,7 @@ void cii_totals(Run& run) {
         for (Element amount : all(tax, "CalculatedAmount")) breakdown_amounts.push_back(amount);
     for (Element holder : find_all(root, {"SpecifiedTradeSettlementHeaderMonetarySummation"}))
         for (Element amount : all(holder, "TaxTotalAmount"))
-            if (matches(amount, invoice_currencies))
-                vat_total_sum(run, amount, breakdown_amounts);
+            if (matches(amount, invoice_currencies)) vat_total_sum(run, amount, breakdown_amounts);
 
     for (Element header : find_all(root, {"ApplicableHeaderTradeSettlement"}))
         for (Element tax : all(header, "ApplicableTradeTax"))
