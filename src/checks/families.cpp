@@ -70,10 +70,11 @@ const RuleModule* module_checking(std::string_view family_id) {
 namespace {
 
 // MINIMUM and BASIC WL carry no invoice lines. Left out: the rules that need lines (at least one
-// line, sums over the lines, the VAT breakdown tied to the lines' categories), and the rules for
-// terms these profiles do not carry.
+// line, sums over the lines, the VAT breakdown tied to the lines' categories, the delivery
+// details that intra-community supply asks of the lines), and EN 16931's restriction of
+// currencyID to the VAT total, which these profiles' own schemas do not make.
 constexpr std::string_view WITHOUT_LINES[] = {
-    "BR-16",    "BR-CO-10", "BR-S-01",  "BR-S-08",  "BR-Z-01",  "BR-Z-08",
+    "BR-16",    "CII-DT-031",    "BR-CO-10", "BR-S-01",  "BR-S-08",  "BR-Z-01",  "BR-Z-08",
     "BR-E-01",  "BR-E-08",  "BR-AE-01", "BR-AE-08", "BR-IC-01", "BR-IC-08", "BR-IC-11", "BR-IC-12",
     "BR-G-01",  "BR-G-08",  "BR-O-01",  "BR-O-08",  "BR-AF-01", "BR-AF-08", "BR-AG-01", "BR-AG-08",
 };
