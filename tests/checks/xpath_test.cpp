@@ -89,6 +89,8 @@ TEST_F(XPathOnADocument, ListMembershipAnswersAsTheSubstringTest) {
     EXPECT_FALSE(holds("contains(' EUR USD ', concat(' ', 'EU', ' '))"));
     EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', 'EUR USD', ' '))"));
     EXPECT_FALSE(holds("contains(' EUR USD ', concat(' ', '', ' '))"));
+    EXPECT_FALSE(holds("contains('EUR USD ', concat(' ', 'EUR', ' '))"));  // no space before EUR
+    EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', normalize-space(b:item[1]/b:code), 'UR', ' ')) = false()"));
 }
 
 TEST(XPathCompile, RefusesWhatItDoesNotSupport) {
