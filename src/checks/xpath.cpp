@@ -850,6 +850,25 @@ public:
                     }
                 }
             }
+            const auto boolean_literal = [](const Expr& x) {
+                return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
+            };
+            if ((e.text == "=" || e.text == "!=") && (boolean_literal(*e.args[0]) || boolean_literal(*e.args[1])) &&
+                !(boolean_literal(*e.args[0]) && boolean_literal(*e.args[1]))) {
+                const bool literal_right = boolean_literal(*e.args[1]);
+                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                const bool wanted = (literal_right ? *e.args[1] : *e.args[0]).function == Function::true_;
+                if (other.kind == Expr::path) {
+                    const Value v = eval(other, f);
+                    if (v.is_nodes) {
+                        for (NodeRef n : v.nodes) {
+                            const int b = to_boolean(Atomic::of_untyped(string_value(n)));
+                            if (b >= 0 && ((b == 1) == wanted) == (e.text == "=")) return true;
+                        }
+                        return false;
+                    }
+                }
+            }
             double x = 0, y = 0;
             if (quick_number(*e.args[0], f, x) && quick_number(*e.args[1], f, y)) {
                 const std::string_view op = e.text;
@@ -1038,7 +1057,7 @@ public:
 
     bool predicates_hold_at(const Step& s, NodeRef n) const {
         for (const auto& p : s.predicates) {
-            if (!predicate_true(*p, Focus{n, 1, 1})) return false;
+            if (!holds(*p, Focus{n, 1, 1})) return false;
         }
         return true;
     }
@@ -1278,7 +1297,9 @@ private:
             for (NodeRef c : contexts) {
                 std::vector<NodeRef> selected;
                 axis_nodes(axis_step, c, selected);
-                if (!s.predicates.empty()) {
+                if (!s.predicates.empty() && !s.positional) {
+                    std::erase_if(selected, [&](NodeRef m) { return !predicates_hold_at(s, m); });
+                } else if (!s.predicates.empty()) {
                     Value v;
                     v.nodes = std::move(selected);
                     v = apply_predicates(std::move(v), s.predicates);
