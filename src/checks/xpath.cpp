@@ -1025,13 +1025,25 @@ public:
             const auto& rec = tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute));
             return std::string(tree_.chars(rec.value_offset, rec.value_length));
         }
-        const auto& node = tree_.node(n.index);
-        std::string out(tree_.chars(node.text_offset, node.text_length));
-        for (std::uint32_t c = node.first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
-            out += string_value(NodeRef{c, -1});
-            const auto& cn = tree_.node(c);
-            out += tree_.chars(cn.tail_offset, cn.tail_length);
+        // Texts and tails in document order, without recursion: a hostile file may nest
+        // deeper than the stack would allow.
+        const auto& top = tree_.node(n.index);
+        std::string out(tree_.chars(top.text_offset, top.text_length));
+        std::vector<std::uint32_t> open;
+        const auto close_until = [&](std::uint32_t i) {
+            while (!open.empty() && tree_.node(open.back()).subtree_end <= i) {
+                const auto& done = tree_.node(open.back());
+                out += tree_.chars(done.tail_offset, done.tail_length);
+                open.pop_back();
+            }
+        };
+        for (std::uint32_t i = n.index + 1; i < top.subtree_end; ++i) {
+            close_until(i);
+            const auto& node = tree_.node(i);
+            out += tree_.chars(node.text_offset, node.text_length);
+            open.push_back(i);
         }
+        close_until(top.subtree_end);
         return out;
     }
 

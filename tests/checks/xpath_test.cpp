@@ -93,6 +93,19 @@ TEST_F(XPathOnADocument, ListMembershipAnswersAsTheSubstringTest) {
     EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', normalize-space(b:item[1]/b:code), 'UR', ' ')) = false()"));
 }
 
+// A string value over a deeply nested element is built without recursion.
+TEST(XPathStringValue, DeepNestingNeedsNoStack) {
+    std::string xml;
+    constexpr int DEPTH = 200'000;
+    for (int i = 0; i < DEPTH; ++i) xml += "<a>x";
+    for (int i = 0; i < DEPTH; ++i) xml += i + 1 < DEPTH ? "</a>y" : "</a>";
+    const auto tree = reader::safe_parse_xml(xml);
+    NameTable names(std::map<std::string, std::string>{});
+    const auto e = compile("string-length(.)", names);
+    Document doc(*tree, names);
+    EXPECT_EQ(evaluate_string(*e, doc, NodeRef{0, -1}), std::to_string(2 * DEPTH - 1));
+}
+
 TEST(XPathCompile, RefusesWhatItDoesNotSupport) {
     NameTable names(std::map<std::string, std::string>{{"b", "urn:b"}});
     EXPECT_THROW(compile("unknown-function(.)", names), std::invalid_argument);
