@@ -129,7 +129,7 @@ TEST(RuleTable, FirstMatchingRuleOfAPatternIsTheOnlyOne) {
         "assert\tCII-SR-003\tfatal\tfalse()\t.\tBT-1,BT-2\tdritte {=local-name()} {#//b:x}\n");
     const auto tree = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:x/><b:y/><b:x/></b:r>");
     RuleSet rule_set;
-    const CheckContext context{tree->root(), Syntax::cii, rule_set};
+    const CheckContext context(tree->root(), Syntax::cii, rule_set);
     FindingSink sink(rule_set);
     run_rule_table(*table, context, sink, [](std::string_view) { return true; });
     std::vector<std::string> fired;
