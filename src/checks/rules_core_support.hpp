@@ -23,6 +23,9 @@ using model::Decimal;
 using reader::Element;
 
 // --- reading elements -------------------------------------------------------------------------
+// Lookups match a local name only in the namespace the invoice's syntax gives it (cac or cbc in
+// UBL; rsm, ram or udt in CII), since the official rules address elements by qualified name: a
+// cac element written in the document's default namespace is not there for them.
 
 // The first child along a path of local names; absent as soon as one link is missing.
 Element at(Element element, std::initializer_list<std::string_view> path);
@@ -64,7 +67,7 @@ Indicator read_indicator(Element indicator, bool as_boolean);
 
 // --- the run ----------------------------------------------------------------------------------
 
-// One run of the core rules over one invoice.
+// One run of the core rules over one invoice; it lives for one call and reports into its sink.
 class Run {
 public:
     Run(const CheckContext& context, FindingSink& sink);
