@@ -16,7 +16,8 @@ Each assert gets a German message. Messages are built from the shape of the test
 of the plain forms (not(path), count(path) <= n, count(path) = 1, (path)); every other test has
 its message written out below, and the script refuses a test it has no message for.
 
-Message placeholders: {=XPATH} is replaced by the string value of XPATH in the context node,
+Message placeholders: {=XPATH} is replaced by the string value of XPATH in the context node ("„{=XPATH}“" by "(leer)"
+when that is empty),
 {#XPATH} by the number of its nodes as a German count ("nicht", "einmal", "zweimal", "4-mal").
 
 File format, one record per line, fields separated by tabs:
@@ -85,7 +86,7 @@ SPECIAL = {
     "CII-SR-467": ("Die Zahlungsanweisungen nennen verschiedene Zahlungsarten; alle müssen denselben Code haben wie die erste („{=normalize-space((//ram:SpecifiedTradeSettlementPaymentMeans/ram:TypeCode)[1])}“).", "//ram:SpecifiedTradeSettlementPaymentMeans/ram:TypeCode[normalize-space(.) != normalize-space((//ram:SpecifiedTradeSettlementPaymentMeans/ram:TypeCode)[1])]", "BT-81"),
     "CII-SR-468": ("Die Zahlungsanweisungen nennen verschiedene Texte zur Zahlungsart; alle müssen denselben Text haben.", "//ram:SpecifiedTradeSettlementPaymentMeans/ram:Information[normalize-space(.) != normalize-space((//ram:SpecifiedTradeSettlementPaymentMeans/ram:Information)[1])]", "BT-82"),
     "CII-DT-015": ("„URIID“ ist in „{=local-name()}“ nicht zulässig; nur ein beigefügter Beleg (TypeCode 916) hat einen Verweis auf ein externes Dokument.", "ram:URIID", "-"),
-    "CII-DT-018": ("„TypeCode“ ist in „{=local-name()}“ nicht zulässig; nur ein weiterer Beleg (AdditionalReferencedDocument) hat einen TypeCode, und zwar 50, 130 oder 916.", "ram:TypeCode", "-"),
+    "CII-DT-018": ("Der TypeCode „{=ram:TypeCode}“ in „{=local-name()}“ ist nicht zulässig; nur ein weiterer Beleg (AdditionalReferencedDocument) hat einen TypeCode, und zwar 50, 130 oder 916.", "ram:TypeCode", "-"),
     "CII-DT-021": ("„Name“ ist in „{=local-name()}“ nicht zulässig; nur ein beigefügter Beleg (TypeCode 916) hat eine Beschreibung.", "ram:Name", "-"),
     "CII-DT-022": ("„AttachmentBinaryObject“ ist in „{=local-name()}“ nicht zulässig; nur ein beigefügter Beleg (TypeCode 916) hat einen eingebetteten Anhang.", "ram:AttachmentBinaryObject", "-"),
     "CII-DT-024": ("„ReferenceTypeCode“ ist in „{=local-name()}“ nicht zulässig; nur eine Objektkennung (TypeCode 130) hat ein Kennungsschema.", "ram:ReferenceTypeCode", "-"),
@@ -174,11 +175,15 @@ def subject(path):
         phrase = f"„{p}“"
     if line:
         phrase += " in einer Rechnungsposition"
-    return phrase, anywhere or bool(line)
+    return phrase, "line" if line else ("anywhere" if anywhere else "")
 
 
-def where(context, anywhere):
-    if anywhere:
+def where(context, scope):
+    """Where the subject sits, to follow it: " in der Rechnung", " in „…“", or nothing when the
+    subject already says it ("in einer Rechnungsposition")."""
+    if scope == "line":
+        return ""
+    if scope == "anywhere":
         return "in der Rechnung"
     if re.fullmatch(r"/(rsm:CrossIndustryInvoice|ubl:Invoice \| /cn:CreditNote)", context):
         return "in der Rechnung"
@@ -212,17 +217,20 @@ def plain_message(rule_id, flag, test, context):
             reveal = f"(//*[@{attribute}])[1]"
         else:
             reveal = reveal_of(path)
+        w = f" {w}" if w else ""
         if flag == "warning":
-            text = f"{phrase} {w} ist in EN 16931 nicht vorgesehen."
+            text = f"{phrase}{w} ist in EN 16931 nicht vorgesehen."
         else:
-            text = f"{phrase} {w} ist nicht zulässig."
+            text = f"{phrase}{w} ist nicht zulässig."
         return text, reveal
     m = re.fullmatch(rf"\(?\s*count\(({PATH})\)\s*<=\s*(\d)\s*\)?", t)
     if m:
         path, limit = m.group(1), int(m.group(2))
         phrase, anywhere = subject(path)
         verb = "sollte" if flag == "warning" else "darf"
-        text = (f"{phrase} kommt {where(context, anywhere)} {{#{path}}} vor; es {verb} höchstens "
+        w = where(context, anywhere)
+        w = f" {w}" if w else ""
+        text = (f"{phrase} kommt{w} {{#{path}}} vor; es {verb} höchstens "
                 f"{COUNT_WORDS[limit]} vorkommen.")
         return text, f"({path})[{limit + 1}]"
     m = re.fullmatch(rf"\(?\s*count\(({PATH})\)\s*=\s*1\s*\)?", t)
@@ -230,13 +238,16 @@ def plain_message(rule_id, flag, test, context):
         path = m.group(1)
         phrase, anywhere = subject(path)
         verb = "sollte" if flag == "warning" else "muss"
-        text = f"{phrase} kommt {where(context, anywhere)} {{#{path}}} vor; es {verb} genau einmal vorkommen."
+        w = where(context, anywhere)
+        w = f" {w}" if w else ""
+        text = f"{phrase} kommt{w} {{#{path}}} vor; es {verb} genau einmal vorkommen."
         return text, "."
     m = re.fullmatch(rf"\(({PATH})\)", t)
     if m:
         path = m.group(1)
         phrase, anywhere = subject(path)
-        return f"{phrase} fehlt {where(context, anywhere)}.", "."
+        w = where(context, anywhere)
+        return f"{phrase} fehlt{' ' + w if w else ''}.", "."
     return None
 
 

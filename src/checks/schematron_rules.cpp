@@ -76,6 +76,15 @@ std::string shorten(std::string value) {
     return value + " …";
 }
 
+// A quoted empty value reads as "(leer)"; at the start of a message as "Ein leerer Wert".
+void tidy_empty_values(std::string& message) {
+    static const std::string EMPTY = "„“";
+    if (message.starts_with(EMPTY)) message.replace(0, EMPTY.size(), "Ein leerer Wert");
+    for (auto at = message.find(EMPTY); at != std::string::npos; at = message.find(EMPTY, at)) {
+        message.replace(at, EMPTY.size(), "(leer)");
+    }
+}
+
 reader::Element element_of(const reader::XmlTree& tree, xpath::NodeRef node) {
     if (node.is_document()) return tree.root();
     return tree.element(node.index);
@@ -138,10 +147,22 @@ std::unique_ptr<RuleTable> parse_rule_table(std::string_view text) {
     return table;
 }
 
+namespace {
+
+const RuleTable& cii_table() {
+    static const std::unique_ptr<RuleTable> table = parse_rule_table(CII_RULE_TABLE);
+    return *table;
+}
+
+const RuleTable& ubl_table() {
+    static const std::unique_ptr<RuleTable> table = parse_rule_table(UBL_RULE_TABLE);
+    return *table;
+}
+
+}  // namespace
+
 const RuleTable& rule_table(Syntax syntax) {
-    static const std::unique_ptr<RuleTable> cii = parse_rule_table(CII_RULE_TABLE);
-    static const std::unique_ptr<RuleTable> ubl = parse_rule_table(UBL_RULE_TABLE);
-    return syntax == Syntax::cii ? *cii : *ubl;
+    return syntax == Syntax::cii ? cii_table() : ubl_table();
 }
 
 void run_rule_table(const RuleTable& table, const CheckContext& context, FindingSink& sink,
@@ -208,6 +229,7 @@ void run_rule_table(const RuleTable& table, const CheckContext& context, Finding
                             message += count_words(n.empty() ? 0 : std::strtod(n.c_str(), nullptr));
                         }
                     }
+                    tidy_empty_values(message);
                     reader::Element reveal = tree->element(i);
                     auto shown = xpath::evaluate_nodes(*a.reveal, doc, node);
                     if (!shown.empty()) reveal = element_of(*tree, shown.front());
