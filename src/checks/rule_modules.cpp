@@ -8,7 +8,7 @@ namespace kolvaro::checks {
 
 void run_xml_rules(const CheckContext& context, FindingSink& sink);  // rules_xml.cpp
 
-// void run_core_rules(const CheckContext& context, FindingSink& sink);       // rules_core.cpp
+void run_core_rules(const CheckContext& context, FindingSink& sink);          // rules_core.cpp
 
 // void run_vat_rules(const CheckContext& context, FindingSink& sink);        // rules_vat.cpp
 
@@ -18,7 +18,7 @@ const std::vector<RuleModule>& rule_modules() {
     static const std::vector<RuleModule> modules = {
         {"rules_xml", {"CII-SR", "CII-DT", "UBL-SR", "UBL-DT", "UBL-CR", "BR-CL"}, run_xml_rules},
 
-        // {"rules_core", {"BR", "BR-CO", "BR-DEC"}, run_core_rules},
+        {"rules_core", {"BR", "BR-CO", "BR-DEC"}, run_core_rules},
 
         // {"rules_vat", {"BR-S", "BR-Z", "BR-E", "BR-AE", "BR-IC", "BR-G", "BR-O", "BR-AF",
         //                "BR-AG", "BR-B"}, run_vat_rules},
