@@ -88,10 +88,6 @@ std::string normalize_space(std::string_view text) {
     return out;
 }
 
-std::string_view child_value(reader::Element element, std::string_view local) {
-    return reader::child(element, local).text();
-}
-
 std::optional<bool> parse_boolean(std::string_view text) {
     const std::string value = normalize_space(text);
     if (value == "true" || value == "1") return true;

@@ -131,8 +131,6 @@ void run_cii(reader::Element root, Reporter& reporter);
 
 // normalize-space(): XML whitespace collapsed to single spaces, trimmed.
 std::string normalize_space(std::string_view text);
-// The text of the first child with that local name, as written; empty when none.
-std::string_view child_value(reader::Element element, std::string_view local);
 // An xs:boolean as the cast reads it: "true"/"1" and "false"/"0" around whitespace; nullopt
 // for anything else.
 std::optional<bool> parse_boolean(std::string_view text);

@@ -12,6 +12,47 @@ namespace {
 using model::Decimal;
 using reader::Element;
 
+// The binding's names are namespaced: rsm for the document's own parts, udt for the data types,
+// ram for everything else.
+constexpr std::string_view RAM = "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
+constexpr std::string_view RSM = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
+constexpr std::string_view UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100";
+
+std::string_view namespace_of(std::string_view local) {
+    if (local == "SupplyChainTradeTransaction" || local == "ExchangedDocumentContext" ||
+        local == "ExchangedDocument")
+        return RSM;
+    if (local == "Indicator" || local == "DateTimeString") return UDT;
+    return RAM;
+}
+
+bool named(Element element, std::string_view local) {
+    return element.local() == local && reader::namespace_uri(element.tag()) == namespace_of(local);
+}
+
+std::vector<Element> kids(Element element, std::string_view local) {
+    std::vector<Element> out;
+    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
+        if (named(c, local)) out.push_back(c);
+    return out;
+}
+
+Element kid(Element element, std::string_view local) {
+    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
+        if (named(c, local)) return c;
+    return {};
+}
+
+std::vector<Element> all(Element element, std::string_view local) {
+    std::vector<Element> out;
+    for (Element e : reader::descendants(element, local))
+        if (named(e, local)) out.push_back(e);
+    return out;
+}
+
+std::string_view value(Element element, std::string_view local) { return kid(element, local).text(); }
+
+
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
     for (char& ch : out)
@@ -21,14 +62,14 @@ std::string upper_ascii(std::string_view text) {
 
 // ram:CategoryCode = 'X'
 bool has_code(Element tax, std::string_view code) {
-    for (Element c : reader::children(tax, "CategoryCode"))
+    for (Element c : kids(tax, "CategoryCode"))
         if (c.text() == code) return true;
     return false;
 }
 
 // ram:CategoryCode != 'X'
 bool has_other_code(Element tax, std::string_view code, std::string* found = nullptr) {
-    for (Element c : reader::children(tax, "CategoryCode"))
+    for (Element c : kids(tax, "CategoryCode"))
         if (c.text() != code) {
             if (found) *found = normalize_space(c.text());
             return true;
@@ -37,12 +78,12 @@ bool has_other_code(Element tax, std::string_view code, std::string* found = nul
 }
 
 // upper-case(ram:TypeCode) = 'VAT'
-bool vat_type(Element tax) { return upper_ascii(child_value(tax, "TypeCode")) == "VAT"; }
+bool vat_type(Element tax) { return upper_ascii(value(tax, "TypeCode")) == "VAT"; }
 
 Decimal decimal_of(Element element) { return Decimal::parse(element.text()); }
 
 std::optional<bool> charge_indicator(Element allowance_charge) {
-    Element indicator = reader::child(reader::child(allowance_charge, "ChargeIndicator"), "Indicator");
+    Element indicator = kid(kid(allowance_charge, "ChargeIndicator"), "Indicator");
     if (indicator.absent()) return std::nullopt;
     return parse_boolean(indicator.text());
 }
@@ -69,8 +110,8 @@ struct Document {
 };
 
 bool tax_registration(Element party, bool (*scheme_ok)(std::string_view), Element* found) {
-    for (Element registration : reader::children(party, "SpecifiedTaxRegistration"))
-        for (Element id : reader::children(registration, "ID"))
+    for (Element registration : kids(party, "SpecifiedTaxRegistration"))
+        for (Element id : kids(registration, "ID"))
             if (scheme_ok(reader::attribute_by_local_name(id, "schemeID"))) {
                 if (found && found->absent()) *found = id;
                 return true;
@@ -84,37 +125,37 @@ bool scheme_va_or_fc(std::string_view scheme) { return scheme == "VA" || scheme 
 Document read_document(Element root) {
     Document d;
     d.root = root;
-    d.transaction = reader::child(root, "SupplyChainTradeTransaction");
-    d.agreement = reader::child(d.transaction, "ApplicableHeaderTradeAgreement");
-    d.delivery = reader::child(d.transaction, "ApplicableHeaderTradeDelivery");
-    d.settlement = reader::child(d.transaction, "ApplicableHeaderTradeSettlement");
-    d.lines = reader::children(d.transaction, "IncludedSupplyChainTradeLineItem");
-    d.currency = normalize_space(child_value(d.settlement, "InvoiceCurrencyCode"));
+    d.transaction = kid(root, "SupplyChainTradeTransaction");
+    d.agreement = kid(d.transaction, "ApplicableHeaderTradeAgreement");
+    d.delivery = kid(d.transaction, "ApplicableHeaderTradeDelivery");
+    d.settlement = kid(d.transaction, "ApplicableHeaderTradeSettlement");
+    d.lines = kids(d.transaction, "IncludedSupplyChainTradeLineItem");
+    d.currency = normalize_space(value(d.settlement, "InvoiceCurrencyCode"));
 
-    for (Element s : reader::descendants(root, "SpecifiedLineTradeSettlement"))
-        for (Element tax : reader::children(s, "ApplicableTradeTax")) d.line_taxes.push_back(tax);
+    for (Element s : all(root, "SpecifiedLineTradeSettlement"))
+        for (Element tax : kids(s, "ApplicableTradeTax")) d.line_taxes.push_back(tax);
     for (Element line : d.lines)
-        for (Element s : reader::children(line, "SpecifiedLineTradeSettlement"))
-            for (Element tax : reader::children(s, "ApplicableTradeTax"))
+        for (Element s : kids(line, "SpecifiedLineTradeSettlement"))
+            for (Element tax : kids(s, "ApplicableTradeTax"))
                 d.top_line_taxes.push_back(tax);
-    for (Element s : reader::descendants(root, "ApplicableHeaderTradeSettlement"))
-        for (Element tax : reader::children(s, "ApplicableTradeTax")) d.breakdowns.push_back(tax);
-    d.all_trade_taxes = reader::descendants(root, "ApplicableTradeTax");
-    d.category_taxes = reader::descendants(root, "CategoryTradeTax");
-    for (Element ac : reader::descendants(root, "SpecifiedTradeAllowanceCharge"))
-        for (Element tax : reader::children(ac, "CategoryTradeTax"))
+    for (Element s : all(root, "ApplicableHeaderTradeSettlement"))
+        for (Element tax : kids(s, "ApplicableTradeTax")) d.breakdowns.push_back(tax);
+    d.all_trade_taxes = all(root, "ApplicableTradeTax");
+    d.category_taxes = all(root, "CategoryTradeTax");
+    for (Element ac : all(root, "SpecifiedTradeAllowanceCharge"))
+        for (Element tax : kids(ac, "CategoryTradeTax"))
             d.allowance_taxes.push_back({tax, ac, charge_indicator(ac)});
-    d.header_allowance_charges = reader::children(d.settlement, "SpecifiedTradeAllowanceCharge");
+    d.header_allowance_charges = kids(d.settlement, "SpecifiedTradeAllowanceCharge");
 
-    Element seller = reader::child(d.agreement, "SellerTradeParty");
+    Element seller = kid(d.agreement, "SellerTradeParty");
     d.ids.seller_any = tax_registration(seller, scheme_va_or_fc, nullptr);
     d.ids.seller_vat = tax_registration(seller, scheme_va, &d.ids.seller_vat_element);
-    d.ids.representative_vat = tax_registration(reader::child(d.agreement, "SellerTaxRepresentativeTradeParty"),
+    d.ids.representative_vat = tax_registration(kid(d.agreement, "SellerTaxRepresentativeTradeParty"),
                                                 scheme_va, &d.ids.representative_vat_element);
-    for (Element buyer : reader::descendants(root, "BuyerTradeParty")) {
+    for (Element buyer : all(root, "BuyerTradeParty")) {
         d.ids.buyer_vat = d.ids.buyer_vat || tax_registration(buyer, scheme_va, &d.ids.buyer_vat_element);
-        for (Element legal : reader::children(buyer, "SpecifiedLegalOrganization"))
-            if (!reader::child(legal, "ID").absent()) d.ids.buyer_legal = true;
+        for (Element legal : kids(buyer, "SpecifiedLegalOrganization"))
+            if (!kid(legal, "ID").absent()) d.ids.buyer_legal = true;
     }
     // The binding reads IC, G and O's seller anywhere in the document; the same party in practice.
     return d;
@@ -162,7 +203,7 @@ void breakdown_rule(const Document& d, const Category& c, Reporter& reporter) {
 
 void check_use(const Document& d, const Category& c, Place place, Element tax, Reporter& reporter) {
     if (!identifiers_satisfied(c.identifiers, d.ids)) reporter.identifiers(c, place, d.ids, tax);
-    Element percent = reader::child(tax, "RateApplicablePercent");
+    Element percent = kid(tax, "RateApplicablePercent");
     const Decimal rate = decimal_of(percent);
     if (!rate_satisfied(c.line_rate_cii, !percent.absent(), rate)) {
         std::optional<std::string> text;
@@ -186,16 +227,16 @@ void use_rules(const Document& d, const Category& c, Reporter& reporter) {
 Decimal line_sum(const Document& d, std::string_view code, const Decimal* rate) {
     Decimal sum = Decimal::from_integer(0);
     for (Element line : d.lines)
-        for (Element s : reader::children(line, "SpecifiedLineTradeSettlement")) {
+        for (Element s : kids(line, "SpecifiedLineTradeSettlement")) {
             bool code_match = false, rate_match = rate == nullptr;
-            for (Element tax : reader::children(s, "ApplicableTradeTax")) {
+            for (Element tax : kids(s, "ApplicableTradeTax")) {
                 if (has_code(tax, code)) code_match = true;
-                if (rate && decimal_of(reader::child(tax, "RateApplicablePercent")) == *rate)
+                if (rate && decimal_of(kid(tax, "RateApplicablePercent")) == *rate)
                     rate_match = true;
             }
             if (!code_match || !rate_match) continue;
-            for (Element summation : reader::children(s, "SpecifiedTradeSettlementLineMonetarySummation"))
-                for (Element amount : reader::children(summation, "LineTotalAmount"))
+            for (Element summation : kids(s, "SpecifiedTradeSettlementLineMonetarySummation"))
+                for (Element amount : kids(summation, "LineTotalAmount"))
                     sum = sum + decimal_of(amount);
         }
     return sum.round_xpath(2);
@@ -206,13 +247,13 @@ Decimal allowance_sum(const Document& d, bool is_charge, std::string_view code, 
     for (Element ac : d.header_allowance_charges) {
         if (charge_indicator(ac) != std::optional<bool>(is_charge)) continue;
         bool code_match = false, rate_match = rate == nullptr;
-        for (Element tax : reader::children(ac, "CategoryTradeTax")) {
+        for (Element tax : kids(ac, "CategoryTradeTax")) {
             if (has_code(tax, code)) code_match = true;
-            if (rate && decimal_of(reader::child(tax, "RateApplicablePercent")) == *rate)
+            if (rate && decimal_of(kid(tax, "RateApplicablePercent")) == *rate)
                 rate_match = true;
         }
         if (!code_match || !rate_match) continue;
-        Element amount = reader::child(ac, "ActualAmount");
+        Element amount = kid(ac, "ActualAmount");
         if (!amount.absent()) sum = sum + decimal_of(amount);
     }
     return sum.round_xpath(2);
@@ -243,9 +284,9 @@ bool breakdown_in_scope(const Category& c, Element tax) {
 void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
     for (Element tax : d.breakdowns) {
         if (!breakdown_in_scope(c, tax)) continue;
-        Element basis_element = reader::child(tax, "BasisAmount");
-        Element calculated_element = reader::child(tax, "CalculatedAmount");
-        Element percent = reader::child(tax, "RateApplicablePercent");
+        Element basis_element = kid(tax, "BasisAmount");
+        Element calculated_element = kid(tax, "CalculatedAmount");
+        Element percent = kid(tax, "RateApplicablePercent");
         const Decimal basis = decimal_of(basis_element);
         const Decimal calculated = decimal_of(calculated_element);
         const std::string currency = currency_of(basis_element, d);
@@ -280,22 +321,22 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
         // IGIC and IPSI: the binding's -08 reads the rate beside the breakdown, where there is
         // none, and its -09 is left to BR-CO-17; only -10 remains.
 
-        Element reason = reader::child(tax, "ExemptionReason");
-        Element reason_code = reader::child(tax, "ExemptionReasonCode");
+        Element reason = kid(tax, "ExemptionReason");
+        Element reason_code = kid(tax, "ExemptionReasonCode");
         const bool has_reason = !reason.absent() || !reason_code.absent();
         if (has_reason != c.exemption_required)
             reporter.exemption(c, reason.text(), reason_code.text(),
                                has_reason ? (reason.absent() ? reason_code : reason) : tax);
 
         if (c.code == "K") {
-            Element event = reader::child(d.delivery, "ActualDeliverySupplyChainEvent");
-            const bool date = !reader::child(reader::child(event, "OccurrenceDateTime"), "DateTimeString").absent();
-            Element period = reader::child(tax.parent(), "BillingSpecifiedPeriod");
-            const bool in_period = !reader::child(period, "StartDateTime").absent() ||
-                                   !reader::child(period, "EndDateTime").absent();
+            Element event = kid(d.delivery, "ActualDeliverySupplyChainEvent");
+            const bool date = !kid(kid(event, "OccurrenceDateTime"), "DateTimeString").absent();
+            Element period = kid(tax.parent(), "BillingSpecifiedPeriod");
+            const bool in_period = !kid(period, "StartDateTime").absent() ||
+                                   !kid(period, "EndDateTime").absent();
             if (!date && !in_period) reporter.intra_community_delivery_date(tax);
-            Element country = reader::child(
-                reader::child(reader::child(d.delivery, "ShipToTradeParty"), "PostalTradeAddress"),
+            Element country = kid(
+                kid(kid(d.delivery, "ShipToTradeParty"), "PostalTradeAddress"),
                 "CountryID");
             if (country.absent()) reporter.intra_community_country(tax);
         }
@@ -319,12 +360,12 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
 
 void split_payment_rules(const Document& d, Reporter& reporter) {
     Element b_at, s_at;
-    for (Element code : reader::descendants(d.root, "CategoryCode")) {
+    for (Element code : all(d.root, "CategoryCode")) {
         if (b_at.absent() && code.text() == "B") b_at = code;
         if (s_at.absent() && code.text() == "S") s_at = code;
     }
     if (b_at.absent()) return;
-    for (Element country : reader::descendants(d.root, "CountryID"))
+    for (Element country : all(d.root, "CountryID"))
         if (country.text() != "IT") {
             reporter.split_payment_country(normalize_space(country.text()), country);
             break;

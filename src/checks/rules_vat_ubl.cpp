@@ -15,6 +15,47 @@ namespace {
 using model::Decimal;
 using reader::Element;
 
+// The binding's names are namespaced: cbc for values, cac for aggregates.
+constexpr std::string_view CAC = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr std::string_view CBC = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+
+std::string_view namespace_of(std::string_view local) {
+    static constexpr std::string_view values[] = {
+        "ID", "ChargeIndicator", "Percent", "LineExtensionAmount", "Amount", "CompanyID",
+        "TaxableAmount", "TaxAmount", "TaxExemptionReason", "TaxExemptionReasonCode",
+        "ActualDeliveryDate", "IdentificationCode", "DocumentCurrencyCode"};
+    for (std::string_view v : values)
+        if (v == local) return CBC;
+    return CAC;
+}
+
+bool named(Element element, std::string_view local) {
+    return element.local() == local && reader::namespace_uri(element.tag()) == namespace_of(local);
+}
+
+std::vector<Element> kids(Element element, std::string_view local) {
+    std::vector<Element> out;
+    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
+        if (named(c, local)) out.push_back(c);
+    return out;
+}
+
+Element kid(Element element, std::string_view local) {
+    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
+        if (named(c, local)) return c;
+    return {};
+}
+
+std::vector<Element> all(Element element, std::string_view local) {
+    std::vector<Element> out;
+    for (Element e : reader::descendants(element, local))
+        if (named(e, local)) out.push_back(e);
+    return out;
+}
+
+std::string_view value(Element element, std::string_view local) { return kid(element, local).text(); }
+
+
 std::string upper_ascii(std::string text) {
     for (char& ch : text)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -23,24 +64,24 @@ std::string upper_ascii(std::string text) {
 
 // cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT'
 bool vat_scheme(Element tax_category) {
-    for (Element scheme : reader::children(tax_category, "TaxScheme"))
-        for (Element id : reader::children(scheme, "ID"))
+    for (Element scheme : kids(tax_category, "TaxScheme"))
+        for (Element id : kids(scheme, "ID"))
             if (normalize_space(upper_ascii(std::string(id.text()))) == "VAT") return true;
     return false;
 }
 
 // normalize-space(cbc:ID)
-std::string code_of(Element tax_category) { return normalize_space(child_value(tax_category, "ID")); }
+std::string code_of(Element tax_category) { return normalize_space(value(tax_category, "ID")); }
 
 // cbc:ID = 'X', as written
 bool code_is_raw(Element tax_category, std::string_view code) {
-    for (Element id : reader::children(tax_category, "ID"))
+    for (Element id : kids(tax_category, "ID"))
         if (id.text() == code) return true;
     return false;
 }
 
 std::optional<bool> charge_indicator(Element allowance_charge) {
-    Element indicator = reader::child(allowance_charge, "ChargeIndicator");
+    Element indicator = kid(allowance_charge, "ChargeIndicator");
     if (indicator.absent()) return std::nullopt;
     return parse_boolean(indicator.text());
 }
@@ -68,9 +109,9 @@ struct Document {
 };
 
 bool party_tax_company_id(Element party, bool vat_only, Element* found = nullptr) {
-    for (Element scheme : reader::children(party, "PartyTaxScheme")) {
+    for (Element scheme : kids(party, "PartyTaxScheme")) {
         if (vat_only && !vat_scheme(scheme)) continue;
-        Element id = reader::child(scheme, "CompanyID");
+        Element id = kid(scheme, "CompanyID");
         if (!id.absent()) {
             if (found) *found = id;
             return true;
@@ -82,44 +123,44 @@ bool party_tax_company_id(Element party, bool vat_only, Element* found = nullptr
 Document read_document(Element root) {
     Document d;
     d.root = root;
-    d.invoice_lines = reader::children(root, "InvoiceLine");
-    d.credit_note_lines = reader::children(root, "CreditNoteLine");
-    d.document_allowance_charges = reader::children(root, "AllowanceCharge");
-    d.currency = normalize_space(child_value(root, "DocumentCurrencyCode"));
+    d.invoice_lines = kids(root, "InvoiceLine");
+    d.credit_note_lines = kids(root, "CreditNoteLine");
+    d.document_allowance_charges = kids(root, "AllowanceCharge");
+    d.currency = normalize_space(value(root, "DocumentCurrencyCode"));
 
-    for (Element tc : reader::descendants(root, "TaxCategory"))
+    for (Element tc : all(root, "TaxCategory"))
         d.all_tax_categories.push_back({tc, tc.parent(), std::nullopt, false});
-    for (Element ac : reader::descendants(root, "AllowanceCharge"))
-        for (Element tc : reader::children(ac, "TaxCategory"))
+    for (Element ac : all(root, "AllowanceCharge"))
+        for (Element tc : kids(ac, "TaxCategory"))
             d.allowance_charge_categories.push_back({tc, ac, charge_indicator(ac), ac.parent() == root});
-    for (Element total : reader::children(root, "TaxTotal"))
-        for (Element subtotal : reader::children(total, "TaxSubtotal"))
-            for (Element tc : reader::children(subtotal, "TaxCategory"))
+    for (Element total : kids(root, "TaxTotal"))
+        for (Element subtotal : kids(total, "TaxSubtotal"))
+            for (Element tc : kids(subtotal, "TaxCategory"))
                 d.breakdown_categories.push_back({tc, subtotal, std::nullopt, false});
-    for (Element ctc : reader::descendants(root, "ClassifiedTaxCategory"))
+    for (Element ctc : all(root, "ClassifiedTaxCategory"))
         d.classified.push_back({ctc, ctc.parent().parent(), std::nullopt, false});
     for (const auto* lines : {&d.invoice_lines, &d.credit_note_lines})
         for (Element line : *lines)
-            for (Element item : reader::children(line, "Item"))
-                for (Element ctc : reader::children(item, "ClassifiedTaxCategory"))
+            for (Element item : kids(line, "Item"))
+                for (Element ctc : kids(item, "ClassifiedTaxCategory"))
                     d.line_classified.push_back({ctc, line, std::nullopt, false});
 
-    for (Element supplier : reader::descendants(root, "AccountingSupplierParty"))
-        for (Element party : reader::children(supplier, "Party")) {
+    for (Element supplier : all(root, "AccountingSupplierParty"))
+        for (Element party : kids(supplier, "Party")) {
             d.ids.seller_any = d.ids.seller_any || party_tax_company_id(party, false);
             if (!d.ids.seller_vat)
                 d.ids.seller_vat = party_tax_company_id(party, true, &d.ids.seller_vat_element);
         }
-    for (Element representative : reader::descendants(root, "TaxRepresentativeParty"))
+    for (Element representative : all(root, "TaxRepresentativeParty"))
         if (!d.ids.representative_vat)
             d.ids.representative_vat =
                 party_tax_company_id(representative, true, &d.ids.representative_vat_element);
-    for (Element customer : reader::descendants(root, "AccountingCustomerParty"))
-        for (Element party : reader::children(customer, "Party")) {
+    for (Element customer : all(root, "AccountingCustomerParty"))
+        for (Element party : kids(customer, "Party")) {
             if (!d.ids.buyer_vat)
                 d.ids.buyer_vat = party_tax_company_id(party, true, &d.ids.buyer_vat_element);
-            for (Element legal : reader::children(party, "PartyLegalEntity"))
-                if (!reader::child(legal, "CompanyID").absent()) d.ids.buyer_legal = true;
+            for (Element legal : kids(party, "PartyLegalEntity"))
+                if (!kid(legal, "CompanyID").absent()) d.ids.buyer_legal = true;
         }
     return d;
 }
@@ -226,7 +267,7 @@ void identifier_rules(const Document& d, const Category& c, Reporter& reporter) 
 
 void check_rate(const Category& c, Place place, RateRule rule, Element tax_category,
                 Reporter& reporter) {
-    Element percent = reader::child(tax_category, "Percent");
+    Element percent = kid(tax_category, "Percent");
     const Decimal rate = decimal_of(percent);
     if (rate_satisfied(rule, !percent.absent(), rate)) return;
     std::optional<std::string> text;
@@ -254,14 +295,14 @@ Decimal line_sum(const std::vector<Element>& lines, std::string_view code, const
     Decimal sum = Decimal::from_integer(0);
     for (Element line : lines) {
         bool code_match = false, rate_match = rate == nullptr;
-        for (Element item : reader::children(line, "Item"))
-            for (Element ctc : reader::children(item, "ClassifiedTaxCategory")) {
+        for (Element item : kids(line, "Item"))
+            for (Element ctc : kids(item, "ClassifiedTaxCategory")) {
                 if (code_of(ctc) == code) code_match = true;
-                if (rate && decimal_of(reader::child(ctc, "Percent")) == *rate) rate_match = true;
+                if (rate && decimal_of(kid(ctc, "Percent")) == *rate) rate_match = true;
             }
         if (!code_match || !rate_match) continue;
         if (any) *any = true;
-        Element amount = reader::child(line, "LineExtensionAmount");
+        Element amount = kid(line, "LineExtensionAmount");
         if (!amount.absent()) sum = sum + decimal_of(amount);
     }
     return sum;
@@ -273,12 +314,12 @@ Decimal allowance_sum(const std::vector<Element>& allowance_charges, bool is_cha
     for (Element ac : allowance_charges) {
         if (charge_indicator(ac) != std::optional<bool>(is_charge)) continue;
         bool code_match = false, rate_match = rate == nullptr;
-        for (Element tc : reader::children(ac, "TaxCategory")) {
+        for (Element tc : kids(ac, "TaxCategory")) {
             if (code_of(tc) == code) code_match = true;
-            if (rate && decimal_of(reader::child(tc, "Percent")) == *rate) rate_match = true;
+            if (rate && decimal_of(kid(tc, "Percent")) == *rate) rate_match = true;
         }
         if (!code_match || !rate_match) continue;
-        Element amount = reader::child(ac, "Amount");
+        Element amount = kid(ac, "Amount");
         if (!amount.absent()) sum = sum + decimal_of(amount);
     }
     return sum;
@@ -301,12 +342,12 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
     for (const TaxCategoryRef* ref : select(d.breakdown_categories, with_code(code, true))) {
         Element tc = ref->element;
         Element subtotal = ref->owner;
-        Element taxable_element = reader::child(subtotal, "TaxableAmount");
-        Element tax_element = reader::child(subtotal, "TaxAmount");
+        Element taxable_element = kid(subtotal, "TaxableAmount");
+        Element tax_element = kid(subtotal, "TaxAmount");
         const Decimal taxable = decimal_of(taxable_element);
         const Decimal tax = decimal_of(tax_element);
         const std::string currency = currency_of(taxable_element, d);
-        Element percent = reader::child(tc, "Percent");
+        Element percent = kid(tc, "Percent");
 
         if (c.rated) {
             // -08, for the rate of this breakdown: some line, allowance or charge at that rate,
@@ -316,7 +357,7 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
                 bool at_rate_elsewhere = false;
                 for (const TaxCategoryRef& ac : d.allowance_charge_categories)
                     if (code_of(ac.element) == code &&
-                        decimal_of(reader::child(ac.element, "Percent")) == rate)
+                        decimal_of(kid(ac.element, "Percent")) == rate)
                         at_rate_elsewhere = true;
                 const Decimal charges =
                     allowance_sum(d.document_allowance_charges, true, code, &rate);
@@ -372,8 +413,8 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
         }
 
         // -10
-        Element reason = reader::child(tc, "TaxExemptionReason");
-        Element reason_code = reader::child(tc, "TaxExemptionReasonCode");
+        Element reason = kid(tc, "TaxExemptionReason");
+        Element reason_code = kid(tc, "TaxExemptionReasonCode");
         const bool has_reason = !reason.absent() || !reason_code.absent();
         if (has_reason != c.exemption_required)
             reporter.exemption(c, reason.text(), reason_code.text(),
@@ -386,13 +427,13 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
 void intra_community_rules(const Document& d, Reporter& reporter) {
     const auto breakdowns = select(d.breakdown_categories, with_code("K", true));
     if (breakdowns.empty()) return;
-    Element delivery = reader::child(d.root, "Delivery");
-    const std::string_view date = child_value(delivery, "ActualDeliveryDate");
-    Element period = reader::child(d.root, "InvoicePeriod");
+    Element delivery = kid(d.root, "Delivery");
+    const std::string_view date = value(delivery, "ActualDeliveryDate");
+    Element period = kid(d.root, "InvoicePeriod");
     if (date.size() <= 1 && period.first_child().absent())
         reporter.intra_community_delivery_date(breakdowns.front()->element);
-    Element country = reader::child(
-        reader::child(reader::child(reader::child(delivery, "DeliveryLocation"), "Address"), "Country"),
+    Element country = kid(
+        kid(kid(kid(delivery, "DeliveryLocation"), "Address"), "Country"),
         "IdentificationCode");
     if (country.text().size() <= 1)
         reporter.intra_community_country(delivery.absent() ? breakdowns.front()->element : delivery);
@@ -425,7 +466,7 @@ void split_payment_rules(const Document& d, Reporter& reporter) {
     const auto b_classified = select(d.classified, raw("B"));
     if (b_anywhere.empty() && b_classified.empty()) return;
     const Element b_at = !b_classified.empty() ? b_classified.front()->element : b_anywhere.front()->element;
-    for (Element code : reader::descendants(d.root, "IdentificationCode"))
+    for (Element code : all(d.root, "IdentificationCode"))
         if (code.text() != "IT") {
             reporter.split_payment_country(normalize_space(code.text()), code);
             break;
