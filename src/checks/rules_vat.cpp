@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "checks/amount_text.hpp"
+#include "checks/xml_names.hpp"
 
 namespace kolvaro::checks {
 
@@ -73,31 +74,11 @@ bool rate_satisfied(RateRule rule, bool present, const model::Decimal& rate) {
     return true;
 }
 
-std::string normalize_space(std::string_view text) {
-    std::string out;
-    bool pending_space = false;
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
-            pending_space = !out.empty();
-            continue;
-        }
-        if (pending_space) out += ' ';
-        pending_space = false;
-        out += ch;
-    }
-    return out;
-}
-
-std::optional<bool> parse_boolean(std::string_view text) {
-    const std::string value = normalize_space(text);
-    if (value == "true" || value == "1") return true;
-    if (value == "false" || value == "0") return false;
-    return std::nullopt;
-}
-
 // --- messages ---------------------------------------------------------------------------------
 
 namespace {
+
+using xml::normalize_space;
 
 std::string quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 

@@ -127,12 +127,4 @@ private:
 void run_ubl(reader::Element root, Reporter& reporter);
 void run_cii(reader::Element root, Reporter& reporter);
 
-// --- small XPath-alike helpers over the element tree -----------------------------------------
-
-// normalize-space(): XML whitespace collapsed to single spaces, trimmed.
-std::string normalize_space(std::string_view text);
-// An xs:boolean as the cast reads it: "true"/"1" and "false"/"0" around whitespace; nullopt
-// for anything else.
-std::optional<bool> parse_boolean(std::string_view text);
-
 }  // namespace kolvaro::checks::vat

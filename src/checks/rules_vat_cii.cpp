@@ -4,6 +4,7 @@
 // the taxable amount compared with the sums rounded to cents.
 
 #include "checks/rules_vat.hpp"
+#include "checks/xml_names.hpp"
 
 namespace kolvaro::checks::vat {
 
@@ -12,64 +13,26 @@ namespace {
 using model::Decimal;
 using reader::Element;
 
-// The binding's names are namespaced: rsm for the document's own parts, udt for the data types,
-// ram for everything else.
-constexpr std::string_view RAM = "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
-constexpr std::string_view RSM = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
-constexpr std::string_view UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100";
-
-std::string_view namespace_of(std::string_view local) {
-    if (local == "SupplyChainTradeTransaction" || local == "ExchangedDocumentContext" ||
-        local == "ExchangedDocument")
-        return RSM;
-    if (local == "Indicator" || local == "DateTimeString") return UDT;
-    return RAM;
-}
-
-bool named(Element element, std::string_view local) {
-    return element.local() == local && reader::namespace_uri(element.tag()) == namespace_of(local);
-}
-
-std::vector<Element> kids(Element element, std::string_view local) {
-    std::vector<Element> out;
-    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
-        if (named(c, local)) out.push_back(c);
-    return out;
-}
-
-Element kid(Element element, std::string_view local) {
-    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
-        if (named(c, local)) return c;
-    return {};
-}
-
-std::vector<Element> all(Element element, std::string_view local) {
-    std::vector<Element> out;
-    for (Element e : reader::descendants(element, local))
-        if (named(e, local)) out.push_back(e);
-    return out;
-}
-
-std::string_view value(Element element, std::string_view local) { return kid(element, local).text(); }
+using xml::all;
+using xml::kid;
+using xml::kids;
+using xml::normalize_space;
+using xml::parse_boolean;
+using xml::upper_ascii;
+using xml::value;
 
 
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
-}
 
 // ram:CategoryCode = 'X'
 bool has_code(Element tax, std::string_view code) {
-    for (Element c : kids(tax, "CategoryCode"))
+    for (Element c : kids(tax, "ram:CategoryCode"))
         if (c.text() == code) return true;
     return false;
 }
 
 // ram:CategoryCode != 'X'
 bool has_other_code(Element tax, std::string_view code, std::string* found = nullptr) {
-    for (Element c : kids(tax, "CategoryCode"))
+    for (Element c : kids(tax, "ram:CategoryCode"))
         if (c.text() != code) {
             if (found) *found = normalize_space(c.text());
             return true;
@@ -78,12 +41,12 @@ bool has_other_code(Element tax, std::string_view code, std::string* found = nul
 }
 
 // upper-case(ram:TypeCode) = 'VAT'
-bool vat_type(Element tax) { return upper_ascii(value(tax, "TypeCode")) == "VAT"; }
+bool vat_type(Element tax) { return upper_ascii(value(tax, "ram:TypeCode")) == "VAT"; }
 
 Decimal decimal_of(Element element) { return Decimal::parse(element.text()); }
 
 std::optional<bool> charge_indicator(Element allowance_charge) {
-    Element indicator = kid(kid(allowance_charge, "ChargeIndicator"), "Indicator");
+    Element indicator = kid(kid(allowance_charge, "ram:ChargeIndicator"), "udt:Indicator");
     if (indicator.absent()) return std::nullopt;
     return parse_boolean(indicator.text());
 }
@@ -110,8 +73,8 @@ struct Document {
 };
 
 bool tax_registration(Element party, bool (*scheme_ok)(std::string_view), Element* found) {
-    for (Element registration : kids(party, "SpecifiedTaxRegistration"))
-        for (Element id : kids(registration, "ID"))
+    for (Element registration : kids(party, "ram:SpecifiedTaxRegistration"))
+        for (Element id : kids(registration, "ram:ID"))
             if (scheme_ok(reader::attribute_by_local_name(id, "schemeID"))) {
                 if (found && found->absent()) *found = id;
                 return true;
@@ -125,37 +88,37 @@ bool scheme_va_or_fc(std::string_view scheme) { return scheme == "VA" || scheme 
 Document read_document(Element root) {
     Document d;
     d.root = root;
-    d.transaction = kid(root, "SupplyChainTradeTransaction");
-    d.agreement = kid(d.transaction, "ApplicableHeaderTradeAgreement");
-    d.delivery = kid(d.transaction, "ApplicableHeaderTradeDelivery");
-    d.settlement = kid(d.transaction, "ApplicableHeaderTradeSettlement");
-    d.lines = kids(d.transaction, "IncludedSupplyChainTradeLineItem");
-    d.currency = normalize_space(value(d.settlement, "InvoiceCurrencyCode"));
+    d.transaction = kid(root, "rsm:SupplyChainTradeTransaction");
+    d.agreement = kid(d.transaction, "ram:ApplicableHeaderTradeAgreement");
+    d.delivery = kid(d.transaction, "ram:ApplicableHeaderTradeDelivery");
+    d.settlement = kid(d.transaction, "ram:ApplicableHeaderTradeSettlement");
+    d.lines = kids(d.transaction, "ram:IncludedSupplyChainTradeLineItem");
+    d.currency = normalize_space(value(d.settlement, "ram:InvoiceCurrencyCode"));
 
-    for (Element s : all(root, "SpecifiedLineTradeSettlement"))
-        for (Element tax : kids(s, "ApplicableTradeTax")) d.line_taxes.push_back(tax);
+    for (Element s : all(root, "ram:SpecifiedLineTradeSettlement"))
+        for (Element tax : kids(s, "ram:ApplicableTradeTax")) d.line_taxes.push_back(tax);
     for (Element line : d.lines)
-        for (Element s : kids(line, "SpecifiedLineTradeSettlement"))
-            for (Element tax : kids(s, "ApplicableTradeTax"))
+        for (Element s : kids(line, "ram:SpecifiedLineTradeSettlement"))
+            for (Element tax : kids(s, "ram:ApplicableTradeTax"))
                 d.top_line_taxes.push_back(tax);
-    for (Element s : all(root, "ApplicableHeaderTradeSettlement"))
-        for (Element tax : kids(s, "ApplicableTradeTax")) d.breakdowns.push_back(tax);
-    d.all_trade_taxes = all(root, "ApplicableTradeTax");
-    d.category_taxes = all(root, "CategoryTradeTax");
-    for (Element ac : all(root, "SpecifiedTradeAllowanceCharge"))
-        for (Element tax : kids(ac, "CategoryTradeTax"))
+    for (Element s : all(root, "ram:ApplicableHeaderTradeSettlement"))
+        for (Element tax : kids(s, "ram:ApplicableTradeTax")) d.breakdowns.push_back(tax);
+    d.all_trade_taxes = all(root, "ram:ApplicableTradeTax");
+    d.category_taxes = all(root, "ram:CategoryTradeTax");
+    for (Element ac : all(root, "ram:SpecifiedTradeAllowanceCharge"))
+        for (Element tax : kids(ac, "ram:CategoryTradeTax"))
             d.allowance_taxes.push_back({tax, ac, charge_indicator(ac)});
-    d.header_allowance_charges = kids(d.settlement, "SpecifiedTradeAllowanceCharge");
+    d.header_allowance_charges = kids(d.settlement, "ram:SpecifiedTradeAllowanceCharge");
 
-    Element seller = kid(d.agreement, "SellerTradeParty");
+    Element seller = kid(d.agreement, "ram:SellerTradeParty");
     d.ids.seller_any = tax_registration(seller, scheme_va_or_fc, nullptr);
     d.ids.seller_vat = tax_registration(seller, scheme_va, &d.ids.seller_vat_element);
-    d.ids.representative_vat = tax_registration(kid(d.agreement, "SellerTaxRepresentativeTradeParty"),
+    d.ids.representative_vat = tax_registration(kid(d.agreement, "ram:SellerTaxRepresentativeTradeParty"),
                                                 scheme_va, &d.ids.representative_vat_element);
-    for (Element buyer : all(root, "BuyerTradeParty")) {
+    for (Element buyer : all(root, "ram:BuyerTradeParty")) {
         d.ids.buyer_vat = d.ids.buyer_vat || tax_registration(buyer, scheme_va, &d.ids.buyer_vat_element);
-        for (Element legal : kids(buyer, "SpecifiedLegalOrganization"))
-            if (!kid(legal, "ID").absent()) d.ids.buyer_legal = true;
+        for (Element legal : kids(buyer, "ram:SpecifiedLegalOrganization"))
+            if (!kid(legal, "ram:ID").absent()) d.ids.buyer_legal = true;
     }
     // The binding reads IC, G and O's seller anywhere in the document; the same party in practice.
     return d;
@@ -203,7 +166,7 @@ void breakdown_rule(const Document& d, const Category& c, Reporter& reporter) {
 
 void check_use(const Document& d, const Category& c, Place place, Element tax, Reporter& reporter) {
     if (!identifiers_satisfied(c.identifiers, d.ids)) reporter.identifiers(c, place, d.ids, tax);
-    Element percent = kid(tax, "RateApplicablePercent");
+    Element percent = kid(tax, "ram:RateApplicablePercent");
     const Decimal rate = decimal_of(percent);
     if (!rate_satisfied(c.line_rate_cii, !percent.absent(), rate)) {
         std::optional<std::string> text;
@@ -227,16 +190,16 @@ void use_rules(const Document& d, const Category& c, Reporter& reporter) {
 Decimal line_sum(const Document& d, std::string_view code, const Decimal* rate) {
     Decimal sum = Decimal::from_integer(0);
     for (Element line : d.lines)
-        for (Element s : kids(line, "SpecifiedLineTradeSettlement")) {
+        for (Element s : kids(line, "ram:SpecifiedLineTradeSettlement")) {
             bool code_match = false, rate_match = rate == nullptr;
-            for (Element tax : kids(s, "ApplicableTradeTax")) {
+            for (Element tax : kids(s, "ram:ApplicableTradeTax")) {
                 if (has_code(tax, code)) code_match = true;
-                if (rate && decimal_of(kid(tax, "RateApplicablePercent")) == *rate)
+                if (rate && decimal_of(kid(tax, "ram:RateApplicablePercent")) == *rate)
                     rate_match = true;
             }
             if (!code_match || !rate_match) continue;
-            for (Element summation : kids(s, "SpecifiedTradeSettlementLineMonetarySummation"))
-                for (Element amount : kids(summation, "LineTotalAmount"))
+            for (Element summation : kids(s, "ram:SpecifiedTradeSettlementLineMonetarySummation"))
+                for (Element amount : kids(summation, "ram:LineTotalAmount"))
                     sum = sum + decimal_of(amount);
         }
     return sum.round_xpath(2);
@@ -247,13 +210,13 @@ Decimal allowance_sum(const Document& d, bool is_charge, std::string_view code, 
     for (Element ac : d.header_allowance_charges) {
         if (charge_indicator(ac) != std::optional<bool>(is_charge)) continue;
         bool code_match = false, rate_match = rate == nullptr;
-        for (Element tax : kids(ac, "CategoryTradeTax")) {
+        for (Element tax : kids(ac, "ram:CategoryTradeTax")) {
             if (has_code(tax, code)) code_match = true;
-            if (rate && decimal_of(kid(tax, "RateApplicablePercent")) == *rate)
+            if (rate && decimal_of(kid(tax, "ram:RateApplicablePercent")) == *rate)
                 rate_match = true;
         }
         if (!code_match || !rate_match) continue;
-        Element amount = kid(ac, "ActualAmount");
+        Element amount = kid(ac, "ram:ActualAmount");
         if (!amount.absent()) sum = sum + decimal_of(amount);
     }
     return sum.round_xpath(2);
@@ -284,9 +247,9 @@ bool breakdown_in_scope(const Category& c, Element tax) {
 void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
     for (Element tax : d.breakdowns) {
         if (!breakdown_in_scope(c, tax)) continue;
-        Element basis_element = kid(tax, "BasisAmount");
-        Element calculated_element = kid(tax, "CalculatedAmount");
-        Element percent = kid(tax, "RateApplicablePercent");
+        Element basis_element = kid(tax, "ram:BasisAmount");
+        Element calculated_element = kid(tax, "ram:CalculatedAmount");
+        Element percent = kid(tax, "ram:RateApplicablePercent");
         const Decimal basis = decimal_of(basis_element);
         const Decimal calculated = decimal_of(calculated_element);
         const std::string currency = currency_of(basis_element, d);
@@ -321,23 +284,23 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
         // IGIC and IPSI: the binding's -08 reads the rate beside the breakdown, where there is
         // none, and its -09 is left to BR-CO-17; only -10 remains.
 
-        Element reason = kid(tax, "ExemptionReason");
-        Element reason_code = kid(tax, "ExemptionReasonCode");
+        Element reason = kid(tax, "ram:ExemptionReason");
+        Element reason_code = kid(tax, "ram:ExemptionReasonCode");
         const bool has_reason = !reason.absent() || !reason_code.absent();
         if (has_reason != c.exemption_required)
             reporter.exemption(c, reason.text(), reason_code.text(),
                                has_reason ? (reason.absent() ? reason_code : reason) : tax);
 
         if (c.code == "K") {
-            Element event = kid(d.delivery, "ActualDeliverySupplyChainEvent");
-            const bool date = !kid(kid(event, "OccurrenceDateTime"), "DateTimeString").absent();
-            Element period = kid(tax.parent(), "BillingSpecifiedPeriod");
-            const bool in_period = !kid(period, "StartDateTime").absent() ||
-                                   !kid(period, "EndDateTime").absent();
+            Element event = kid(d.delivery, "ram:ActualDeliverySupplyChainEvent");
+            const bool date = !kid(kid(event, "ram:OccurrenceDateTime"), "udt:DateTimeString").absent();
+            Element period = kid(tax.parent(), "ram:BillingSpecifiedPeriod");
+            const bool in_period = !kid(period, "ram:StartDateTime").absent() ||
+                                   !kid(period, "ram:EndDateTime").absent();
             if (!date && !in_period) reporter.intra_community_delivery_date(tax);
             Element country = kid(
-                kid(kid(d.delivery, "ShipToTradeParty"), "PostalTradeAddress"),
-                "CountryID");
+                kid(kid(d.delivery, "ram:ShipToTradeParty"), "ram:PostalTradeAddress"),
+                "ram:CountryID");
             if (country.absent()) reporter.intra_community_country(tax);
         }
         if (c.code == "O") {
@@ -360,12 +323,12 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
 
 void split_payment_rules(const Document& d, Reporter& reporter) {
     Element b_at, s_at;
-    for (Element code : all(d.root, "CategoryCode")) {
+    for (Element code : all(d.root, "ram:CategoryCode")) {
         if (b_at.absent() && code.text() == "B") b_at = code;
         if (s_at.absent() && code.text() == "S") s_at = code;
     }
     if (b_at.absent()) return;
-    for (Element country : all(d.root, "CountryID"))
+    for (Element country : all(d.root, "ram:CountryID"))
         if (country.text() != "IT") {
             reporter.split_payment_country(normalize_space(country.text()), country);
             break;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "checks/rules_vat.hpp"
+#include "checks/xml_names.hpp"
 
 namespace kolvaro::checks::vat {
 
@@ -15,73 +16,36 @@ namespace {
 using model::Decimal;
 using reader::Element;
 
-// The binding's names are namespaced: cbc for values, cac for aggregates.
-constexpr std::string_view CAC = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-constexpr std::string_view CBC = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
-
-std::string_view namespace_of(std::string_view local) {
-    static constexpr std::string_view values[] = {
-        "ID", "ChargeIndicator", "Percent", "LineExtensionAmount", "Amount", "CompanyID",
-        "TaxableAmount", "TaxAmount", "TaxExemptionReason", "TaxExemptionReasonCode",
-        "ActualDeliveryDate", "IdentificationCode", "DocumentCurrencyCode"};
-    for (std::string_view v : values)
-        if (v == local) return CBC;
-    return CAC;
-}
-
-bool named(Element element, std::string_view local) {
-    return element.local() == local && reader::namespace_uri(element.tag()) == namespace_of(local);
-}
-
-std::vector<Element> kids(Element element, std::string_view local) {
-    std::vector<Element> out;
-    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
-        if (named(c, local)) out.push_back(c);
-    return out;
-}
-
-Element kid(Element element, std::string_view local) {
-    for (Element c = element.first_child(); !c.absent(); c = c.next_sibling())
-        if (named(c, local)) return c;
-    return {};
-}
-
-std::vector<Element> all(Element element, std::string_view local) {
-    std::vector<Element> out;
-    for (Element e : reader::descendants(element, local))
-        if (named(e, local)) out.push_back(e);
-    return out;
-}
-
-std::string_view value(Element element, std::string_view local) { return kid(element, local).text(); }
+using xml::all;
+using xml::kid;
+using xml::kids;
+using xml::normalize_space;
+using xml::parse_boolean;
+using xml::upper_ascii;
+using xml::value;
 
 
-std::string upper_ascii(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return text;
-}
 
 // cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT'
 bool vat_scheme(Element tax_category) {
-    for (Element scheme : kids(tax_category, "TaxScheme"))
-        for (Element id : kids(scheme, "ID"))
+    for (Element scheme : kids(tax_category, "cac:TaxScheme"))
+        for (Element id : kids(scheme, "cbc:ID"))
             if (normalize_space(upper_ascii(std::string(id.text()))) == "VAT") return true;
     return false;
 }
 
 // normalize-space(cbc:ID)
-std::string code_of(Element tax_category) { return normalize_space(value(tax_category, "ID")); }
+std::string code_of(Element tax_category) { return normalize_space(value(tax_category, "cbc:ID")); }
 
 // cbc:ID = 'X', as written
 bool code_is_raw(Element tax_category, std::string_view code) {
-    for (Element id : kids(tax_category, "ID"))
+    for (Element id : kids(tax_category, "cbc:ID"))
         if (id.text() == code) return true;
     return false;
 }
 
 std::optional<bool> charge_indicator(Element allowance_charge) {
-    Element indicator = kid(allowance_charge, "ChargeIndicator");
+    Element indicator = kid(allowance_charge, "cbc:ChargeIndicator");
     if (indicator.absent()) return std::nullopt;
     return parse_boolean(indicator.text());
 }
@@ -109,9 +73,9 @@ struct Document {
 };
 
 bool party_tax_company_id(Element party, bool vat_only, Element* found = nullptr) {
-    for (Element scheme : kids(party, "PartyTaxScheme")) {
+    for (Element scheme : kids(party, "cac:PartyTaxScheme")) {
         if (vat_only && !vat_scheme(scheme)) continue;
-        Element id = kid(scheme, "CompanyID");
+        Element id = kid(scheme, "cbc:CompanyID");
         if (!id.absent()) {
             if (found) *found = id;
             return true;
@@ -123,44 +87,44 @@ bool party_tax_company_id(Element party, bool vat_only, Element* found = nullptr
 Document read_document(Element root) {
     Document d;
     d.root = root;
-    d.invoice_lines = kids(root, "InvoiceLine");
-    d.credit_note_lines = kids(root, "CreditNoteLine");
-    d.document_allowance_charges = kids(root, "AllowanceCharge");
-    d.currency = normalize_space(value(root, "DocumentCurrencyCode"));
+    d.invoice_lines = kids(root, "cac:InvoiceLine");
+    d.credit_note_lines = kids(root, "cac:CreditNoteLine");
+    d.document_allowance_charges = kids(root, "cac:AllowanceCharge");
+    d.currency = normalize_space(value(root, "cbc:DocumentCurrencyCode"));
 
-    for (Element tc : all(root, "TaxCategory"))
+    for (Element tc : all(root, "cac:TaxCategory"))
         d.all_tax_categories.push_back({tc, tc.parent(), std::nullopt, false});
-    for (Element ac : all(root, "AllowanceCharge"))
-        for (Element tc : kids(ac, "TaxCategory"))
+    for (Element ac : all(root, "cac:AllowanceCharge"))
+        for (Element tc : kids(ac, "cac:TaxCategory"))
             d.allowance_charge_categories.push_back({tc, ac, charge_indicator(ac), ac.parent() == root});
-    for (Element total : kids(root, "TaxTotal"))
-        for (Element subtotal : kids(total, "TaxSubtotal"))
-            for (Element tc : kids(subtotal, "TaxCategory"))
+    for (Element total : kids(root, "cac:TaxTotal"))
+        for (Element subtotal : kids(total, "cac:TaxSubtotal"))
+            for (Element tc : kids(subtotal, "cac:TaxCategory"))
                 d.breakdown_categories.push_back({tc, subtotal, std::nullopt, false});
-    for (Element ctc : all(root, "ClassifiedTaxCategory"))
+    for (Element ctc : all(root, "cac:ClassifiedTaxCategory"))
         d.classified.push_back({ctc, ctc.parent().parent(), std::nullopt, false});
     for (const auto* lines : {&d.invoice_lines, &d.credit_note_lines})
         for (Element line : *lines)
-            for (Element item : kids(line, "Item"))
-                for (Element ctc : kids(item, "ClassifiedTaxCategory"))
+            for (Element item : kids(line, "cac:Item"))
+                for (Element ctc : kids(item, "cac:ClassifiedTaxCategory"))
                     d.line_classified.push_back({ctc, line, std::nullopt, false});
 
-    for (Element supplier : all(root, "AccountingSupplierParty"))
-        for (Element party : kids(supplier, "Party")) {
+    for (Element supplier : all(root, "cac:AccountingSupplierParty"))
+        for (Element party : kids(supplier, "cac:Party")) {
             d.ids.seller_any = d.ids.seller_any || party_tax_company_id(party, false);
             if (!d.ids.seller_vat)
                 d.ids.seller_vat = party_tax_company_id(party, true, &d.ids.seller_vat_element);
         }
-    for (Element representative : all(root, "TaxRepresentativeParty"))
+    for (Element representative : all(root, "cac:TaxRepresentativeParty"))
         if (!d.ids.representative_vat)
             d.ids.representative_vat =
                 party_tax_company_id(representative, true, &d.ids.representative_vat_element);
-    for (Element customer : all(root, "AccountingCustomerParty"))
-        for (Element party : kids(customer, "Party")) {
+    for (Element customer : all(root, "cac:AccountingCustomerParty"))
+        for (Element party : kids(customer, "cac:Party")) {
             if (!d.ids.buyer_vat)
                 d.ids.buyer_vat = party_tax_company_id(party, true, &d.ids.buyer_vat_element);
-            for (Element legal : kids(party, "PartyLegalEntity"))
-                if (!kid(legal, "CompanyID").absent()) d.ids.buyer_legal = true;
+            for (Element legal : kids(party, "cac:PartyLegalEntity"))
+                if (!kid(legal, "cbc:CompanyID").absent()) d.ids.buyer_legal = true;
         }
     return d;
 }
@@ -267,7 +231,7 @@ void identifier_rules(const Document& d, const Category& c, Reporter& reporter) 
 
 void check_rate(const Category& c, Place place, RateRule rule, Element tax_category,
                 Reporter& reporter) {
-    Element percent = kid(tax_category, "Percent");
+    Element percent = kid(tax_category, "cbc:Percent");
     const Decimal rate = decimal_of(percent);
     if (rate_satisfied(rule, !percent.absent(), rate)) return;
     std::optional<std::string> text;
@@ -295,14 +259,14 @@ Decimal line_sum(const std::vector<Element>& lines, std::string_view code, const
     Decimal sum = Decimal::from_integer(0);
     for (Element line : lines) {
         bool code_match = false, rate_match = rate == nullptr;
-        for (Element item : kids(line, "Item"))
-            for (Element ctc : kids(item, "ClassifiedTaxCategory")) {
+        for (Element item : kids(line, "cac:Item"))
+            for (Element ctc : kids(item, "cac:ClassifiedTaxCategory")) {
                 if (code_of(ctc) == code) code_match = true;
-                if (rate && decimal_of(kid(ctc, "Percent")) == *rate) rate_match = true;
+                if (rate && decimal_of(kid(ctc, "cbc:Percent")) == *rate) rate_match = true;
             }
         if (!code_match || !rate_match) continue;
         if (any) *any = true;
-        Element amount = kid(line, "LineExtensionAmount");
+        Element amount = kid(line, "cbc:LineExtensionAmount");
         if (!amount.absent()) sum = sum + decimal_of(amount);
     }
     return sum;
@@ -314,12 +278,12 @@ Decimal allowance_sum(const std::vector<Element>& allowance_charges, bool is_cha
     for (Element ac : allowance_charges) {
         if (charge_indicator(ac) != std::optional<bool>(is_charge)) continue;
         bool code_match = false, rate_match = rate == nullptr;
-        for (Element tc : kids(ac, "TaxCategory")) {
+        for (Element tc : kids(ac, "cac:TaxCategory")) {
             if (code_of(tc) == code) code_match = true;
-            if (rate && decimal_of(kid(tc, "Percent")) == *rate) rate_match = true;
+            if (rate && decimal_of(kid(tc, "cbc:Percent")) == *rate) rate_match = true;
         }
         if (!code_match || !rate_match) continue;
-        Element amount = kid(ac, "Amount");
+        Element amount = kid(ac, "cbc:Amount");
         if (!amount.absent()) sum = sum + decimal_of(amount);
     }
     return sum;
@@ -342,12 +306,12 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
     for (const TaxCategoryRef* ref : select(d.breakdown_categories, with_code(code, true))) {
         Element tc = ref->element;
         Element subtotal = ref->owner;
-        Element taxable_element = kid(subtotal, "TaxableAmount");
-        Element tax_element = kid(subtotal, "TaxAmount");
+        Element taxable_element = kid(subtotal, "cbc:TaxableAmount");
+        Element tax_element = kid(subtotal, "cbc:TaxAmount");
         const Decimal taxable = decimal_of(taxable_element);
         const Decimal tax = decimal_of(tax_element);
         const std::string currency = currency_of(taxable_element, d);
-        Element percent = kid(tc, "Percent");
+        Element percent = kid(tc, "cbc:Percent");
 
         if (c.rated) {
             // -08, for the rate of this breakdown: some line, allowance or charge at that rate,
@@ -357,7 +321,7 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
                 bool at_rate_elsewhere = false;
                 for (const TaxCategoryRef& ac : d.allowance_charge_categories)
                     if (code_of(ac.element) == code &&
-                        decimal_of(kid(ac.element, "Percent")) == rate)
+                        decimal_of(kid(ac.element, "cbc:Percent")) == rate)
                         at_rate_elsewhere = true;
                 const Decimal charges =
                     allowance_sum(d.document_allowance_charges, true, code, &rate);
@@ -413,8 +377,8 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
         }
 
         // -10
-        Element reason = kid(tc, "TaxExemptionReason");
-        Element reason_code = kid(tc, "TaxExemptionReasonCode");
+        Element reason = kid(tc, "cbc:TaxExemptionReason");
+        Element reason_code = kid(tc, "cbc:TaxExemptionReasonCode");
         const bool has_reason = !reason.absent() || !reason_code.absent();
         if (has_reason != c.exemption_required)
             reporter.exemption(c, reason.text(), reason_code.text(),
@@ -427,14 +391,14 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
 void intra_community_rules(const Document& d, Reporter& reporter) {
     const auto breakdowns = select(d.breakdown_categories, with_code("K", true));
     if (breakdowns.empty()) return;
-    Element delivery = kid(d.root, "Delivery");
-    const std::string_view date = value(delivery, "ActualDeliveryDate");
-    Element period = kid(d.root, "InvoicePeriod");
+    Element delivery = kid(d.root, "cac:Delivery");
+    const std::string_view date = value(delivery, "cbc:ActualDeliveryDate");
+    Element period = kid(d.root, "cac:InvoicePeriod");
     if (date.size() <= 1 && period.first_child().absent())
         reporter.intra_community_delivery_date(breakdowns.front()->element);
     Element country = kid(
-        kid(kid(kid(delivery, "DeliveryLocation"), "Address"), "Country"),
-        "IdentificationCode");
+        kid(kid(kid(delivery, "cac:DeliveryLocation"), "cac:Address"), "cac:Country"),
+        "cbc:IdentificationCode");
     if (country.text().size() <= 1)
         reporter.intra_community_country(delivery.absent() ? breakdowns.front()->element : delivery);
 }
@@ -466,7 +430,7 @@ void split_payment_rules(const Document& d, Reporter& reporter) {
     const auto b_classified = select(d.classified, raw("B"));
     if (b_anywhere.empty() && b_classified.empty()) return;
     const Element b_at = !b_classified.empty() ? b_classified.front()->element : b_anywhere.front()->element;
-    for (Element code : all(d.root, "IdentificationCode"))
+    for (Element code : all(d.root, "cbc:IdentificationCode"))
         if (code.text() != "IT") {
             reporter.split_payment_country(normalize_space(code.text()), code);
             break;
