@@ -6,8 +6,7 @@
 
 namespace kolvaro::checks {
 
-void run_syntax_rules(const CheckContext& context, FindingSink& sink);    // rules_syntax.cpp
-void run_codelist_rules(const CheckContext& context, FindingSink& sink);  // rules_codelists.cpp
+void run_xml_rules(const CheckContext& context, FindingSink& sink);  // rules_xml.cpp
 
 // void run_core_rules(const CheckContext& context, FindingSink& sink);       // rules_core.cpp
 
@@ -17,16 +16,15 @@ void run_codelist_rules(const CheckContext& context, FindingSink& sink);  // rul
 
 const std::vector<RuleModule>& rule_modules() {
     static const std::vector<RuleModule> modules = {
-        {"rules_syntax", {"CII-SR", "CII-DT", "UBL-SR", "UBL-DT", "UBL-CR"}, run_syntax_rules},
-
-        {"rules_codelists", {"BR-CL"}, run_codelist_rules},
+        {"rules_xml", {"CII-SR", "CII-DT", "UBL-SR", "UBL-DT", "UBL-CR", "BR-CL"}, run_xml_rules},
 
         // {"rules_core", {"BR", "BR-CO", "BR-DEC"}, run_core_rules},
 
         // {"rules_vat", {"BR-S", "BR-Z", "BR-E", "BR-AE", "BR-IC", "BR-G", "BR-O", "BR-AF",
         //                "BR-AG", "BR-B"}, run_vat_rules},
 
-        // {"rules_xrechnung", {"BR-DE", "BR-DEX", "BR-DE-CVD", "BR-TMP"}, run_xrechnung_rules},
+        // {"rules_xrechnung", {"BR-DE", "BR-DEX", "BR-DE-CVD", "BR-DE-TMP", "BR-TMP", "BR-TMP-CVD"},
+        //  run_xrechnung_rules},
     };
     return modules;
 }

@@ -14,7 +14,7 @@
 // except std::bad_alloc.
 //
 // Values are small (an int64 coefficient inline) unless a number needs more digits; then the
-// coefficient is kept as decimal digits and the arithmetic is done by GMP. Thread-compatible:
+// coefficient lives in the text and the arithmetic is done by GMP. Thread-compatible:
 // a const Decimal may be read from any number of threads.
 
 #include <compare>
@@ -36,7 +36,8 @@ public:
     bool is_number() const { return kind_ != Kind::NotANumber; }
     explicit operator bool() const = delete;  // say is_number() or compare a value
 
-    // The text this value was parsed from; for computed values their canonical form.
+    // The text this value was parsed from; for computed values the exact result with all the
+    // fraction digits of its scale ("1.50" + "1.00" → "2.50").
     const std::string& text() const { return text_; }
 
     // Digits after the decimal point as written, trailing zeros included ("10.50" → 2,
@@ -84,8 +85,7 @@ private:
     Kind kind_ = Kind::NotANumber;
     bool negative_ = false;      // Big only; Small carries its sign in small_
     std::int32_t scale_ = 0;     // fraction digits of the coefficient, never negative
-    std::int64_t small_ = 0;     // the coefficient when Small
-    std::string big_;            // the coefficient's decimal digits (no sign) when Big
+    std::int64_t small_ = 0;     // the coefficient when Small; Big keeps its digits in text_
     std::string text_;
 
     friend struct DecimalAccess;
