@@ -251,6 +251,10 @@ void Reporter::taxable_amount(const Category& c, std::string_view rate, std::str
     std::string message;
     if (!model::Decimal::parse(declared).is_number() && normalize_space(declared).empty()) {
         message = subject + " fehlt.";
+    } else if (!has_lines && !rate.empty()) {
+        message = subject + " ist " + format_amount(declared, currency) +
+                  ", aber keine Rechnungsposition, kein Nachlass und kein Zuschlag trägt diese "
+                  "Kategorie zu diesem Satz.";
     } else if (!has_lines) {
         message = subject + " ist " + format_amount(declared, currency) +
                   "; die Rechnung enthält keine Rechnungsposition (BG-25), aus der er sich ergibt.";

@@ -94,8 +94,8 @@ public:
     void rate(const Category& c, Place place, RateRule rule, const std::optional<std::string>& rate,
               reader::Element element);
     // -08. `rate` is empty for the unrated categories. `computed` is what the lines, allowances
-    // and charges of the category add up to; `has_lines` false when the binding requires lines
-    // and there are none.
+    // and charges of the category add up to; `has_lines` false when nothing contributes (rated:
+    // nothing at that rate; unrated: the invoice has no lines, which the binding requires).
     void taxable_amount(const Category& c, std::string_view rate, std::string_view declared,
                         const model::Decimal& computed, std::string_view currency,
                         bool has_lines, reader::Element element);

@@ -3,8 +3,6 @@
 
 #include "checks/rules_xrechnung.hpp"
 
-#include <regex>
-
 #include "checks/xml_names.hpp"
 
 namespace kolvaro::checks {
@@ -165,9 +163,46 @@ bool iban_valid(std::string_view text) {
     return remainder == 1;
 }
 
+namespace {
+
+// A cursor over a text for the small fixed grammars below (no regex engine: their recursion
+// would grow with the input).
+struct Cursor {
+    std::string_view text;
+    std::size_t at = 0;
+    bool literal(std::string_view s) {
+        if (text.substr(at, s.size()) != s) return false;
+        at += s.size();
+        return true;
+    }
+    std::size_t digits() {
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - start;
+    }
+    // [0-9]+\.[0-9]{2}
+    bool amount() {
+        if (digits() == 0 || !literal(".")) return false;
+        return digits() == 2;
+    }
+    bool done() const { return at == text.size(); }
+};
+
+// #SKONTO#TAGE=[0-9]+#PROZENT=[0-9]+\.[0-9]{2}(#BASISBETRAG=-?[0-9]+\.[0-9]{2})?#
+bool skonto_line(std::string_view line) {
+    Cursor c{line};
+    if (!c.literal("#SKONTO#TAGE=") || c.digits() == 0 || !c.literal("#PROZENT=") || !c.amount())
+        return false;
+    if (c.literal("#BASISBETRAG=")) {
+        c.literal("-");
+        if (!c.amount()) return false;
+    }
+    return c.literal("#") && c.done();
+}
+
+}  // namespace
+
 std::optional<std::string> skonto_error(std::string_view terms) {
-    static const std::regex line_form(
-        R"(^#SKONTO#TAGE=[0-9]+#PROZENT=[0-9]+\.[0-9]{2}(#BASISBETRAG=-?[0-9]+\.[0-9]{2})?#$)");
     std::vector<std::string> lines;  // the lines that start with '#', normalized
     std::size_t start = 0;
     while (start <= terms.size()) {
@@ -181,7 +216,7 @@ std::optional<std::string> skonto_error(std::string_view terms) {
     }
     if (lines.empty()) return std::nullopt;
     for (const std::string& line : lines)
-        if (!std::regex_match(line, line_form)) return line;
+        if (!skonto_line(line)) return line;
     // After the last "#…#" on a line, only whitespace up to a line break may follow.
     std::size_t tail_start = 0;
     bool matched = false;
@@ -214,8 +249,22 @@ bool telephone_valid(std::string_view text) {
 }
 
 bool email_valid(std::string_view text) {
-    static const std::regex form(R"(^[^@\s]+@([^@.\s]+\.)+[^@.\s]+$)");
-    return std::regex_match(xml::normalize_space(text), form);
+    // [^@\s]+@([^@.\s]+\.)+[^@.\s]+ : one "@", a local part, and at least two domain labels.
+    const std::string address = xml::normalize_space(text);
+    const std::size_t at = address.find('@');
+    if (at == std::string::npos || at == 0 || address.find('@', at + 1) != std::string::npos) return false;
+    if (address.find(' ') != std::string::npos) return false;
+    const std::string_view domain = std::string_view(address).substr(at + 1);
+    std::size_t labels = 0, start = 0;
+    while (true) {
+        const std::size_t dot = domain.find('.', start);
+        const std::size_t end = dot == std::string_view::npos ? domain.size() : dot;
+        if (end == start) return false;
+        ++labels;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return labels >= 2;
 }
 
 bool url_valid(std::string_view text) {

@@ -310,6 +310,17 @@ TEST(XRechnungValues, Skonto) {
     EXPECT_TRUE(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2.00#Danke\n"));
 }
 
+// Megabyte-long values are judged, not recursed into.
+TEST(XRechnungValues, LongValues) {
+    const std::string hashes(1 << 20, '#');
+    EXPECT_TRUE(xrechnung::skonto_error(hashes));
+    EXPECT_TRUE(xrechnung::skonto_error("#SKONTO#TAGE=" + std::string(1 << 20, '1') + "#PROZENT=2.00#\n") ==
+                std::nullopt);
+    EXPECT_FALSE(xrechnung::email_valid(std::string(1 << 20, 'a') + "@"));
+    EXPECT_TRUE(xrechnung::email_valid("a@" + std::string(1 << 20, 'b') + ".de"));
+    EXPECT_FALSE(xrechnung::iban_valid("DE" + std::string(1 << 20, '7')));
+}
+
 TEST(XRechnungValues, ContactAndUrl) {
     EXPECT_TRUE(xrechnung::telephone_valid("+49 (0)30"));
     EXPECT_FALSE(xrechnung::telephone_valid("+49"));
