@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/content_tab.hpp"
-#include "app/invoice_viewer.hpp"
-#include "app/kolvaro_application.hpp"
+#include "app/tabs/content/content_tab.hpp"
+#include "app/window/invoice_viewer.hpp"
+#include "app/window/kolvaro_application.hpp"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "app/crash_log.hpp"
 #include "common/stacktrace.hpp"
+#include "diagnostics/crash_log.hpp"
 
 namespace kolvaro::outlook_drop {
 
-std::filesystem::path drop_log_path() { return app::log_directory() / DROP_LOG_FILE_NAME; }
+std::filesystem::path drop_log_path() { return diagnostics::log_directory() / DROP_LOG_FILE_NAME; }
 
 void append_drop_log(const std::filesystem::path& log, std::string_view message, bool timestamp) noexcept {
     try {
@@ -27,7 +27,7 @@ void append_drop_log(const std::filesystem::path& log, std::string_view message,
         }
         std::string line;
         if (timestamp) {
-            line.append(app::log_time_stamp()).append(" ");
+            line.append(diagnostics::log_time_stamp()).append(" ");
         }
         line.append(message).append(line_end);
         std::fwrite(line.data(), 1, line.size(), file);

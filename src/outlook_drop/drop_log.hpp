@@ -11,7 +11,7 @@ namespace kolvaro::outlook_drop {
 
 inline constexpr const char* DROP_LOG_FILE_NAME = "DragDrop-Protokoll.txt";
 
-// In the crash log's folder (app::log_directory(): "Kolvaro" under %LOCALAPPDATA%, else the
+// In the crash log's folder (diagnostics::log_directory(): "Kolvaro" under %LOCALAPPDATA%, else the
 // temporary directory). Computed anew at each call.
 std::filesystem::path drop_log_path();
 

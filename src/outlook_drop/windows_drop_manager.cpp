@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/crash_log.hpp"
+#include "diagnostics/crash_log.hpp"
 #include "outlook_drop/com_media.hpp"
 #include "outlook_drop/drop_log.hpp"
 #include "outlook_drop/payloads.hpp"
@@ -437,7 +437,7 @@ std::string WindowsDropManager::format_diagnostic(IDataObject* data, const std::
     for (const auto& note : notes) {
         quoted_notes.push_back(quoted(note));
     }
-    return app::log_time_stamp() + " Native-OLE-Fehler=" + error_detail(error) + "; Formate=[" +
+    return diagnostics::log_time_stamp() + " Native-OLE-Fehler=" + error_detail(error) + "; Formate=[" +
            join(quoted_notes, ", ") + "]";
 }
 

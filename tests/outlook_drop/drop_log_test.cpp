@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 
 #include "outlook_drop/payloads.hpp"
+#include "test_files.hpp"
 
 namespace fs = std::filesystem;
 using namespace kolvaro::outlook_drop;
@@ -29,12 +29,8 @@ std::string read_file(const fs::path& path) {
 
 class DropLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("kolvaro-droplog-" + std::to_string(random()));
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    kolvaro::test::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(DropLog, AppendsStampedLinesAndCreatesMissingFolders) {

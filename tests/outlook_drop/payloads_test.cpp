@@ -4,10 +4,10 @@
 
 #include <fstream>
 #include <optional>
-#include <random>
 
 #include "outlook_drop/text.hpp"
 #include "payload_bytes.hpp"
+#include "test_files.hpp"
 
 namespace fs = std::filesystem;
 using namespace kolvaro::outlook_drop;
@@ -290,17 +290,12 @@ TEST(Suffix, FollowsTheLastDotRule) {
 
 class UniqueDestination : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("kolvaro-unique-" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    kolvaro::test::TempDir temp_;
+    const fs::path dir_ = temp_.path();
     void touch(const std::string& name) const { std::ofstream(dir_ / text::path_from_utf8(name)) << "x"; }
     std::string unique(std::string_view name) const {
         return text::path_to_utf8(unique_destination(dir_, name).lexically_relative(dir_));
     }
-    fs::path dir_;
 };
 
 TEST_F(UniqueDestination, TakesTheNameOrCountsFromTwo) {

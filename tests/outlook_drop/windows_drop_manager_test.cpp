@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <map>
-#include <random>
 #include <regex>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "outlook_drop/text.hpp"
 #include "payload_bytes.hpp"
 #include "test_data_object.hpp"
+#include "test_files.hpp"
 
 namespace fs = std::filesystem;
 using namespace kolvaro::outlook_drop;
@@ -93,8 +93,6 @@ struct Seen {
 class WindowsDrop : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        base_ = fs::temp_directory_path() / ("kolvaro-drop-" + std::to_string(random()));
         drop_dir_ = base_ / "Kolvaro-Outlook-test";
         log_ = base_ / "log" / "DragDrop-Protokoll.txt";
         window_a_ = hidden_window();
@@ -113,8 +111,6 @@ protected:
         data_->Release();
         DestroyWindow(window_a_);
         DestroyWindow(window_b_);
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
     }
 
     void make_manager(std::vector<ToolkitHost::Widget> widgets = {}) {
@@ -195,7 +191,9 @@ protected:
     }
 
     int widgets_[4] = {};
-    fs::path base_, drop_dir_, log_;
+    kolvaro::test::TempDir temp_;
+    const fs::path base_ = temp_.path();
+    fs::path drop_dir_, log_;
     HWND window_a_ = nullptr, window_b_ = nullptr;
     TestHost host_;
     TestDataObject* data_ = nullptr;

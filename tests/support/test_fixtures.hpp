@@ -1,5 +1,6 @@
 #pragma once
-// Fixtures the test suites share: temporary folders, file bytes and PDFs made with qpdf.
+// PDFs made with qpdf for the test suites; file bytes and temporary folders come from
+// test_files.hpp.
 
 #include <qpdf/QPDF.hh>
 
@@ -10,31 +11,12 @@
 #include <utility>
 #include <vector>
 
-namespace kolvaro::test {
+#include "test_files.hpp"
 
-namespace fs = std::filesystem;
+namespace kolvaro::test {
 
 // Files to embed, in this order: name, bytes.
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-std::string read_bytes(const fs::path& path);
-// Replaces whatever is at `path`; returns `path`.
-fs::path write_bytes(const fs::path& path, std::string_view bytes);
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path file(std::string_view name, std::string_view content) const;
-
-private:
-    fs::path path_;
-};
 
 // Pieces for tests that lay out the rest of the document themselves.
 

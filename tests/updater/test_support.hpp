@@ -1,5 +1,5 @@
 #pragma once
-// What the updater tests share: temporary folders, a certificate authority made with the openssl
+// What the updater tests share: a certificate authority made with the openssl
 // command for each test process, and the HTTPS server of https_server.py on a free port.
 
 #include <filesystem>
@@ -10,27 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_files.hpp"
 #include "updater/updater.hpp"
 
 namespace kolvaro::updater::test {
 
-// A fresh folder, removed with its contents at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    // The names of the entries, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path path_;
-};
-
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
+// Temporary folders and file bytes as every suite has them (tests/support/test_files.hpp).
+using kolvaro::test::TempDir;
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    kolvaro::test::write_bytes(path, bytes);
+}
+inline std::string read_file(const std::filesystem::path& path) { return kolvaro::test::read_bytes(path); }
 std::string sha256_hex(std::string_view bytes);
 
 // Runs a program directly and returns its exit status (-1 when it did not end normally).

@@ -1,0 +1,83 @@
+#include "app/platform/platform.hpp"
+
+#include <string>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "common/error.hpp"
+
+namespace kolvaro::app {
+namespace {
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                        nullptr);
+    return text;
+}
+
+// The system's own text for an error code, in the user's language.
+std::string system_message(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+    if (buffer) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "Fehlercode " + std::to_string(code) : narrow(text);
+}
+
+}  // namespace
+
+void enable_windows_dpi_awareness() {
+    // shcore.dll exists from Windows 8.1 on; looked up at run time so that its absence is harmless.
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    if (!shcore) {
+        return;
+    }
+    using GetAwareness = HRESULT(WINAPI*)(HANDLE, int*);
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    const auto get_awareness =
+        reinterpret_cast<GetAwareness>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+    const auto set_awareness =
+        reinterpret_cast<SetAwareness>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    int current = 0;  // PROCESS_DPI_UNAWARE
+    if (get_awareness && set_awareness && SUCCEEDED(get_awareness(nullptr, &current)) && current == 0) {
+        set_awareness(1);  // PROCESS_SYSTEM_DPI_AWARE
+    }
+    FreeLibrary(shcore);
+}
+
+void open_with_associated_program(const std::filesystem::path& path) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, nullptr, path.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) {
+        return;
+    }
+    switch (result) {
+    case SE_ERR_NOASSOC:
+        throw Error("Für diesen Dateityp ist kein Programm zugeordnet.");
+    case SE_ERR_ASSOCINCOMPLETE:
+        throw Error("Die Zuordnung dieses Dateityps zu einem Programm ist unvollständig.");
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        throw Error("Die Datei wurde nicht gefunden.");
+    case SE_ERR_ACCESSDENIED:
+        throw Error("Der Zugriff auf die Datei wurde verweigert.");
+    default:
+        throw Error(system_message(GetLastError()));
+    }
+}
+
+}  // namespace kolvaro::app

@@ -1,0 +1,83 @@
+#include "app/tabs/attachments/attachments_model.hpp"
+
+#include "app/tabs/attachments/attachment_texts.hpp"
+#include "app/window/qt_text.hpp"
+#include "pdf_preview/preview_sources.hpp"
+
+namespace kolvaro::app {
+
+AttachmentsModel::AttachmentsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void AttachmentsModel::populate(const reader::InvoiceDocument& document) {
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(document.attachments.size());
+    for (const reader::EmbeddedFile& file : document.attachments) {
+        rows_.push_back({pdf_preview::display_filename(file.name), format_size(file.data.size()),
+                         pdf_preview::attachment_kind(file.name, document.xml_name)});
+    }
+    endResetModel();
+}
+
+void AttachmentsModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+int AttachmentsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int AttachmentsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnsCount; }
+
+QVariant AttachmentsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case Name:
+            return to_qstring(row.name);
+        case Size:
+            return to_qstring(row.size);
+        case Kind:
+            return to_qstring(row.kind);
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == Size) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    return {};
+}
+
+QVariant AttachmentsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case Name:
+            return QStringLiteral("Dateiname");
+        case Size:
+            return QStringLiteral("Größe");
+        case Kind:
+            return QStringLiteral("Art");
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::Alignment((section == Size ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    }
+    return {};
+}
+
+Qt::ItemFlags AttachmentsModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace kolvaro::app

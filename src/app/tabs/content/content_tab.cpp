@@ -1,0 +1,112 @@
+#include "app/tabs/content/content_tab.hpp"
+
+#include <utility>
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/tabs/content/content_tree_model.hpp"
+#include "app/tabs/tree/tree_search.hpp"
+#include "app/tabs/tree/tree_view.hpp"
+#include "app/window/qt_text.hpp"
+
+namespace kolvaro::app {
+
+ContentTab::ContentTab(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("content_tab"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* const bar = new QWidget(this);
+    auto* const bar_layout = new QHBoxLayout(bar);
+    bar_layout->setContentsMargins(6, 6, 6, 6);
+    bar_layout->setSpacing(0);
+    bar_layout->addWidget(new QLabel(QStringLiteral("Suchen:"), bar));
+    bar_layout->addSpacing(6);
+    search_field_ = new QLineEdit(bar);
+    search_field_->setObjectName(QStringLiteral("search_field"));
+    search_field_->setFixedWidth(search_field_->fontMetrics().averageCharWidth() * 38 + 8);
+    bar_layout->addWidget(search_field_);
+    bar_layout->addSpacing(4);
+    search_button_ = new QPushButton(QStringLiteral("Weitersuchen"), bar);
+    bar_layout->addWidget(search_button_);
+    bar_layout->addStretch(1);
+    auto* const note = new QLabel(QStringLiteral("Diese Ansicht enthält jedes XML-Element und jedes Attribut."), bar);
+    note->setStyleSheet(QStringLiteral("color: #4B5563;"));
+    bar_layout->addWidget(note);
+    layout->addWidget(bar);
+
+    tree_ = new InvoiceTreeView({{390, 220}, {520, 180}, {260, 150}}, this);
+    tree_->setObjectName(QStringLiteral("content_tree"));
+    model_ = new ContentTreeModel(tree_);
+    tree_->setModel(model_);
+    layout->addWidget(tree_, 1);
+}
+
+void ContentTab::open_initial_rows() {
+    for (const auto id : model_->initially_open_rows()) tree_->expand(model_->index_of(id));
+}
+
+void ContentTab::show_welcome_rows() {
+    model_->show_fixed_rows({
+        {TreeShape::NONE, "XML- oder ZUGFeRD-PDF öffnen", false, {}, {}, true, true},
+        {0, "Datei auswählen oder hineinziehen", true,
+         "XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen.", {}, false, false},
+    });
+    open_initial_rows();
+}
+
+void ContentTab::show_no_xml_rows(const std::filesystem::path& source_path) {
+    model_->show_fixed_rows({
+        {TreeShape::NONE, "Keine eingebettete Rechnungs-XML", true,
+         "Die PDF-Datei wird angezeigt, enthält aber keine auswertbare Rechnungs-XML.", {}, true, true},
+        {0, "Originaldatei", true, to_utf8(path_to_qstring(source_path.filename())), {}, false, false},
+    });
+    open_initial_rows();
+}
+
+void ContentTab::insert_readable_element(std::shared_ptr<const reader::XmlTree> tree,
+                                         std::shared_ptr<const TreeShape> shape) {
+    model_->show_elements(std::move(tree), std::move(shape));
+    open_initial_rows();
+}
+
+void ContentTab::clear_tree() { model_->clear(); }
+
+void ContentTab::reset_search() {
+    search_hits_.clear();
+    search_index_ = -1;
+}
+
+std::optional<QString> ContentTab::find_next() {
+    const QString typed = search_field_->text();
+    const std::string query = fold_case(to_utf8(typed.trimmed()));
+    if (query.empty()) return std::nullopt;
+
+    auto hits = model_->search_index().find(query);
+    if (hits != search_hits_) {
+        search_hits_ = std::move(hits);
+        search_index_ = -1;
+    }
+    if (search_hits_.empty()) {
+        return QStringLiteral("Keine Treffer für „%1“").arg(typed);
+    }
+    search_index_ = (search_index_ + 1) % static_cast<int>(search_hits_.size());
+    reveal(search_hits_[static_cast<std::size_t>(search_index_)]);
+    return QStringLiteral("Treffer %1 von %2").arg(search_index_ + 1).arg(static_cast<qsizetype>(search_hits_.size()));
+}
+
+void ContentTab::reveal(std::uint32_t id) {
+    const QModelIndex hit = model_->index_of(id);
+    for (QModelIndex at = hit.parent(); at.isValid(); at = at.parent()) tree_->expand(at);
+    // Selecting moves no keyboard focus: Return in the search field goes on to the next hit.
+    tree_->selectionModel()->setCurrentIndex(hit, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tree_->scrollTo(hit);
+}
+
+}  // namespace kolvaro::app

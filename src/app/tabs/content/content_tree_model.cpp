@@ -1,0 +1,210 @@
+#include "app/tabs/content/content_tree_model.hpp"
+
+#include <utility>
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+#include "app/window/qt_text.hpp"
+#include "app/window/window_style.hpp"
+#include "labels/labels.hpp"
+
+namespace kolvaro::app {
+namespace {
+
+constexpr std::string_view SEPARATOR = " · ";
+
+QFont section_font() {
+    // Only family and weight: size and the rest come from the view's font.
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI Semibold"), QStringLiteral("Segoe UI")});
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+}  // namespace
+
+std::string attribute_text(reader::Element element) {
+    std::string text;
+    const auto count = element.attribute_count();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto attribute = element.attribute(i);
+        const auto local = reader::local_name(attribute.name);
+        if (i > 0) text += SEPARATOR;
+        text += labels::attribute_label(local);
+        text += ": ";
+        text += labels::explain_attribute(local, attribute.value);
+    }
+    return text;
+}
+
+ContentTreeModel::ContentTreeModel(QObject* parent) : ShapedTreeModel(parent) {}
+
+void ContentTreeModel::reset_caches() {
+    labels_.clear();
+    folded_labels_.clear();
+    folded_label_ready_.clear();
+    search_index_.reset();
+}
+
+void ContentTreeModel::show_elements(std::shared_ptr<const reader::XmlTree> tree,
+                                     std::shared_ptr<const TreeShape> shape) {
+    beginResetModel();
+    reset_caches();
+    fixed_rows_.clear();
+    tree_ = std::move(tree);
+    set_shape(std::move(shape));
+    endResetModel();
+}
+
+void ContentTreeModel::show_fixed_rows(std::vector<FixedRow> rows) {
+    beginResetModel();
+    reset_caches();
+    tree_.reset();
+    fixed_rows_ = std::move(rows);
+    std::vector<std::uint32_t> parents;
+    parents.reserve(fixed_rows_.size());
+    for (const auto& row : fixed_rows_) parents.push_back(row.parent);
+    set_shape(std::make_shared<const TreeShape>(std::move(parents)));
+    endResetModel();
+}
+
+void ContentTreeModel::clear() {
+    beginResetModel();
+    reset_caches();
+    tree_.reset();
+    fixed_rows_.clear();
+    set_shape(nullptr);
+    endResetModel();
+}
+
+std::vector<std::uint32_t> ContentTreeModel::initially_open_rows() const {
+    std::vector<std::uint32_t> open;
+    if (tree_) {
+        const auto root = tree_->root();
+        if (!root) return open;
+        open.push_back(root.index());
+        for (auto child = root.first_child(); child; child = child.next_sibling()) {
+            if (child.child_count() > 0) open.push_back(child.index());
+        }
+        return open;
+    }
+    for (std::uint32_t id = 0; id < fixed_rows_.size(); ++id) {
+        if (fixed_rows_[id].open) open.push_back(id);
+    }
+    return open;
+}
+
+bool ContentTreeModel::is_section(std::uint32_t id) const {
+    if (tree_) {
+        const auto& node = tree_->node(id);
+        return node.child_count > 0 && node.depth <= 2;
+    }
+    return fixed_rows_[id].section;
+}
+
+const QString& ContentTreeModel::label(std::uint32_t name_id) const {
+    if (name_id >= labels_.size()) labels_.resize(name_id + 1);
+    QString& label = labels_[name_id];
+    if (label.isNull()) label = to_qstring(labels::humanize_identifier(tree_->local_of(name_id)));
+    return label;
+}
+
+const std::string& ContentTreeModel::folded_label(std::uint32_t name_id) const {
+    if (name_id >= folded_labels_.size()) {
+        folded_labels_.resize(name_id + 1);
+        folded_label_ready_.resize(name_id + 1, false);
+    }
+    if (!folded_label_ready_[name_id]) {
+        folded_labels_[name_id] = fold_case(labels::humanize_identifier(tree_->local_of(name_id)));
+        folded_label_ready_[name_id] = true;
+    }
+    return folded_labels_[name_id];
+}
+
+std::string ContentTreeModel::row_search_text(std::uint32_t id) const {
+    if (tree_) {
+        const auto element = tree_->element(id);
+        return labels::humanize_identifier(element.local()) + ' ' + labels::format_display_value(element) + ' ' +
+               attribute_text(element);
+    }
+    const auto& row = fixed_rows_[id];
+    return row.has_values ? row.label + ' ' + row.value + ' ' + row.attributes : row.label;
+}
+
+void ContentTreeModel::append_folded_search_text(std::uint32_t id, std::string& out) const {
+    if (!tree_) {
+        append_folded(out, row_search_text(id));
+        return;
+    }
+    const auto element = tree_->element(id);
+    out += folded_label(tree_->node(id).name);
+    out += ' ';
+    append_folded(out, labels::format_display_value(element));
+    out += ' ';
+    if (element.attribute_count() > 0) append_folded(out, attribute_text(element));
+}
+
+const SearchIndex& ContentTreeModel::search_index() const {
+    if (!search_index_) {
+        auto index = std::make_unique<SearchIndex>();
+        const auto rows = total_rows();
+        for (std::uint32_t id = 0; id < rows; ++id) {
+            index->begin_row();
+            append_folded_search_text(id, index->text());
+        }
+        index->finish();
+        search_index_ = std::move(index);
+    }
+    return *search_index_;
+}
+
+int ContentTreeModel::columnCount(const QModelIndex& /*parent*/) const { return COLUMN_COUNT; }
+
+QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const auto id = id_of(index);
+    switch (role) {
+        case Qt::DisplayRole:
+            if (tree_) {
+                const auto element = tree_->element(id);
+                switch (index.column()) {
+                    case LABEL_COLUMN: return label(tree_->node(id).name);
+                    case VALUE_COLUMN: return to_qstring(labels::format_display_value(element));
+                    case ATTRIBUTES_COLUMN: return to_qstring(attribute_text(element));
+                    default: return {};
+                }
+            } else {
+                const auto& row = fixed_rows_[id];
+                switch (index.column()) {
+                    case LABEL_COLUMN: return to_qstring(row.label);
+                    case VALUE_COLUMN: return to_qstring(row.value);
+                    case ATTRIBUTES_COLUMN: return to_qstring(row.attributes);
+                    default: return {};
+                }
+            }
+        case Qt::BackgroundRole:
+            if (is_section(id)) return QBrush(QColor(QString::fromUtf8(LIGHT_BLUE)));
+            return {};
+        case Qt::FontRole:
+            if (is_section(id)) return section_font();
+            return {};
+        case ROW_HAS_VALUES_ROLE:
+            return tree_ ? true : fixed_rows_[id].has_values;
+        default:
+            return {};
+    }
+}
+
+QVariant ContentTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case LABEL_COLUMN: return QStringLiteral("Angabe");
+        case VALUE_COLUMN: return QStringLiteral("Wert");
+        case ATTRIBUTES_COLUMN: return QStringLiteral("Zusatzangaben");
+        default: return {};
+    }
+}
+
+}  // namespace kolvaro::app

@@ -1,0 +1,742 @@
+#include "app/tabs/raw_xml/raw_xml_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace kolvaro::app {
+namespace {
+
+constexpr qint64 TAB_WIDTH = 8;
+constexpr qreal MARGIN = 4;                   // as QPlainTextEdit's document margin
+constexpr std::size_t LONG_LINE = 16 * 1024;  // from here on a line gets column marks
+constexpr std::size_t MARK_SPACING = 4096;
+constexpr qint64 KEY_COLUMNS = 4;    // Left and Right
+constexpr qint64 WHEEL_COLUMNS = 3;  // per wheel line, sideways
+constexpr int DRAG_SCROLL_MS = 40;
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The boundary after the code point starting at `at`; a stray byte counts as one code point.
+std::size_t next_boundary(std::string_view text, std::size_t at, std::size_t end) {
+    ++at;
+    while (at < end && is_continuation(text[at])) ++at;
+    return at;
+}
+
+std::size_t previous_boundary(std::string_view text, std::size_t at, std::size_t begin) {
+    --at;
+    while (at > begin && is_continuation(text[at])) --at;
+    return at;
+}
+
+qint64 column_after(char c, qint64 column) {
+    return c == '\t' ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
+}
+
+// The column reached at `to` when `from` is at `column`: tabs found by memchr, the runs between
+// them counted by their lead bytes, which is what keeps a 50 MB line quick.
+qint64 columns_through(std::string_view text, std::size_t from, std::size_t to, qint64 column) {
+    const char* p = text.data() + from;
+    const char* const end = text.data() + to;
+    while (p < end) {
+        const auto* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
+        const char* const run_end = tab ? tab : end;
+        qint64 leads = 0;
+        for (; p < run_end; ++p) {
+            leads += is_continuation(*p) ? 0 : 1;
+        }
+        column += leads;
+        if (!tab) {
+            break;
+        }
+        column = (column / TAB_WIDTH + 1) * TAB_WIDTH;
+        p = tab + 1;
+    }
+    return column;
+}
+
+// Lenient: a malformed sequence yields its lead byte, which only matters for word selection.
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t end) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return lead;
+    }
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if (at + static_cast<std::size_t>(i) >= end || !is_continuation(text[at + static_cast<std::size_t>(i)])) {
+            return lead;
+        }
+        c = (c << 6) | (static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0x3F);
+    }
+    return c;
+}
+
+bool is_word_char(char32_t c) { return c == U'_' || QChar::isLetterOrNumber(c); }
+
+}  // namespace
+
+RawXmlView::RawXmlView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setCursor(Qt::IBeamCursor);
+    update_metrics();
+    show_text({}, nullptr);
+}
+
+RawXmlView::~RawXmlView() = default;
+
+// --- text -----------------------------------------------------------------------------------
+
+void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> owner) {
+    show_text(utf8, std::move(owner));
+}
+
+void RawXmlView::set_text(std::string utf8) {
+    auto held = std::make_shared<const std::string>(std::move(utf8));
+    const std::string_view text = *held;
+    show_text(text, std::move(held));
+}
+
+void RawXmlView::clear() { show_text({}, nullptr); }
+
+void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner) {
+    if (utf8.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Der Text ist zu groß für die Anzeige.");
+    }
+    // The old text and its index go first, so that two large texts are never held together here.
+    starts_ = {};
+    marks_ = {};
+    owner_ = std::move(owner);
+    text_ = utf8;
+    max_columns_ = -1;
+    anchor_ = cursor_ = 0;
+    dragging_ = false;
+    drag_scroll_.stop();
+    h_offset_ = 0;
+    index_lines();
+    update_scroll_bars();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void RawXmlView::index_lines() {
+    starts_.push_back(0);
+    const char* const data = text_.data();
+    const char* const end = data + text_.size();
+    const auto find = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    // Two memchr cursors, so that CR LF files index as fast as LF ones and a lone CR still
+    // breaks the line.
+    const char* cr = find(data, '\r');
+    const char* lf = find(data, '\n');
+    while (cr != end || lf != end) {
+        const char* after = std::min(cr, lf) + 1;
+        if (cr < lf && after == lf) {
+            ++after;
+        }
+        starts_.push_back(static_cast<std::uint32_t>(after - data));
+        if (cr < after) {
+            cr = find(after, '\r');
+        }
+        if (lf < after) {
+            lf = find(after, '\n');
+        }
+    }
+    starts_.shrink_to_fit();
+}
+
+QString RawXmlView::text() const { return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())); }
+
+QString RawXmlView::line_text(qsizetype line) const {
+    const std::size_t begin = line_begin(line);
+    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(line_end(line) - begin));
+}
+
+std::size_t RawXmlView::line_end(qsizetype line) const {
+    const std::size_t begin = line_begin(line);
+    if (line + 1 >= line_count()) {
+        return text_.size();
+    }
+    std::size_t end = line_begin(line + 1);
+    if (end > begin && text_[end - 1] == '\n') {
+        --end;
+    }
+    if (end > begin && text_[end - 1] == '\r') {
+        --end;
+    }
+    return end;
+}
+
+qsizetype RawXmlView::line_of(std::size_t offset) const {
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return static_cast<qsizetype>(it - starts_.begin()) - 1;
+}
+
+// --- columns --------------------------------------------------------------------------------
+
+const std::vector<RawXmlView::Mark>& RawXmlView::marks(qsizetype line) const {
+    const auto [it, inserted] = marks_.try_emplace(line);
+    if (inserted) {
+        auto& out = it->second;
+        const std::size_t end = line_end(line);
+        std::size_t at = line_begin(line);
+        qint64 column = 0;
+        out.push_back({at, column});
+        while (end - at > MARK_SPACING) {
+            std::size_t next = at + MARK_SPACING;
+            while (next < end && is_continuation(text_[next])) {
+                ++next;
+            }
+            column = columns_through(text_, at, next, column);
+            at = next;
+            out.push_back({at, column});
+        }
+    }
+    return it->second;
+}
+
+RawXmlView::Mark RawXmlView::mark_before_column(qsizetype line, qint64 column) const {
+    if (line_end(line) - line_begin(line) < LONG_LINE) {
+        return {line_begin(line), 0};
+    }
+    const auto& all = marks(line);
+    const auto it = std::upper_bound(all.begin(), all.end(), column,
+                                     [](qint64 c, const Mark& mark) { return c < mark.column; });
+    return it == all.begin() ? all.front() : *(it - 1);
+}
+
+RawXmlView::Mark RawXmlView::mark_before_byte(qsizetype line, std::size_t offset) const {
+    if (line_end(line) - line_begin(line) < LONG_LINE) {
+        return {line_begin(line), 0};
+    }
+    const auto& all = marks(line);
+    const auto it = std::upper_bound(all.begin(), all.end(), offset,
+                                     [](std::size_t o, const Mark& mark) { return o < mark.byte; });
+    return it == all.begin() ? all.front() : *(it - 1);
+}
+
+qint64 RawXmlView::column_of(qsizetype line, std::size_t offset) const {
+    offset = std::min(offset, line_end(line));
+    const Mark mark = mark_before_byte(line, offset);
+    return columns_through(text_, mark.byte, offset, mark.column);
+}
+
+qint64 RawXmlView::max_columns() const {
+    if (max_columns_ < 0) {
+        qint64 widest = 0;
+        for (qsizetype line = 0; line < line_count(); ++line) {
+            widest = std::max(widest, columns_through(text_, line_begin(line), line_end(line), 0));
+        }
+        max_columns_ = widest;
+    }
+    return max_columns_;
+}
+
+// --- geometry -------------------------------------------------------------------------------
+
+void RawXmlView::update_metrics() {
+    // Measured over a run so that the painter's rounding of glyph advances is included.
+    const QFontMetricsF metrics(font(), viewport());
+    cell_width_ = metrics.horizontalAdvance(QString(100, QLatin1Char('x'))) / 100.0;
+    if (!(cell_width_ > 0)) {
+        cell_width_ = 1;
+    }
+    const QFontMetrics whole(font(), viewport());
+    line_height_ = std::max(1, whole.lineSpacing());
+    ascent_ = whole.ascent();
+    advances_.clear();
+}
+
+qreal RawXmlView::glyph_advance(char32_t c) const {
+    const auto it = advances_.find(c);
+    if (it != advances_.end()) {
+        return it->second;
+    }
+    const qreal advance = QFontMetricsF(font(), viewport()).horizontalAdvance(QString::fromUcs4(&c, 1));
+    advances_.emplace(c, advance);
+    return advance;
+}
+
+int RawXmlView::visible_lines() const {
+    return std::max(1, static_cast<int>((viewport()->height() - MARGIN) / line_height_));
+}
+
+qint64 RawXmlView::visible_columns() const {
+    return std::max<qint64>(1, static_cast<qint64>(std::ceil((viewport()->width() - MARGIN) / cell_width_)));
+}
+
+void RawXmlView::update_scroll_bars() {
+    QScrollBar* const bar = verticalScrollBar();
+    const int lines = visible_lines();
+    bar->setRange(0, std::max(0, static_cast<int>(std::min<qsizetype>(line_count() - lines,
+                                                                       std::numeric_limits<int>::max()))));
+    bar->setPageStep(lines);
+    bar->setSingleStep(1);
+}
+
+int RawXmlView::first_visible_line() const { return verticalScrollBar()->value(); }
+
+QRectF RawXmlView::cell_rect(qsizetype line, qint64 column) const {
+    return QRectF(MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_,
+                  MARGIN + static_cast<qreal>(line - first_visible_line()) * line_height_, cell_width_,
+                  line_height_);
+}
+
+void RawXmlView::set_horizontal_offset(qint64 columns) {
+    // The widest line is measured only once somebody looks to the right.
+    const qint64 limit = columns > 0 ? std::max<qint64>(0, max_columns() + 1 - visible_columns()) : 0;
+    columns = std::clamp<qint64>(columns, 0, limit);
+    if (columns != h_offset_) {
+        h_offset_ = columns;
+        viewport()->update();
+    }
+}
+
+std::size_t RawXmlView::offset_at(QPointF point, bool nearest) const {
+    const qsizetype line = std::clamp<qsizetype>(
+        first_visible_line() + static_cast<qsizetype>(std::floor((point.y() - MARGIN) / line_height_)), 0,
+        line_count() - 1);
+    const std::size_t end = line_end(line);
+    const qreal column = static_cast<qreal>(h_offset_) + (point.x() - MARGIN) / cell_width_;
+    if (column <= 0) {
+        return line_begin(line);
+    }
+    const Mark mark = mark_before_column(line, static_cast<qint64>(column));
+    std::size_t at = mark.byte;
+    qint64 c = mark.column;
+    while (at < end) {
+        const qint64 next = column_after(text_[at], c);
+        if (nearest ? column < static_cast<qreal>(c + next) / 2 : column < static_cast<qreal>(next)) {
+            return at;
+        }
+        c = next;
+        at = next_boundary(text_, at, end);
+    }
+    return end;
+}
+
+// --- selection ------------------------------------------------------------------------------
+
+void RawXmlView::set_selection(std::size_t anchor, std::size_t cursor) {
+    if (anchor != anchor_ || cursor != cursor_) {
+        anchor_ = anchor;
+        cursor_ = cursor;
+        viewport()->update();
+    }
+}
+
+QString RawXmlView::selected_text() const {
+    const std::size_t from = std::min(anchor_, cursor_);
+    const std::size_t to = std::max(anchor_, cursor_);
+    return QString::fromUtf8(text_.data() + from, static_cast<qsizetype>(to - from));
+}
+
+void RawXmlView::select_all() { set_selection(0, text_.size()); }
+
+void RawXmlView::copy() const {
+    if (has_selection()) {
+        QGuiApplication::clipboard()->setText(selected_text());
+    }
+}
+
+void RawXmlView::select_word_at(std::size_t offset) {
+    const qsizetype line = line_of(offset);
+    const std::size_t begin = line_begin(line);
+    const std::size_t end = line_end(line);
+    if (offset >= end) {
+        set_selection(end, end);
+        return;
+    }
+    std::size_t from = offset;
+    std::size_t to = next_boundary(text_, offset, end);
+    if (is_word_char(code_point_at(text_, offset, end))) {
+        while (from > begin) {
+            const std::size_t before = previous_boundary(text_, from, begin);
+            if (!is_word_char(code_point_at(text_, before, end))) {
+                break;
+            }
+            from = before;
+        }
+        while (to < end && is_word_char(code_point_at(text_, to, end))) {
+            to = next_boundary(text_, to, end);
+        }
+    }
+    set_selection(from, to);
+}
+
+QMenu* RawXmlView::create_context_menu(QWidget* parent) {
+    auto* const menu = new QMenu(parent);
+    QAction* const copy_action = menu->addAction(QStringLiteral("Kopieren"), this, [this] { copy(); });
+    copy_action->setShortcut(QKeySequence::Copy);
+    copy_action->setEnabled(has_selection());
+    QAction* const all_action = menu->addAction(QStringLiteral("Alles auswählen"), this, [this] { select_all(); });
+    all_action->setShortcut(QKeySequence::SelectAll);
+    all_action->setEnabled(!text_.empty());
+    return menu;
+}
+
+// --- events ---------------------------------------------------------------------------------
+
+bool RawXmlView::event(QEvent* event) {
+    // Copy and select all belong to the view while it has the focus, whatever the window binds.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* const key = static_cast<QKeyEvent*>(event);
+        if (key == QKeySequence::Copy || key == QKeySequence::SelectAll) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void RawXmlView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        update_metrics();
+        update_scroll_bars();
+        viewport()->update();
+    }
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void RawXmlView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    update_scroll_bars();
+    if (h_offset_ > 0) {
+        set_horizontal_offset(h_offset_);
+    }
+}
+
+void RawXmlView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void RawXmlView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setFont(font());
+    painter.setClipRect(QRectF(MARGIN, 0, viewport()->width() - MARGIN, viewport()->height()), Qt::IntersectClip);
+    const QColor text_colour = palette().color(QPalette::Text);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor highlighted_text = palette().color(QPalette::HighlightedText);
+    const std::size_t sel_begin = std::min(anchor_, cursor_);
+    const std::size_t sel_end = std::max(anchor_, cursor_);
+
+    const qint64 first_column = h_offset_;
+    const qint64 last_column = h_offset_ + visible_columns() + 1;  // the cell cut by the right edge too
+    const int first = first_visible_line();
+    const QRect area = event->rect();
+    const auto x_of = [&](qint64 column) { return MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_; };
+    std::vector<Segment> segments;
+    const auto draw_segments = [&](qreal baseline, const QColor& colour) {
+        painter.setPen(colour);
+        for (const Segment& segment : segments) {
+            const qreal x = x_of(segment.column);
+            if (segment.advance < 0) {
+                painter.drawText(QPointF(x, baseline), segment.text);
+            } else if (segment.advance > cell_width_) {
+                // Wider than a cell (an emoji, a CJK character): squeezed into it.
+                painter.save();
+                painter.translate(x, baseline);
+                painter.scale(cell_width_ / segment.advance, 1);
+                painter.drawText(QPointF(0, 0), segment.text);
+                painter.restore();
+            } else {
+                painter.drawText(QPointF(x + (cell_width_ - segment.advance) / 2, baseline), segment.text);
+            }
+        }
+    };
+
+    for (qsizetype line = first; line < line_count(); ++line) {
+        const qreal top = MARGIN + static_cast<qreal>(line - first) * line_height_;
+        if (top > area.bottom()) {
+            break;
+        }
+        if (top + line_height_ < area.top()) {
+            continue;
+        }
+        const std::size_t begin = line_begin(line);
+        const std::size_t end = line_end(line);
+        const std::size_t next_line = line + 1 < line_count() ? line_begin(line + 1) : text_.size();
+
+        // Only the visible cells are converted: from the code point that reaches the first column
+        // to the one cut by the right edge.
+        const Mark mark = mark_before_column(line, first_column);
+        std::size_t at = mark.byte;
+        qint64 column = mark.column;
+        while (at < end) {
+            const qint64 next = column_after(text_[at], column);
+            if (next > first_column) {
+                break;
+            }
+            column = next;
+            at = next_boundary(text_, at, end);
+        }
+        const std::size_t piece_begin = at;
+        const qint64 piece_column = column;
+        qint64 sel_from = -1;
+        qint64 sel_to = -1;
+        // Runs of characters that fill their cells exactly are drawn as one string each; any
+        // other character is fitted into its own cell, so that the grid never drifts.
+        segments.clear();
+        QString piece;
+        qint64 piece_start = column;
+        std::size_t run = at;
+        const auto take_run = [&] {
+            piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run));
+        };
+        const auto close_piece = [&] {
+            take_run();
+            if (!piece.isEmpty()) {
+                segments.push_back({piece_start, std::move(piece), -1});
+            }
+            piece = QString();
+        };
+        while (at < end && column < last_column) {
+            if (at == sel_begin) {
+                sel_from = column;
+            }
+            if (at == sel_end) {
+                sel_to = column;
+            }
+            const auto byte = static_cast<unsigned char>(text_[at]);
+            if (byte == '\t') {
+                take_run();
+                const qint64 next = column_after(text_[at], column);
+                piece += QString(static_cast<qsizetype>(next - column), QLatin1Char(' '));
+                column = next;
+                run = ++at;
+            } else if (byte >= 0x20 && byte < 0x7F) {
+                ++column;
+                ++at;
+            } else {
+                // Control characters show as their pictures, one cell wide like the rest.
+                const std::size_t after = next_boundary(text_, at, end);
+                const char32_t c = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : code_point_at(text_, at, end);
+                const qreal advance = glyph_advance(c);
+                if (std::abs(advance - cell_width_) < 0.01) {
+                    if (byte < 0x80) {
+                        take_run();
+                        piece += QChar(static_cast<char16_t>(c));
+                        run = after;
+                    }
+                } else {
+                    close_piece();
+                    segments.push_back({column, QString::fromUcs4(&c, 1), advance});
+                    run = after;
+                    piece_start = column + 1;
+                }
+                ++column;
+                at = after;
+            }
+        }
+        close_piece();
+        const std::size_t piece_end = at;
+        const qint64 piece_end_column = column;
+
+        const qreal baseline = top + ascent_;
+        if (sel_begin < sel_end && sel_begin < next_line && sel_end > begin) {
+            // A selected line break shows as one more cell after the line's end.
+            const bool end_visible = piece_end == end;
+            qint64 from = -1;
+            if (sel_begin <= piece_begin) {
+                from = piece_column;
+            } else if (sel_begin >= piece_end) {
+                from = end_visible ? piece_end_column : -1;
+            } else {
+                from = sel_from;
+            }
+            qint64 to = -1;
+            if (sel_end >= piece_end) {
+                to = piece_end_column + (end_visible && sel_end > end ? 1 : 0);
+            } else if (sel_end > piece_begin) {
+                to = sel_to;
+            }
+            if (from >= 0 && to > from) {
+                const QRectF selected(x_of(from), top, static_cast<qreal>(to - from) * cell_width_, line_height_);
+                painter.fillRect(selected, highlight);
+                draw_segments(baseline, text_colour);
+                painter.save();
+                painter.setClipRect(selected, Qt::IntersectClip);
+                draw_segments(baseline, highlighted_text);
+                painter.restore();
+                continue;
+            }
+        }
+        draw_segments(baseline, text_colour);
+    }
+}
+
+void RawXmlView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        select_all();
+        return;
+    }
+    QScrollBar* const bar = verticalScrollBar();
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Left:
+        set_horizontal_offset(h_offset_ - KEY_COLUMNS);
+        break;
+    case Qt::Key_Right:
+        set_horizontal_offset(h_offset_ + KEY_COLUMNS);
+        break;
+    case Qt::Key_Home:
+        if (control) {
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        }
+        set_horizontal_offset(0);
+        break;
+    case Qt::Key_End:
+        if (control) {
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        } else {
+            // To the end of the longest line on screen, not of the whole text.
+            qint64 widest = 0;
+            const qsizetype last = std::min<qsizetype>(line_count(), first_visible_line() + visible_lines() + 1);
+            for (qsizetype line = first_visible_line(); line < last; ++line) {
+                widest = std::max(widest, column_of(line, line_end(line)));
+            }
+            set_horizontal_offset(widest + 1 - visible_columns());
+        }
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void RawXmlView::wheelEvent(QWheelEvent* event) {
+    QPointF turn = QPointF(event->angleDelta()) / 120.0 * QApplication::wheelScrollLines();
+    if (event->modifiers().testFlag(Qt::ShiftModifier) && turn.x() == 0) {
+        turn = QPointF(turn.y(), 0);
+    }
+    wheel_rest_ += turn;
+    const auto across = static_cast<qint64>(wheel_rest_.x());
+    const auto down = static_cast<int>(wheel_rest_.y());
+    wheel_rest_ -= QPointF(static_cast<qreal>(across), down);
+    if (across != 0) {
+        set_horizontal_offset(h_offset_ - across * WHEEL_COLUMNS);
+    }
+    if (down != 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - down);
+    }
+    event->accept();
+}
+
+void RawXmlView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const std::size_t at = offset_at(event->position());
+    set_selection(event->modifiers().testFlag(Qt::ShiftModifier) ? anchor_ : at, at);
+    dragging_ = true;
+    drag_point_ = event->position();
+    event->accept();
+}
+
+void RawXmlView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    drag_to(event->position());
+    event->accept();
+}
+
+void RawXmlView::drag_to(QPointF point) {
+    drag_point_ = point;
+    set_selection(anchor_, offset_at(point));
+    // Outside the view the text keeps moving under the pointer until it comes back.
+    if (viewport()->rect().contains(point.toPoint())) {
+        drag_scroll_.stop();
+    } else if (!drag_scroll_.isActive()) {
+        drag_scroll_.start(DRAG_SCROLL_MS, this);
+    }
+}
+
+void RawXmlView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != drag_scroll_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    const QRect inside = viewport()->rect();
+    // Further out scrolls faster.
+    const auto speed = [](qreal distance, qreal unit) { return 1 + static_cast<int>(distance / unit); };
+    if (drag_point_.y() < inside.top()) {
+        verticalScrollBar()->setValue(first_visible_line() - speed(inside.top() - drag_point_.y(), line_height_));
+    } else if (drag_point_.y() > inside.bottom()) {
+        verticalScrollBar()->setValue(first_visible_line() + speed(drag_point_.y() - inside.bottom(), line_height_));
+    }
+    if (drag_point_.x() < inside.left()) {
+        set_horizontal_offset(h_offset_ - speed(inside.left() - drag_point_.x(), cell_width_));
+    } else if (drag_point_.x() > inside.right()) {
+        set_horizontal_offset(h_offset_ + speed(drag_point_.x() - inside.right(), cell_width_));
+    }
+    set_selection(anchor_, offset_at(drag_point_));
+}
+
+void RawXmlView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragging_) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    drag_scroll_.stop();
+    // Where the system has a selection clipboard (X11), a mouse selection goes there.
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    if (has_selection() && clipboard->supportsSelection()) {
+        clipboard->setText(selected_text(), QClipboard::Selection);
+    }
+    event->accept();
+}
+
+void RawXmlView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    select_word_at(offset_at(event->position(), false));
+    event->accept();
+}
+
+void RawXmlView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* const menu = create_context_menu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+}  // namespace kolvaro::app

@@ -1,0 +1,54 @@
+#include "app/window/document_texts.hpp"
+
+#include <algorithm>
+
+#include "common/version.hpp"
+
+namespace kolvaro::app {
+
+std::string file_name_text(const std::filesystem::path& path) {
+    const auto name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+std::string source_label_text(const reader::InvoiceDocument& document) {
+    const std::string file_name = file_name_text(document.source_path);
+    if (document.root()) {
+        return file_name + "  ·  XML: " + document.xml_name;
+    }
+    return file_name + "  ·  Keine Rechnungs-XML";
+}
+
+std::string opened_status_text(const reader::InvoiceDocument& document) {
+    const std::string attachments = std::to_string(document.attachments.size()) + " PDF-Anlagen";
+    if (document.root()) {
+        return "Geöffnet: " + document.format_name() + " · " + std::to_string(document.element_count()) +
+               " XML-Elemente · " + attachments;
+    }
+    return "PDF geöffnet · keine eingebettete Rechnungs-XML · " + attachments;
+}
+
+std::string window_title(const reader::InvoiceDocument& document, std::string_view invoice_number) {
+    const std::string name =
+        document.root() && !invoice_number.empty() ? std::string(invoice_number) : file_name_text(document.source_path);
+    return std::string(APP_NAME) + " – " + name;
+}
+
+std::string proposed_xml_file_name(std::string_view xml_name) {
+    std::string name(xml_name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (const auto slash = name.rfind('/'); slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    return name.empty() ? "rechnungsdaten.xml" : name;
+}
+
+bool opens_on_pdf_tab(const std::filesystem::path& path) {
+    const auto utf8 = path.extension().u8string();
+    std::string extension(utf8.begin(), utf8.end());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+    return extension == ".pdf";
+}
+
+}  // namespace kolvaro::app

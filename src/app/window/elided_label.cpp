@@ -1,0 +1,36 @@
+#include "app/window/elided_label.hpp"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+namespace kolvaro::app {
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::set_full_text(const QString& text) {
+    full_text_ = text;
+    setToolTip(text);
+    refresh();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        refresh();
+    }
+}
+
+void ElidedLabel::refresh() {
+    setText(fontMetrics().elidedText(full_text_, Qt::ElideMiddle, contentsRect().width()));
+}
+
+}  // namespace kolvaro::app

@@ -1,0 +1,510 @@
+#include "app/window/invoice_viewer.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/drop/drop_folder.hpp"
+#include "app/drop/drop_handler.hpp"
+#include "app/drop/drop_zone.hpp"
+#include "app/platform/file_launcher.hpp"
+#include "app/tabs/attachments/attachments_tab.hpp"
+#include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/paths/paths_tab.hpp"
+#include "app/tabs/pdf/pdf_tab.hpp"
+#include "app/tabs/positions/positions_tab.hpp"
+#include "app/tabs/raw_xml/raw_xml_tab.hpp"
+#include "app/tabs/tree/tree_shape.hpp"
+#include "app/tabs/tree/tree_view.hpp"
+#include "app/update/update_client.hpp"
+#include "app/update/update_flow.hpp"
+#include "app/window/dialogs.hpp"
+#include "app/window/document_texts.hpp"
+#include "app/window/error_text.hpp"
+#include "app/window/header_bar.hpp"
+#include "app/window/kolvaro_application.hpp"
+#include "app/window/qt_dialogs.hpp"
+#include "app/window/qt_text.hpp"
+#include "app/window/resources.hpp"
+#include "app/window/status_line.hpp"
+#include "app/window/summary_panel.hpp"
+#include "app/window/window_style.hpp"
+#include "common/error.hpp"
+#include "common/version.hpp"
+#include "diagnostics/crash_log.hpp"
+#include "reader/errors.hpp"
+
+namespace kolvaro::app {
+namespace {
+
+const QString MESSAGE_TITLE = QString::fromUtf8(APP_NAME);
+
+QString native_path(const std::filesystem::path& path) { return QDir::toNativeSeparators(path_to_qstring(path)); }
+
+}  // namespace
+
+InvoiceViewer::InvoiceViewer(ViewerOptions options)
+    : dialogs_(std::move(options.dialogs)),
+      launcher_(std::move(options.launcher)),
+      load_invoice_(std::move(options.load_invoice)),
+      arguments_(options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1)) {
+    if (!dialogs_) {
+        dialogs_ = std::make_unique<QtDialogs>(this);
+    }
+    if (!launcher_) {
+        launcher_ = std::make_unique<SystemFileLauncher>();
+    }
+    if (!load_invoice_) {
+        load_invoice_ = [](const std::filesystem::path& path) { return reader::load_invoice(path); };
+    }
+
+    if (auto* const application = qobject_cast<KolvaroApplication*>(QCoreApplication::instance())) {
+        application->set_exception_handler(
+            this, [this](const std::exception_ptr& error) { report_callback_exception(error); });
+    }
+    setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
+    set_window_icon();
+    resize(1280, 820);
+    setMinimumSize(940, 620);
+    drop_folder_ = std::make_unique<DropFolder>();
+    update_flow_ = std::make_unique<UpdateFlow>(
+        *dialogs_, options.update_client ? std::move(options.update_client) : make_update_client(),
+        UpdateFlow::WindowAccess{[this](const QString& text) { set_status(text); }, [this] { close_application(); }});
+    configure_style();
+    build_menu();
+    build_toolbar();
+    build_drop_zone();
+    build_summary();
+    build_notebook();
+    build_statusbar();
+    enable_drag_and_drop(options.drop_timings, std::move(options.drop_log));
+    show_welcome();
+    arm_timers();
+}
+
+InvoiceViewer::~InvoiceViewer() {
+    if (auto* const application = qobject_cast<KolvaroApplication*>(QCoreApplication::instance())) {
+        application->clear_exception_handler(this);
+    }
+}
+
+// --- construction ---------------------------------------------------------------------------
+
+void InvoiceViewer::set_window_icon() {
+    std::error_code error;
+    const auto png = bundled_resource_path({"assets", "Kolvaro.png"});
+    if (std::filesystem::is_regular_file(png, error)) {
+        QPixmap image;
+        if (image.load(path_to_qstring(png))) {
+            window_icon_ = QIcon(image);
+            setWindowIcon(window_icon_);
+            QApplication::setWindowIcon(window_icon_);  // message boxes and later windows
+        } else {
+            window_icon_ = QIcon();
+        }
+    }
+#ifdef Q_OS_WIN
+    const auto ico = bundled_resource_path({"assets", "Kolvaro.ico"});
+    if (std::filesystem::is_regular_file(ico, error)) {
+        const QIcon icon(path_to_qstring(ico));
+        if (!icon.pixmap(32).isNull()) {
+            QApplication::setWindowIcon(icon);
+        }
+    }
+#endif
+}
+
+void InvoiceViewer::configure_style() {
+    use_native_theme();
+    setStyleSheet(window_style_sheet());
+}
+
+void InvoiceViewer::build_menu() {
+    QMenu* const file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
+    // The shortcut is only shown here; the key itself is bound for the whole application below.
+    connect(file_menu->addAction(QStringLiteral("Datei öffnen …\tStrg+O")), &QAction::triggered, this,
+            &InvoiceViewer::open_file);
+    connect(file_menu->addAction(QStringLiteral("Eingebettete XML speichern …")), &QAction::triggered, this,
+            &InvoiceViewer::save_xml);
+    connect(file_menu->addAction(QStringLiteral("Originaldatei öffnen")), &QAction::triggered, this,
+            &InvoiceViewer::open_original);
+    file_menu->addSeparator();
+    connect(file_menu->addAction(QStringLiteral("Beenden")), &QAction::triggered, this,
+            &InvoiceViewer::close_application);
+
+    QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
+            [this] { start_update_check(true); });
+    help_menu->addSeparator();
+    connect(help_menu->addAction(QStringLiteral("Über das Programm")), &QAction::triggered, this,
+            &InvoiceViewer::show_about);
+
+    auto* const open_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    open_shortcut->setContext(Qt::ApplicationShortcut);
+    connect(open_shortcut, &QShortcut::activated, this, &InvoiceViewer::open_file);
+}
+
+void InvoiceViewer::build_toolbar() {
+    auto* const central = new QWidget(this);
+    central_layout_ = new QVBoxLayout(central);
+    central_layout_->setContentsMargins(0, 0, 0, 0);
+    central_layout_->setSpacing(0);
+    setCentralWidget(central);
+
+    header_bar_ = new HeaderBar(DRAG_AND_DROP_AVAILABLE, central);
+    central_layout_->addWidget(header_bar_);
+    connect(header_bar_->open_button(), &QPushButton::clicked, this, &InvoiceViewer::open_file);
+    connect(header_bar_->save_xml_button(), &QPushButton::clicked, this, &InvoiceViewer::save_xml);
+    connect(header_bar_->open_original_button(), &QPushButton::clicked, this, &InvoiceViewer::open_original);
+}
+
+void InvoiceViewer::build_drop_zone() {
+    drop_zone_ = new DropZone(centralWidget());
+    central_layout_->addWidget(drop_zone_);
+}
+
+void InvoiceViewer::build_summary() {
+    summary_panel_ = new SummaryPanel(centralWidget());
+    central_layout_->addWidget(summary_panel_);
+    connect(summary_panel_, &SummaryPanel::value_copied, this,
+            [this](const QString& value) { set_status(QStringLiteral("Kopiert: ") + value); });
+}
+
+void InvoiceViewer::build_notebook() {
+    auto* const frame = new QWidget(centralWidget());
+    auto* const layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 0, 12, 8);
+    notebook_ = new QTabWidget(frame);
+    notebook_->setObjectName(QStringLiteral("notebook"));
+    layout->addWidget(notebook_);
+
+    content_tab_ = new ContentTab(notebook_);
+    connect(content_tab_->search_field(), &QLineEdit::returnPressed, this, &InvoiceViewer::find_next);
+    connect(content_tab_->search_button(), &QPushButton::clicked, this, &InvoiceViewer::find_next);
+    connect(content_tab_->tree(), &InvoiceTreeView::copy_requested, this,
+            [this] { copy_selected_tree_row(content_tab_->tree()); });
+    positions_tab_ = new PositionsTab(notebook_);
+    connect(positions_tab_, &PositionsTab::row_copied, this,
+            [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
+    pdf_tab_ = new PdfTab(notebook_);
+    connect(pdf_tab_, &PdfTab::status_reported, this, &InvoiceViewer::set_status);
+    paths_tab_ = new PathsTab(notebook_);
+    connect(paths_tab_->tree(), &InvoiceTreeView::copy_requested, this,
+            [this] { copy_selected_tree_row(paths_tab_->tree()); });
+    raw_tab_ = new RawXmlTab(notebook_);
+    attachments_tab_ = new AttachmentsTab(*dialogs_, notebook_);
+    connect(attachments_tab_, &AttachmentsTab::status_reported, this, &InvoiceViewer::set_status);
+    connect(attachments_tab_, &AttachmentsTab::preview_requested, this, [this](std::size_t attachment_index) {
+        // A file named like a PDF that is none has no source: then nothing happens at all.
+        if (pdf_tab_->show_attachment(attachment_index)) {
+            notebook_->setCurrentWidget(pdf_tab_);
+        }
+    });
+
+    notebook_->addTab(content_tab_, QStringLiteral("Rechnungsinhalt (vollständig)"));
+    notebook_->addTab(positions_tab_, QStringLiteral("Positionen"));
+    notebook_->addTab(pdf_tab_, QStringLiteral("PDF-Ansicht"));
+    notebook_->addTab(paths_tab_, QStringLiteral("Alle XML-Pfade"));
+    notebook_->addTab(raw_tab_, QStringLiteral("Original-XML"));
+    notebook_->addTab(attachments_tab_, QStringLiteral("PDF-Anlagen"));
+    notebook_->setCurrentWidget(pdf_tab_);
+
+    central_layout_->addWidget(frame, 1);
+}
+
+void InvoiceViewer::build_statusbar() {
+    status_line_ = new StatusLine(centralWidget());
+    central_layout_->addWidget(status_line_);
+}
+
+void InvoiceViewer::enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log) {
+    DropHandler::WindowAccess access;
+    access.load_path = [this](const std::filesystem::path& path) { load_path(path); };
+    access.set_status = [this](const QString& text) { set_status(text); };
+    access.set_drop_hint = [this](const QString& text) { header_bar_->set_drop_hint_text(text); };
+    drop_handler_ = std::make_unique<DropHandler>(*this, *drop_zone_, *dialogs_, drop_folder_->path(),
+                                                  std::move(drop_log), timings, std::move(access));
+    drop_handler_->enable_drag_and_drop(DRAG_AND_DROP_AVAILABLE);
+}
+
+void InvoiceViewer::arm_timers() {
+    const auto arm = [this](QTimer& timer, int milliseconds, auto slot) {
+        timer.setSingleShot(true);
+        timer.setInterval(milliseconds);
+        connect(&timer, &QTimer::timeout, this, slot);
+        timer.start();
+    };
+    arm(startup_timer_, 50, &InvoiceViewer::open_startup_argument);
+    arm(update_poll_timer_, 100, &InvoiceViewer::poll_update_events);
+    arm(update_check_timer_, 2500, [this] { start_update_check(false); });
+}
+
+// --- opening and showing --------------------------------------------------------------------
+
+void InvoiceViewer::open_file() {
+    const auto path = dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
+                                              {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
+                                               {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
+                                               {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
+                                               {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    if (path) {
+        load_path(*path);
+    }
+}
+
+void InvoiceViewer::open_startup_argument() {
+    if (arguments_.isEmpty()) {
+        return;
+    }
+    std::error_code error;
+    const auto path = std::filesystem::absolute(to_path(arguments_.constFirst()), error);
+    if (!error && std::filesystem::is_regular_file(path, error)) {
+        load_path(path);
+    }
+}
+
+void InvoiceViewer::load_path(const std::filesystem::path& path) {
+    status_line_->show_status_now(QStringLiteral("Öffne %1 …").arg(to_qstring(file_name_text(path))));
+
+    // Only the reading is guarded: a failure while the views are filled is a program error and
+    // goes to the callback handler.
+    std::shared_ptr<const reader::InvoiceDocument> loaded;
+    try {
+        loaded = std::make_shared<const reader::InvoiceDocument>(load_invoice_(path));
+    } catch (const reader::InvoiceReadError& failure) {
+        diagnostics::append_exception_log("Lesefehler beim Öffnen", std::current_exception());
+        set_status(QStringLiteral("Datei konnte nicht geöffnet werden"));
+        dialogs_->show_error(MESSAGE_TITLE, to_qstring(failure.what()));
+        return;
+    } catch (...) {
+        const auto failure = std::current_exception();
+        diagnostics::append_exception_log("Unerwarteter Fehler beim Öffnen", failure);
+        set_status(QStringLiteral("Unerwarteter Fehler"));
+        dialogs_->show_error(MESSAGE_TITLE,
+                             QStringLiteral("Unerwarteter Fehler:\n") + to_qstring(exception_message(failure)));
+        return;
+    }
+
+    document_ = std::move(loaded);
+    const reader::InvoiceDocument& document = *document_;
+    // One summary serves the panel and the title.
+    std::optional<reader::InvoiceSummary> summary;
+    if (const auto root = document.root()) {
+        summary = reader::extract_summary(root);
+    }
+    populate_document(document_, summary);
+    header_bar_->save_xml_button()->setEnabled(document.has_xml());
+    header_bar_->open_original_button()->setEnabled(true);
+    header_bar_->set_source_text(to_qstring(source_label_text(document)));
+    setWindowTitle(to_qstring(window_title(document, summary ? summary->invoice_number : std::string())));
+    set_status(to_qstring(opened_status_text(document)));
+    notebook_->setCurrentWidget(opens_on_pdf_tab(document.source_path) ? static_cast<QWidget*>(pdf_tab_)
+                                                                      : content_tab_);
+}
+
+void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
+                                      const std::optional<reader::InvoiceSummary>& summary) {
+    clear_all();
+    attachments_tab_->populate_attachments(document);
+    pdf_tab_->populate_pdf_preview(document);
+    if (!document->root()) {
+        summary_panel_->show_no_xml();
+        content_tab_->show_no_xml_rows(document->source_path);
+        raw_tab_->show_no_xml();
+        set_pdf_notice(QStringLiteral(
+            "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei."));
+        return;
+    }
+    if (summary) {
+        summary_panel_->show_summary(*summary);
+    }
+    // Both trees read the same element tree through one shape.
+    auto shape = std::make_shared<const TreeShape>(TreeShape::of(*document->tree));
+    content_tab_->insert_readable_element(document->tree, shape);
+    paths_tab_->insert_path_element(document->tree, std::move(shape));
+    positions_tab_->populate_positions(*document);
+    raw_tab_->populate_raw_xml(document);
+}
+
+void InvoiceViewer::clear_all() {
+    content_tab_->clear_tree();
+    positions_tab_->clear_tree();
+    paths_tab_->clear_tree();
+    attachments_tab_->clear_tree();
+    pdf_tab_->clear_pdf_preview();
+    set_pdf_notice(QString());
+    raw_tab_->clear_raw_xml();
+    summary_panel_->reset();
+    attachments_tab_->disable_buttons();
+    content_tab_->reset_search();
+}
+
+// --- the trees: welcome rows, search, copy ----------------------------------------------------
+
+void InvoiceViewer::show_welcome() {
+    clear_all();
+    content_tab_->show_welcome_rows();
+}
+
+void InvoiceViewer::find_next() {
+    if (const auto status = content_tab_->find_next()) {
+        set_status(*status);
+    }
+}
+
+void InvoiceViewer::copy_selected_tree_row(QTreeView* tree) {
+    const auto text = selected_row_copy_text(tree);
+    if (!text) {
+        return;
+    }
+    QClipboard* const clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*text);
+    set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert"));
+}
+
+void InvoiceViewer::set_pdf_notice(const QString& text) { pdf_tab_->set_pdf_notice(text); }
+
+// --- commands on the document ---------------------------------------------------------------
+
+void InvoiceViewer::save_xml() {
+    if (!document_) {
+        return;
+    }
+    if (!document_->has_xml()) {
+        // Saving would write an empty file that merely looks like an invoice XML.
+        dialogs_->show_information(
+            MESSAGE_TITLE,
+            QStringLiteral("Diese PDF enthält keine eingebettete Rechnungs-XML, die gespeichert werden könnte."));
+        return;
+    }
+    const auto target = dialogs_->ask_save_path(
+        QStringLiteral("Rechnungs-XML speichern"), to_qstring(proposed_xml_file_name(document_->xml_name)),
+        QStringLiteral("xml"),
+        {{QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")}, {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    if (!target) {
+        return;
+    }
+
+    // Written beside the target and renamed over it, so that a failed write leaves an earlier
+    // file as it was.
+    QSaveFile file(path_to_qstring(*target));
+    file.setDirectWriteFallback(true);
+    const std::string& bytes = document_->xml_bytes;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size || !file.commit()) {
+        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die XML konnte nicht gespeichert werden:\n") +
+                                                file.errorString());
+        return;
+    }
+    set_status(QStringLiteral("XML gespeichert: ") + path_to_qstring(*target));
+}
+
+void InvoiceViewer::open_original() {
+    if (!document_) {
+        return;
+    }
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(document_->source_path, error)) {
+            throw Error("Die Datei ist nicht mehr vorhanden: " + to_utf8(native_path(document_->source_path)));
+        }
+        launcher_->open(document_->source_path);
+    } catch (...) {
+        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die Originaldatei konnte nicht geöffnet werden:\n") +
+                                                to_qstring(exception_message(std::current_exception())));
+    }
+}
+
+void InvoiceViewer::show_about() {
+    dialogs_->show_information(
+        MESSAGE_TITLE,
+        QStringLiteral("%1 %2\n\nÖffnet eigenständige Rechnungs-XML-Dateien und XML-Dateien, die in "
+                       "ZUGFeRD-/Factur-X-PDFs eingebettet sind.\n\nDie Originaldateien werden ausschließlich "
+                       "gelesen und nicht verändert.")
+            .arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
+}
+
+// --- updates --------------------------------------------------------------------------------
+
+void InvoiceViewer::start_update_check(bool manual) { update_flow_->start_update_check(manual); }
+
+void InvoiceViewer::poll_update_events() {
+    // Re-armed also when a result fails, so that later results still arrive; not after the close
+    // sequence, which ends every timer of the window.
+    const auto rearm = qScopeGuard([this] {
+        if (!shut_down_) {
+            update_poll_timer_.start();
+        }
+    });
+    update_flow_->poll_update_events();
+}
+
+bool InvoiceViewer::update_in_progress() const { return update_flow_->update_in_progress(); }
+
+// --- errors, status, closing ----------------------------------------------------------------
+
+void InvoiceViewer::report_callback_exception(const std::exception_ptr& error) {
+    diagnostics::append_exception_log("Unbehandelter Fehler in der Oberfläche", error);
+    try {
+        dialogs_->show_error(MESSAGE_TITLE,
+                             QStringLiteral("Das Programm hat einen unerwarteten Fehler festgestellt.\n\n"
+                                            "Details wurden gespeichert unter:\n%1\n\nUrsache: %2")
+                                 .arg(native_path(diagnostics::crash_diagnostic_path()), to_qstring(exception_message(error))));
+    } catch (...) {
+        // The log entry is written; a box that cannot be shown is not worth another failure.
+    }
+}
+
+std::filesystem::path InvoiceViewer::drop_folder_path() const {
+    return drop_folder_ ? drop_folder_->path() : std::filesystem::path();
+}
+
+QString InvoiceViewer::status_text() const { return status_line_->text(); }
+
+void InvoiceViewer::set_status(const QString& text) { status_line_->set_status(text); }
+
+void InvoiceViewer::close_application() {
+    shut_down();
+    close();
+}
+
+void InvoiceViewer::closeEvent(QCloseEvent* event) {
+    shut_down();
+    event->accept();
+}
+
+void InvoiceViewer::shut_down() {
+    if (shut_down_) {
+        return;
+    }
+    shut_down_ = true;
+    startup_timer_.stop();
+    update_poll_timer_.stop();
+    update_check_timer_.stop();
+    update_flow_->close();
+    pdf_tab_->close_pdf_renderer();
+    if (drop_handler_) {
+        drop_handler_->close();
+    }
+    if (drop_folder_) {
+        drop_folder_->remove();
+    }
+}
+
+}  // namespace kolvaro::app

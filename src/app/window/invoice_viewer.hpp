@@ -1,0 +1,160 @@
+#pragma once
+// The main window. It owns the current document, the drop folder and every view; its public
+// methods are the window's commands. Everything runs on the UI thread.
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include "app/drop/drop_handler.hpp"
+#include "app/platform/file_launcher.hpp"
+#include "app/window/dialogs.hpp"
+#include "reader/invoice_document.hpp"
+#include "reader/summary.hpp"
+
+class QTabWidget;
+class QTreeView;
+class QVBoxLayout;
+
+namespace kolvaro::app {
+
+class AttachmentsTab;
+class ContentTab;
+class DropFolder;
+class DropZone;
+class HeaderBar;
+class PathsTab;
+class PdfTab;
+class PositionsTab;
+class RawXmlTab;
+class StatusLine;
+class SummaryPanel;
+class UpdateClient;
+class UpdateFlow;
+
+// Qt's own drag and drop needs no extension, so it is always there.
+inline constexpr bool DRAG_AND_DROP_AVAILABLE = true;
+
+// What the window uses from outside; every member left empty takes the real thing.
+struct ViewerOptions {
+    std::unique_ptr<Dialogs> dialogs;        // default: QFileDialog and QMessageBox on this window
+    std::unique_ptr<FileLauncher> launcher;  // default: the system's associated program
+    std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice;  // default: the reader's
+    std::optional<QStringList> arguments;    // default: the process's arguments after the program
+    DropTimings drop_timings;                // default: the delays a user sees
+    std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
+    std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
+};
+
+class InvoiceViewer : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Throws kolvaro::Error when the drop folder cannot be created.
+    explicit InvoiceViewer(ViewerOptions options = {});
+    ~InvoiceViewer() override;
+
+    void open_file();
+    void open_startup_argument();
+    // Reads the file and shows it. A file that cannot be read is reported (status line, message
+    // box, crash log) and leaves the previous document and every view as they were.
+    void load_path(const std::filesystem::path& path);
+    void save_xml();
+    void open_original();
+    void show_about();
+    // Clears every view and shows the welcome rows in the content tree.
+    void show_welcome();
+    // Shows the next row of the content tree that holds the search field's text, wrapping round.
+    void find_next();
+    // Puts the tree's selected row on the clipboard, its texts separated by tabs.
+    void copy_selected_tree_row(QTreeView* tree);
+    // The update flow: a check from the timer (manual = false, silent unless a newer version is
+    // offered) or from the Help menu; the poll runs the workers' results and re-arms itself.
+    void start_update_check(bool manual);
+    void poll_update_events();
+    bool update_in_progress() const;
+    // Runs the close sequence once: the drop folder goes, the window closes, no pending timer
+    // fires any more.
+    void close_application();
+    // Logs an exception that escaped a callback and tells the user where the details are.
+    void report_callback_exception(const std::exception_ptr& error);
+
+    // Shared with the views that show its bytes; null before the first file.
+    const std::shared_ptr<const reader::InvoiceDocument>& document() const { return document_; }
+    std::filesystem::path drop_folder_path() const;
+    QString status_text() const;
+    HeaderBar* header_bar() const { return header_bar_; }
+    DropZone* drop_zone() const { return drop_zone_; }
+    DropHandler* drop_handler() const { return drop_handler_.get(); }
+    QTabWidget* notebook() const { return notebook_; }
+    SummaryPanel* summary_panel() const { return summary_panel_; }
+    ContentTab* content_tab() const { return content_tab_; }
+    PositionsTab* positions_tab() const { return positions_tab_; }
+    PathsTab* paths_tab() const { return paths_tab_; }
+    RawXmlTab* raw_tab() const { return raw_tab_; }
+    PdfTab* pdf_tab() const { return pdf_tab_; }
+    AttachmentsTab* attachments_tab() const { return attachments_tab_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void set_window_icon();
+    void configure_style();
+    void build_menu();
+    void build_toolbar();
+    void build_drop_zone();
+    void build_summary();
+    void build_notebook();
+    void build_statusbar();
+    void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
+    void arm_timers();
+
+    // `summary` is extract_summary of the root, absent without one.
+    void populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
+                           const std::optional<reader::InvoiceSummary>& summary);
+    void clear_all();
+    void set_pdf_notice(const QString& text);
+    void set_status(const QString& text);
+    void shut_down();
+
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<FileLauncher> launcher_;
+    std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice_;
+    QStringList arguments_;
+
+    std::shared_ptr<const reader::InvoiceDocument> document_;
+    std::unique_ptr<DropFolder> drop_folder_;
+    // Destroyed before the dialogs and the drop zone that it uses.
+    std::unique_ptr<DropHandler> drop_handler_;
+    // Destroyed before the dialogs; its workers may outlive it.
+    std::unique_ptr<UpdateFlow> update_flow_;
+    QIcon window_icon_;
+    bool shut_down_ = false;
+
+    QVBoxLayout* central_layout_ = nullptr;
+    HeaderBar* header_bar_ = nullptr;
+    DropZone* drop_zone_ = nullptr;
+    SummaryPanel* summary_panel_ = nullptr;
+    QTabWidget* notebook_ = nullptr;
+    ContentTab* content_tab_ = nullptr;
+    PositionsTab* positions_tab_ = nullptr;
+    PdfTab* pdf_tab_ = nullptr;
+    PathsTab* paths_tab_ = nullptr;
+    RawXmlTab* raw_tab_ = nullptr;
+    AttachmentsTab* attachments_tab_ = nullptr;
+    StatusLine* status_line_ = nullptr;
+
+    QTimer startup_timer_;
+    QTimer update_poll_timer_;
+    QTimer update_check_timer_;
+};
+
+}  // namespace kolvaro::app

@@ -1,0 +1,597 @@
+// The main window driven offscreen through its real widgets, with scripted dialogs.
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/tabs/pdf/pdf_tab.hpp"
+#include "app/tabs/raw_xml/raw_xml_tab.hpp"
+#include "app/tabs/raw_xml/raw_xml_view.hpp"
+#include "app/window/header_bar.hpp"
+#include "app/window/invoice_viewer.hpp"
+#include "app/window/kolvaro_application.hpp"
+#include "common/error.hpp"
+#include "diagnostics/crash_log.hpp"
+#include "reader/invoice_document.hpp"
+#include "test_support.hpp"
+
+using namespace kolvaro::app;
+using namespace kolvaro::app::testing;
+namespace fs = std::filesystem;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const QString CONTENT_TAB = QStringLiteral("Rechnungsinhalt (vollständig)");
+const QString PDF_TAB = QStringLiteral("PDF-Ansicht");
+
+QString qs(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+struct Harness : ScriptedViewer {
+    QString current_tab() const { return viewer->notebook()->tabText(viewer->notebook()->currentIndex()); }
+    QString source() const { return viewer->header_bar()->source_text(); }
+    bool save_enabled() const { return viewer->header_bar()->save_xml_button()->isEnabled(); }
+    bool original_enabled() const { return viewer->header_bar()->open_original_button()->isEnabled(); }
+};
+
+Harness make_viewer(QStringList arguments = {},
+                    std::function<kolvaro::reader::InvoiceDocument(const fs::path&)> loader = {}) {
+    ViewerOptions options;
+    options.load_invoice = std::move(loader);
+    options.arguments = std::move(arguments);
+    return {make_scripted_viewer(std::move(options))};
+}
+
+QStringList menu_entries(QMenu* menu) {
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    }
+    return entries;
+}
+
+QAction* menu_action(InvoiceViewer& viewer, const QString& text) {
+    for (QAction* top : viewer.menuBar()->actions()) {
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Everything a failed load must leave alone.
+struct ViewState {
+    QString title, source, tab, raw, notice;
+    bool save = false, original = false;
+    fs::path document;
+
+    static ViewState of(const Harness& h) {
+        const auto& document = h.viewer->document();
+        return {h.viewer->windowTitle(), h.source(), h.current_tab(), h.viewer->raw_tab()->text(),
+                h.viewer->pdf_tab()->pdf_notice(), h.save_enabled(), h.original_enabled(),
+                document ? document->source_path : fs::path()};
+    }
+    bool operator==(const ViewState&) const = default;
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> fixtures_;
+    fs::path dir() const { return fs::path(fixtures_->path().toStdU16String()); }
+
+private slots:
+    void init() {
+        fixtures_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(fixtures_->isValid());
+    }
+    void cleanup() { fixtures_.reset(); }
+
+    void start_state() {
+        Harness h = make_viewer();
+        InvoiceViewer& viewer = *h.viewer;
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("Kolvaro 1.6.0"));
+        QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
+        QCOMPARE(viewer.header_bar()->drop_hint_text(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
+        QVERIFY(viewer.header_bar()->open_button()->isEnabled());
+        QVERIFY(!h.save_enabled());
+        QVERIFY(!h.original_enabled());
+        QCOMPARE(viewer.status_text(), QStringLiteral("Bereit"));
+        QCOMPARE(viewer.size(), QSize(1280, 820));
+        QCOMPARE(viewer.minimumSize(), QSize(940, 620));
+        QVERIFY(!viewer.windowIcon().isNull());  // assets/Kolvaro.png, found through the source tree
+
+        QStringList tabs;
+        for (int i = 0; i < viewer.notebook()->count(); ++i) {
+            tabs << viewer.notebook()->tabText(i);
+        }
+        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
+        QCOMPARE(h.current_tab(), PDF_TAB);
+
+        const auto menus = viewer.menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
+        QCOMPARE(menu_entries(menus[0]->menu()), (QStringList{"Datei öffnen …\tStrg+O", "Eingebettete XML speichern …",
+                                                               "Originaldatei öffnen", "---", "Beenden"}));
+        QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
+        QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über das Programm"}));
+        for (QAction* menu : menus) {
+            for (QAction* action : menu->menu()->actions()) {
+                QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+            }
+        }
+
+        // Without a document the document commands do nothing at all.
+        menu_action(viewer, "Eingebettete XML speichern …")->trigger();
+        menu_action(viewer, "Originaldatei öffnen")->trigger();
+        QVERIFY(h.dialogs->calls.empty());
+        QVERIFY(h.launcher->opened.empty());
+        QCOMPARE(viewer.status_text(), QStringLiteral("Bereit"));
+
+        menu_action(viewer, "Über das Programm")->trigger();
+        QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
+        QCOMPARE(h.dialogs->calls[0].kind, QStringLiteral("information"));
+        QCOMPARE(h.dialogs->calls[0].title, QStringLiteral("Kolvaro"));
+        QVERIFY(h.dialogs->calls[0].text.startsWith("Kolvaro 1.6.0\n\nÖffnet eigenständige Rechnungs-XML-Dateien"));
+    }
+
+    void drop_folder_is_private_and_fresh() {
+        Harness a = make_viewer();
+        Harness b = make_viewer();
+        const fs::path folder = a.viewer->drop_folder_path();
+        QVERIFY(fs::is_directory(folder));
+        QVERIFY(fs::is_empty(folder));
+        QVERIFY(folder != b.viewer->drop_folder_path());
+        QVERIFY(qs(folder.filename()).startsWith("Kolvaro-Outlook-"));
+        QCOMPARE(fs::canonical(folder.parent_path()), fs::canonical(fs::temp_directory_path()));
+#ifndef Q_OS_WIN
+        QCOMPARE(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
+    }
+
+    void opening_xml_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("title");  // the small CII has no invoice number, the UBL one has
+        QTest::newRow("CII") << "rechnung.xml" << small_cii() << "CII-Rechnung" << "Kolvaro – rechnung.xml";
+        QTest::newRow("UBL") << "ubl-rechnung.xml" << small_ubl() << "UBL-Rechnung" << "Kolvaro – UBL-4711";
+        QTest::newRow("capital extension") << "RECHNUNG.XML" << small_cii() << "CII-Rechnung"
+                                           << "Kolvaro – RECHNUNG.XML";
+        QTest::newRow("umlaut in name") << "Rechnung Müller.xml" << small_ubl() << "UBL-Rechnung"
+                                        << "Kolvaro – UBL-4711";
+    }
+    void opening_xml() {
+        QFETCH(QString, file_name);
+        QFETCH(std::string, bytes);
+        QFETCH(QString, format);
+        QFETCH(QString, title);
+        const fs::path path = write_file(dir() / file_name.toStdU16String(), bytes);
+        Harness h = make_viewer();
+
+        h.viewer->load_path(path);
+
+        QVERIFY(h.dialogs->calls.empty());
+        QCOMPARE(h.source(), file_name + "  ·  XML: " + file_name);
+        QCOMPARE(h.viewer->windowTitle(), title);
+        QCOMPARE(h.viewer->status_text(), "Geöffnet: " + format + " · 3 XML-Elemente · 0 PDF-Anlagen");
+        QCOMPARE(h.current_tab(), CONTENT_TAB);
+        QCOMPARE(h.viewer->raw_tab()->text(), QString::fromStdString(bytes));
+        QVERIFY(h.save_enabled());
+        QVERIFY(h.original_enabled());
+        QVERIFY(h.viewer->pdf_tab()->pdf_notice().isEmpty());
+    }
+
+    void failed_open_keeps_document_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("message");  // "{path}" stands for the absolute path
+        QTest::newRow("text file") << "rechnung.txt" << std::string("Rechnung") << true
+                                   << "Bitte eine XML- oder PDF-Datei auswählen.";
+        QTest::newRow("empty XML") << "leer.xml" << std::string() << true << "Die XML-Datei ist leer.";
+        QTest::newRow("missing") << "fehlt.xml" << std::string() << false << "Die Datei wurde nicht gefunden:\n{path}";
+    }
+    void failed_open_keeps_document() {
+        QFETCH(QString, file_name);
+        QFETCH(std::string, bytes);
+        QFETCH(bool, create);
+        QFETCH(QString, message);
+        Harness h = make_viewer();
+        h.viewer->load_path(write_file(dir() / "gut.xml", small_cii()));
+        h.viewer->notebook()->setCurrentIndex(4);  // the user looks at the raw XML
+        const ViewState before = ViewState::of(h);
+        const int logged = crash_log_entries("Lesefehler beim Öffnen");
+        const fs::path bad = dir() / file_name.toStdU16String();
+        if (create) {
+            write_file(bad, bytes);
+        }
+
+        h.viewer->load_path(bad);
+
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Datei konnte nicht geöffnet werden"));
+        QVERIFY(ViewState::of(h) == before);
+        const auto errors = h.dialogs->of_kind("error");
+        QCOMPARE(errors.size(), std::size_t(1));
+        QCOMPARE(errors[0].title, QStringLiteral("Kolvaro"));
+        QCOMPARE(errors[0].text, QString(message).replace("{path}", qs(bad)));
+        QCOMPARE(crash_log_entries("Lesefehler beim Öffnen"), logged + 1);
+    }
+
+    void unexpected_open_error_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("runtime error") << 0 << "Platte kaputt";
+        const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+        QTest::newRow("system error with path") << 1 << QString::fromStdString(denied + ": /daten/rechnung.xml");
+        QTest::newRow("not a std::exception") << 2 << "Unbekannter Fehler";
+    }
+    void unexpected_open_error() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        Harness h = make_viewer({}, [kind](const fs::path&) -> kolvaro::reader::InvoiceDocument {
+            if (kind == 0) {
+                throw std::runtime_error("Platte kaputt");
+            }
+            if (kind == 1) {
+                throw fs::filesystem_error("read", fs::path("/daten/rechnung.xml"),
+                                           std::make_error_code(std::errc::permission_denied));
+            }
+            throw 42;
+        });
+        const int logged = crash_log_entries("Unerwarteter Fehler beim Öffnen");
+
+        h.viewer->load_path(dir() / "rechnung.xml");
+
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Unerwarteter Fehler"));
+        QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
+        QVERIFY(!h.viewer->document());
+        const auto errors = h.dialogs->of_kind("error");
+        QCOMPARE(errors.size(), std::size_t(1));
+        QCOMPARE(errors[0].text, "Unerwarteter Fehler:\n" + message);
+        QCOMPARE(crash_log_entries("Unerwarteter Fehler beim Öffnen"), logged + 1);
+    }
+
+    void pdf_without_invoice_xml_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<int>("attachments");
+        QTest::newRow("bare PDF") << "scan.pdf" << 0;
+        QTest::newRow("capitals, one non-XML attachment") << "SCAN.PDF" << 1;
+    }
+    void pdf_without_invoice_xml() {
+        QFETCH(QString, file_name);
+        QFETCH(int, attachments);
+        const fs::path pdf = dir() / file_name.toStdU16String();
+        std::vector<std::pair<std::string, std::string>> files;
+        if (attachments) {
+            files.emplace_back("lieferschein.txt", "Lieferschein 17");
+        }
+        write_pdf(pdf, files);
+        Harness h = make_viewer();
+        h.viewer->load_path(write_file(dir() / "vorher.xml", small_cii()));
+
+        h.viewer->load_path(pdf);
+
+        QVERIFY(h.dialogs->calls.empty());
+        QCOMPARE(h.source(), file_name + "  ·  Keine Rechnungs-XML");
+        QCOMPARE(h.viewer->windowTitle(), "Kolvaro – " + file_name);
+        QCOMPARE(h.viewer->status_text(),
+                 QStringLiteral("PDF geöffnet · keine eingebettete Rechnungs-XML · %1 PDF-Anlagen").arg(attachments));
+        QCOMPARE(h.current_tab(), PDF_TAB);
+        QVERIFY(!h.save_enabled());
+        QVERIFY(h.original_enabled());
+        QCOMPARE(h.viewer->raw_tab()->text(),
+                 QStringLiteral("Diese PDF enthält keine eingebettete, lesbare Rechnungs-XML."));
+        QCOMPARE(h.viewer->pdf_tab()->pdf_notice(),
+                 QStringLiteral("Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. "
+                                "Angezeigt wird die normale PDF-Datei."));
+
+        // The menu entry stays enabled; it explains instead of writing an empty file.
+        const QString status = h.viewer->status_text();
+        const auto files_before = std::distance(fs::directory_iterator(dir()), fs::directory_iterator());
+        menu_action(*h.viewer, "Eingebettete XML speichern …")->trigger();
+        QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
+        QCOMPARE(h.dialogs->calls[0].kind, QStringLiteral("information"));
+        QCOMPARE(h.dialogs->calls[0].title, QStringLiteral("Kolvaro"));
+        QVERIFY(h.dialogs->calls[0].text.contains("keine eingebettete Rechnungs-XML"));
+        QCOMPARE(h.viewer->status_text(), status);
+        QCOMPARE(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), files_before);
+
+        // Opening an XML afterwards removes the notice again.
+        h.viewer->load_path(dir() / "vorher.xml");
+        QVERIFY(h.viewer->pdf_tab()->pdf_notice().isEmpty());
+    }
+
+    void hybrid_pdf_offers_embedded_name() {
+        const fs::path pdf = dir() / "hybrid.pdf";
+        write_pdf(pdf, {{"a\\b\\factur-x.xml", small_cii()}, {"logo.png", "PNG"}});
+        Harness h = make_viewer();
+        h.viewer->load_path(pdf);
+        QCOMPARE(h.source(), QStringLiteral("hybrid.pdf  ·  XML: a\\b\\factur-x.xml"));
+        QVERIFY(h.viewer->status_text().endsWith(" · 3 XML-Elemente · 2 PDF-Anlagen"));
+        QCOMPARE(h.current_tab(), PDF_TAB);
+        QCOMPARE(h.viewer->raw_tab()->text(), QString::fromStdString(small_cii()));
+
+        h.viewer->header_bar()->save_xml_button()->click();
+        const auto saves = h.dialogs->of_kind("save");
+        QCOMPARE(saves.size(), std::size_t(1));
+        QCOMPARE(saves[0].proposed_name, QStringLiteral("factur-x.xml"));
+    }
+
+    void save_xml_writes_stored_bytes_data() {
+        QTest::addColumn<std::string>("bytes");
+        const QString text = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Invoice "
+            "xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"><ID>Müller–1</ID><Note/></Invoice>");
+        QTest::newRow("UTF-16 LE with BOM") << utf16le_with_bom(text);
+        QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + small_cii();
+    }
+    void save_xml_writes_stored_bytes() {
+        QFETCH(std::string, bytes);
+        const fs::path source = write_file(dir() / "quelle.xml", bytes);
+        // An earlier, longer file at the target must be replaced completely.
+        const fs::path target = write_file(dir() / "kopie.xml", std::string(5000, 'x'));
+        Harness h = make_viewer();
+        h.viewer->load_path(source);
+        QVERIFY(h.viewer->raw_tab()->text().contains("Invoice"));
+        h.dialogs->save_answers.push_back(target);
+
+        h.viewer->header_bar()->save_xml_button()->click();
+
+        const auto saves = h.dialogs->of_kind("save");
+        QCOMPARE(saves.size(), std::size_t(1));
+        QCOMPARE(saves[0].title, QStringLiteral("Rechnungs-XML speichern"));
+        QCOMPARE(saves[0].proposed_name, QStringLiteral("quelle.xml"));
+        QCOMPARE(saves[0].default_suffix, QStringLiteral("xml"));
+        QCOMPARE(saves[0].filters.size(), std::size_t(2));
+        QCOMPARE(saves[0].filters[0].label + saves[0].filters[0].patterns, QStringLiteral("XML-Dateien*.xml"));
+        QCOMPARE(saves[0].filters[1].label + saves[0].filters[1].patterns, QStringLiteral("Alle Dateien*.*"));
+        QVERIFY(h.dialogs->of_kind("error").empty());
+        QVERIFY(read_file(target) == bytes);
+        QCOMPARE(h.viewer->status_text(), "XML gespeichert: " + qs(target));
+    }
+
+    void save_cancelled_or_failing_keeps_status_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("folder missing") << false;
+    }
+    void save_cancelled_or_failing_keeps_status() {
+        QFETCH(bool, cancel);
+        Harness h = make_viewer();
+        h.viewer->load_path(write_file(dir() / "rechnung.xml", small_cii()));
+        const QString status = h.viewer->status_text();
+        const fs::path target = dir() / "fehlt" / "kopie.xml";
+        h.dialogs->save_answers.push_back(cancel ? std::nullopt : std::optional<fs::path>(target));
+
+        h.viewer->save_xml();
+
+        QCOMPARE(h.viewer->status_text(), status);
+        QVERIFY(!fs::exists(target));
+        const auto errors = h.dialogs->of_kind("error");
+        if (cancel) {
+            QVERIFY(errors.empty());
+        } else {
+            QCOMPARE(errors.size(), std::size_t(1));
+            const QString prefix = QStringLiteral("Die XML konnte nicht gespeichert werden:\n");
+            QVERIFY2(errors[0].text.startsWith(prefix) && errors[0].text.size() > prefix.size(),
+                     qPrintable(errors[0].text));
+        }
+    }
+
+    void open_original_data() {
+        QTest::addColumn<bool>("delete_file");
+        QTest::addColumn<QString>("launcher_failure");
+        QTest::addColumn<QString>("reason");  // empty: no error box; "{path}" stands for the file
+        QTest::newRow("started") << false << QString() << QString();
+        QTest::newRow("file deleted since") << true << QString() << "Die Datei ist nicht mehr vorhanden: {path}";
+        QTest::newRow("no program") << false << "Für diesen Dateityp ist kein Programm zugeordnet."
+                                    << "Für diesen Dateityp ist kein Programm zugeordnet.";
+    }
+    void open_original() {
+        QFETCH(bool, delete_file);
+        QFETCH(QString, launcher_failure);
+        QFETCH(QString, reason);
+        const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
+        Harness h = make_viewer();
+        h.viewer->load_path(path);
+        const QString status = h.viewer->status_text();
+        if (delete_file) {
+            fs::remove(path);
+        }
+        if (!launcher_failure.isEmpty()) {
+            h.launcher->failure = launcher_failure.toStdString();
+        }
+
+        h.viewer->header_bar()->open_original_button()->click();
+
+        QCOMPARE(h.viewer->status_text(), status);
+        const auto errors = h.dialogs->of_kind("error");
+        if (reason.isEmpty()) {
+            QVERIFY(errors.empty());
+            QCOMPARE(h.launcher->opened.size(), std::size_t(1));
+            QCOMPARE(h.launcher->opened[0], h.viewer->document()->source_path);
+        } else {
+            QCOMPARE(errors.size(), std::size_t(1));
+            QCOMPARE(errors[0].title, QStringLiteral("Kolvaro"));
+            QCOMPARE(errors[0].text,
+                     "Die Originaldatei konnte nicht geöffnet werden:\n" + QString(reason).replace("{path}", qs(path)));
+            QVERIFY(h.launcher->opened.empty());
+        }
+    }
+
+    void exception_in_callback_is_reported_data() {
+        QTest::addColumn<bool>("from_button");
+        QTest::newRow("queued call") << false;
+        QTest::newRow("toolbar button") << true;
+    }
+    void exception_in_callback_is_reported() {
+        QFETCH(bool, from_button);
+        Harness h = make_viewer();
+        const int logged = crash_log_entries("Unbehandelter Fehler in der Oberfläche");
+        if (from_button) {
+            h.dialogs->before_open = [] { throw kolvaro::Error("Dialog gestört"); };
+            QTest::mouseClick(h.viewer->header_bar()->open_button(), Qt::LeftButton);
+        } else {
+            QMetaObject::invokeMethod(
+                h.viewer.get(), [] { throw kolvaro::Error("Dialog gestört"); }, Qt::QueuedConnection);
+            QCoreApplication::sendPostedEvents();
+        }
+
+        const auto errors = h.dialogs->of_kind("error");
+        QCOMPARE(errors.size(), std::size_t(1));
+        QCOMPARE(errors[0].title, QStringLiteral("Kolvaro"));
+        QCOMPARE(errors[0].text, "Das Programm hat einen unerwarteten Fehler festgestellt.\n\n"
+                                 "Details wurden gespeichert unter:\n" +
+                                     qs(kolvaro::diagnostics::crash_diagnostic_path()) + "\n\nUrsache: Dialog gestört");
+        QCOMPARE(crash_log_entries("Unbehandelter Fehler in der Oberfläche"), logged + 1);
+        QVERIFY(read_file(kolvaro::diagnostics::crash_diagnostic_path()).find("Dialog gestört") != std::string::npos);
+
+        // The window goes on working.
+        h.dialogs->before_open = nullptr;
+        h.dialogs->open_answers.push_back(write_file(dir() / "rechnung.xml", small_cii()));
+        QTest::mouseClick(h.viewer->header_bar()->open_button(), Qt::LeftButton);
+        QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
+    }
+
+    void ctrl_o_opens_dialog_from_any_widget_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("raw text") << "raw";
+        QTest::newRow("tab bar") << "tabs";
+        QTest::newRow("toolbar button") << "button";
+    }
+    void ctrl_o_opens_dialog_from_any_widget() {
+        QFETCH(QString, focus);
+        Harness h = make_viewer();
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowActive(h.viewer.get()));
+        QWidget* target = focus == "raw"    ? static_cast<QWidget*>(h.viewer->raw_tab()->text_view())
+                          : focus == "tabs" ? static_cast<QWidget*>(h.viewer->notebook()->tabBar())
+                                            : h.viewer->header_bar()->open_button();
+        h.viewer->notebook()->setCurrentIndex(4);
+        target->setFocus();
+        QVERIFY(target->hasFocus());
+
+        QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
+
+        const auto opens = h.dialogs->of_kind("open");
+        QCOMPARE(opens.size(), std::size_t(1));
+        QCOMPARE(opens[0].title, QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"));
+        QStringList filters;
+        for (const auto& filter : opens[0].filters) {
+            filters << filter.label + " (" + filter.patterns + ")";
+        }
+        QCOMPARE(filters, (QStringList{"E-Rechnungen (*.xml *.pdf)", "XML-Dateien (*.xml)", "PDF-Dateien (*.pdf)",
+                                       "Alle Dateien (*.*)"}));
+        // Cancelled: nothing changes, not even the status line.
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+    }
+
+    void startup_argument_data() {
+        QTest::addColumn<QStringList>("arguments");  // relative to the fixture folder
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << true;
+        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << true;
+        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << false;
+        QTest::newRow("missing first, existing second") << QStringList{"fehlt.xml", "rechnung.xml"} << false;
+        QTest::newRow("folder") << QStringList{"ordner.xml"} << false;
+        QTest::newRow("none") << QStringList{} << false;
+    }
+    void startup_argument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, opens);
+        write_file(dir() / "rechnung.xml", small_cii());
+        fs::create_directory(dir() / "ordner.xml");
+        const fs::path previous = fs::current_path();
+        fs::current_path(dir());  // relative arguments count from the current directory
+        Harness h = make_viewer(arguments);
+
+        h.viewer->open_startup_argument();
+
+        fs::current_path(previous);
+        QVERIFY(h.dialogs->calls.empty());
+        if (opens) {
+            QVERIFY(h.viewer->document());
+            QCOMPARE(fs::canonical(h.viewer->document()->source_path), fs::canonical(dir() / "rechnung.xml"));
+        } else {
+            QVERIFY(!h.viewer->document());
+            QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+        }
+    }
+
+    void startup_timer_opens_argument() {
+        const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
+        Harness h = make_viewer({qs(path)});
+        QVERIFY(!h.viewer->document());  // not before the event loop runs
+        QTRY_VERIFY(h.viewer->document() != nullptr);
+        QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
+    }
+
+    void close_removes_drop_folder_data() {
+        QTest::addColumn<bool>("from_menu");
+        QTest::newRow("Beenden") << true;
+        QTest::newRow("close button") << false;
+    }
+    void close_removes_drop_folder() {
+        QFETCH(bool, from_menu);
+        const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
+        Harness h = make_viewer({qs(path)});
+        h.viewer->show();
+        const fs::path folder = h.viewer->drop_folder_path();
+        fs::create_directory(folder / "unterordner");
+        write_file(folder / "unterordner" / "anlage.pdf.part", "halb");
+        write_file(folder / "rechnung.pdf", "%PDF");
+
+        if (from_menu) {
+            menu_action(*h.viewer, "Beenden")->trigger();
+        } else {
+            h.viewer->close();
+        }
+
+        QVERIFY(!fs::exists(folder));
+        QVERIFY(!h.viewer->isVisible());
+        // The start-up timer was still pending; it must not fire any more.
+        QTest::qWait(200);
+        QVERIFY(!h.viewer->document());
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+    }
+
+    void corpus_pdf_opens_on_pdf_tab() {
+        const fs::path pdf = fs::path(KOLVARO_CORPUS_DIR) / "zugferd-corpus" / "ZUGFeRDv2" / "correct" / "intarsys" /
+                             "EN16931" / "zugferd_2p0_EN16931_Einfach.pdf";
+        if (!fs::exists(pdf)) {
+            QSKIP("corpus not present");
+        }
+        Harness h = make_viewer();
+        h.viewer->load_path(pdf);
+        QVERIFY(h.dialogs->calls.empty());
+        QCOMPARE(h.current_tab(), PDF_TAB);
+        QCOMPARE(h.source(), QStringLiteral("zugferd_2p0_EN16931_Einfach.pdf  ·  XML: zugferd-invoice.xml"));
+        QVERIFY2(QRegularExpression("^Geöffnet: .+ · 108 XML-Elemente · 1 PDF-Anlagen$")
+                     .match(h.viewer->status_text())
+                     .hasMatch(),
+                 qPrintable(h.viewer->status_text()));
+        QVERIFY(h.save_enabled());
+        QVERIFY(h.viewer->raw_tab()->text().contains("471102"));
+    }
+};
+
+int main(int argc, char** argv) { return run_window_tests<WindowTest>(argc, argv); }
+
+#include "window_test.moc"

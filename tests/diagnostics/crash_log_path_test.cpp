@@ -1,0 +1,92 @@
+// Windows only: the log folder follows %LOCALAPPDATA% and falls back to the temporary directory.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/error.hpp"
+#include "diagnostics/crash_log.hpp"
+
+namespace fs = std::filesystem;
+using kolvaro::diagnostics::crash_diagnostic_path;
+using kolvaro::diagnostics::log_directory;
+
+namespace {
+
+fs::path temp_dir() { return fs::temp_directory_path(); }
+
+// Restores %LOCALAPPDATA% in the C runtime's environment, where the folder rule reads it.
+class LocalAppData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const wchar_t* old = _wgetenv(L"LOCALAPPDATA");
+        had_ = old != nullptr;
+        if (had_) {
+            old_ = old;
+        }
+    }
+    void TearDown() override { _wputenv_s(L"LOCALAPPDATA", had_ ? old_.c_str() : L""); }
+    bool had_ = false;
+    std::wstring old_;
+};
+
+TEST_F(LocalAppData, TheCrashLogLiesInKolvaroUnderIt) {
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", L"C:\\Users\\Prüfer\\AppData\\Local"), 0);
+    EXPECT_EQ(crash_diagnostic_path(), fs::path(L"C:\\Users\\Prüfer\\AppData\\Local\\Kolvaro\\Absturz-Protokoll.txt"));
+}
+
+TEST_F(LocalAppData, WithoutItTheTemporaryDirectoryIsUsed) {
+    // Setting an empty value removes the variable from the C runtime's environment.
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", L""), 0);
+    ASSERT_EQ(_wgetenv(L"LOCALAPPDATA"), nullptr);
+    EXPECT_EQ(log_directory(), temp_dir() / "Kolvaro");
+    EXPECT_EQ(crash_diagnostic_path(), temp_dir() / "Kolvaro" / "Absturz-Protokoll.txt");
+}
+
+// Runs only in the child that SetIsEmptyInTheChild starts, with LOCALAPPDATA set to "".
+TEST(EmptyLocalAppDataChild, UsesTheTemporaryDirectory) {
+    if (_wgetenv(L"KOLVARO_EMPTY_LOCALAPPDATA_CHILD") == nullptr) {
+        GTEST_SKIP() << "runs in the child process only";
+    }
+    const wchar_t* value = _wgetenv(L"LOCALAPPDATA");
+    ASSERT_NE(value, nullptr) << "the variable was dropped, not kept empty";
+    ASSERT_EQ(std::wstring(value), L"");
+    EXPECT_EQ(crash_diagnostic_path(), temp_dir() / "Kolvaro" / "Absturz-Protokoll.txt");
+}
+
+TEST(EmptyLocalAppData, SetButEmptyMeansTheTemporaryDirectory) {
+    // The C runtime cannot hold an empty variable, so a child gets one in its environment block.
+    std::wstring block;
+    for (const wchar_t* entry = GetEnvironmentStringsW(); *entry != L'\0'; entry += wcslen(entry) + 1) {
+        if (_wcsnicmp(entry, L"LOCALAPPDATA=", 13) != 0) {
+            block.append(entry).push_back(L'\0');
+        }
+    }
+    block.append(L"LOCALAPPDATA=").push_back(L'\0');
+    block.append(L"KOLVARO_EMPTY_LOCALAPPDATA_CHILD=1").push_back(L'\0');
+    block.push_back(L'\0');
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring command = std::wstring(L"\"") + self + L"\" --gtest_filter=EmptyLocalAppDataChild.*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                               block.data(), nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 1;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exit_code, 0u) << "the child's test failed; its output is above";
+}
+
+TEST(ErrorStack, IsCapturedOnWindowsToo) {
+    const kolvaro::Error error("x");
+    EXPECT_FALSE(error.stack_frames().empty());
+}
+
+}  // namespace
