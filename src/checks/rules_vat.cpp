@@ -237,7 +237,9 @@ void Reporter::rate(const Category& c, Place place, RateRule rule,
                                   : rule == RateRule::zero   ? "muss 0 % sein"
                                                              : "darf nicht negativ sein";
         message = subject + " " + requirement + "; " +
-                  (rate ? "angegeben ist " + percent(*rate) + "." : std::string("er fehlt."));
+                  (!rate                             ? std::string("er fehlt.")
+                   : normalize_space(*rate).empty() ? std::string("er ist leer.")
+                                                     : "angegeben ist " + percent(*rate) + ".");
     }
     sink_.fatal(rule_id(c, 5 + place_offset(place)), std::move(message),
                 {category_term(place), rate_term(place)}, element);

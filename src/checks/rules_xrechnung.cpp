@@ -16,6 +16,8 @@ struct Message {
     Severity severity;
     std::string_view text;  // "{}" takes the next value
     std::initializer_list<std::string_view> terms;
+    // Said instead when the first value is empty (nothing to quote); its "{}" take the others.
+    std::string_view when_empty = {};
 };
 
 constexpr Severity F = Severity::fatal;
@@ -33,15 +35,15 @@ const Message messages[] = {
     {"BR-DE-9", F, "Die Postleitzahl des Käufers (BT-53) fehlt.", {"BT-53"}},
     {"BR-DE-10", F, "Die Lieferanschrift (BG-15) nennt keinen Ort (BT-77).", {"BT-77", "BG-15"}},
     {"BR-DE-11", F, "Die Lieferanschrift (BG-15) nennt keine Postleitzahl (BT-78).", {"BT-78", "BG-15"}},
-    {"BR-DE-14", F, "Die Umsatzsteueraufschlüsselung (BG-23) der Kategorie „{}“ nennt keinen Steuersatz (BT-119).", {"BT-119", "BG-23"}},
+    {"BR-DE-14", F, "Die Umsatzsteueraufschlüsselung (BG-23) der Kategorie „{}“ nennt keinen Steuersatz (BT-119).", {"BT-119", "BG-23"}, "Eine Umsatzsteueraufschlüsselung (BG-23) nennt weder eine Kategorie noch einen Steuersatz (BT-119)."},
     {"BR-DE-15", F, "Die Käuferreferenz (BT-10), etwa die Leitweg-ID, fehlt.", {"BT-10"}},
     {"BR-DE-16", F, "Die Rechnung verwendet die Umsatzsteuerkategorie „{}“; dann muss die Umsatzsteuer-Identifikationsnummer (BT-31) oder die Steuernummer (BT-32) des Verkäufers oder sein Steuervertreter (BG-11) angegeben sein.", {"BT-31", "BT-32", "BG-11"}},
-    {"BR-DE-17", W, "Die Rechnungsart (BT-3) ist „{}“; eine XRechnung soll nur die Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden.", {"BT-3"}},
+    {"BR-DE-17", W, "Die Rechnungsart (BT-3) ist „{}“; eine XRechnung soll nur die Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden.", {"BT-3"}, "Die Rechnungsart (BT-3) fehlt; eine XRechnung soll einen der Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden."},
     {"BR-DE-18", F, "Die Skontoangabe in den Zahlungsbedingungen (BT-20) hat nicht die vorgeschriebene Form „#SKONTO#TAGE=n#PROZENT=n.nn#“ (wahlweise mit „BASISBETRAG=n.nn#“), in Großbuchstaben, ohne zusätzliche Leerzeichen und mit einem Zeilenumbruch am Ende: „{}“.", {"BT-20"}},
-    {"BR-DE-19", W, "Die Kontokennung (BT-84) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 58 (SEPA-Überweisung) ist.", {"BT-84", "BT-81"}},
-    {"BR-DE-20", W, "Die Kennung des belasteten Kontos (BT-91) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 59 (SEPA-Lastschrift) ist.", {"BT-91", "BT-81"}},
-    {"BR-DE-21", W, "Die Spezifikationskennung (BT-24) „{}“ entspricht nicht der Kennung der XRechnung 3.0.", {"BT-24"}},
-    {"BR-DE-22", F, "Der Dateiname „{}“ kommt bei mehreren angehängten Dokumenten (BT-125) vor; jeder Dateiname muss eindeutig sein.", {"BT-125-2"}},
+    {"BR-DE-19", W, "Die Kontokennung (BT-84) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 58 (SEPA-Überweisung) ist.", {"BT-84", "BT-81"}, "Die Kontokennung (BT-84) fehlt, obwohl die Zahlungsart 58 (SEPA-Überweisung) eine IBAN verlangt."},
+    {"BR-DE-20", W, "Die Kennung des belasteten Kontos (BT-91) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 59 (SEPA-Lastschrift) ist.", {"BT-91", "BT-81"}, "Die Kennung des belasteten Kontos (BT-91) fehlt, obwohl die Zahlungsart 59 (SEPA-Lastschrift) eine IBAN verlangt."},
+    {"BR-DE-21", W, "Die Spezifikationskennung (BT-24) „{}“ entspricht nicht der Kennung der XRechnung 3.0.", {"BT-24"}, "Die Spezifikationskennung (BT-24) ist leer; sie soll die Kennung der XRechnung 3.0 sein."},
+    {"BR-DE-22", F, "Der Dateiname „{}“ kommt bei mehreren angehängten Dokumenten (BT-125) vor; jeder Dateiname muss eindeutig sein.", {"BT-125-2"}, "Mehrere angehängte Dokumente (BT-125) haben einen leeren Dateinamen; jeder Dateiname muss eindeutig sein."},
     {"BR-DE-23-a", F, "Die Zahlungsart (BT-81) „{}“ ist eine Überweisung, aber die Überweisungsangaben (BG-17) fehlen.", {"BT-81", "BG-17"}},
     {"BR-DE-23-b", F, "Bei einer Überweisung (Zahlungsart „{}“) dürfen keine Kartenangaben (BG-18) und keine Lastschriftangaben (BG-19) übermittelt werden.", {"BT-81", "BG-18", "BG-19"}},
     {"BR-DE-24-a", F, "Die Zahlungsart (BT-81) „{}“ ist eine Kartenzahlung, aber die Kartenangaben (BG-18) fehlen.", {"BT-81", "BG-18"}},
@@ -49,11 +51,11 @@ const Message messages[] = {
     {"BR-DE-25-a", F, "Die Zahlungsart (BT-81) ist eine Lastschrift (59), aber die Lastschriftangaben (BG-19) fehlen.", {"BT-81", "BG-19"}},
     {"BR-DE-25-b", F, "Bei einer Lastschrift (Zahlungsart 59) dürfen keine Überweisungsangaben (BG-17) und keine Kartenangaben (BG-18) übermittelt werden.", {"BT-81", "BG-17", "BG-18"}},
     {"BR-DE-26", W, "Die Rechnung ist eine korrigierte Rechnung (Rechnungsart 384), nennt aber keine vorausgegangene Rechnung (BG-3).", {"BT-3", "BG-3"}},
-    {"BR-DE-27", W, "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) „{}“ enthält weniger als drei Ziffern.", {"BT-42"}},
-    {"BR-DE-28", W, "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) „{}“ ist keine gültige E-Mail-Adresse.", {"BT-43"}},
+    {"BR-DE-27", W, "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) „{}“ enthält weniger als drei Ziffern.", {"BT-42"}, "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) fehlt; sie soll mindestens drei Ziffern enthalten."},
+    {"BR-DE-28", W, "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) „{}“ ist keine gültige E-Mail-Adresse.", {"BT-43"}, "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) fehlt; sie soll eine gültige E-Mail-Adresse sein."},
     {"BR-DE-30", F, "Für die Lastschrift (BG-19) fehlt die Gläubiger-Identifikationsnummer (BT-90).", {"BT-90", "BG-19"}},
     {"BR-DE-31", F, "Für die Lastschrift (BG-19) fehlt die Kennung des belasteten Kontos (BT-91).", {"BT-91", "BG-19"}},
-    {"BR-TMP-2", W, "Der Speicherort des externen Dokuments (BT-124) „{}“ ist keine absolute URL mit Schema (etwa „https://…“).", {"BT-124"}},
+    {"BR-TMP-2", W, "Der Speicherort des externen Dokuments (BT-124) „{}“ ist keine absolute URL mit Schema (etwa „https://…“).", {"BT-124"}, "Der Speicherort des externen Dokuments (BT-124) ist leer; er muss eine absolute URL mit Schema sein (etwa „https://…“)."},
     {"BR-TMP-3", F, "Die Basismengen (BT-149) von Bruttopreis und Nettopreis einer Position müssen übereinstimmen; angegeben sind „{}“ und „{}“.", {"BT-149", "BT-150"}},
     {"BR-DEX-01", F, "Das angehängte Dokument (BT-125) hat den nicht zulässigen MIME-Code „{}“; erlaubt sind application/pdf, image/png, image/jpeg, text/csv, die Tabellenformate von Office und OpenDocument sowie application/xml.", {"BT-125-1"}},
     {"BR-DEX-02", W, "Der Nettobetrag (BT-131) der Position „{}“ ist {}; ihre direkten Unterpositionen ergeben zusammen {}.", {"BT-131", "BG-DEX-01"}},
@@ -68,13 +70,13 @@ const Message messages[] = {
     {"BR-DEX-11", F, "Bei einer Zahlung durch Dritte (BG-DEX-09) fehlt der Betrag (BT-DEX-002).", {"BT-DEX-002"}},
     {"BR-DEX-12", F, "Bei einer Zahlung durch Dritte (BG-DEX-09) fehlt die Beschreibung (BT-DEX-003).", {"BT-DEX-003"}},
     {"BR-DEX-13", F, "Der Betrag einer Zahlung durch Dritte (BT-DEX-002) „{}“ hat mehr als zwei Nachkommastellen.", {"BT-DEX-002"}},
-    {"BR-DEX-14", F, "Die Währung „{}“ einer Zahlung durch Dritte (BT-DEX-002) ist nicht die Rechnungswährung (BT-5) „{}“.", {"BT-DEX-002", "BT-5"}},
+    {"BR-DEX-14", F, "Die Währung „{}“ einer Zahlung durch Dritte (BT-DEX-002) ist nicht die Rechnungswährung (BT-5) „{}“.", {"BT-DEX-002", "BT-5"}, "Der Betrag einer Zahlung durch Dritte (BT-DEX-002) nennt keine Währung; sie muss die Rechnungswährung (BT-5) „{}“ sein."},
     {"BR-DEX-15", W, "Die Rechnung verwendet Unterpositionen (ParentLineID); in CII unterstützt die XRechnung sie nicht.", {"BG-DEX-01"}},
     {"BR-DE-CVD-01", F, "In einer Rechnung über saubere Fahrzeuge fehlt die Vertragsreferenz (BT-12).", {"BT-12"}},
     {"BR-DE-CVD-02", F, "In einer Rechnung über saubere Fahrzeuge fehlt die Vergabe- oder Losreferenz (BT-17).", {"BT-17"}},
     {"BR-DE-CVD-03", F, "In einer Rechnung über saubere Fahrzeuge muss mindestens eine Position eine Fahrzeugklasse (BT-158 mit dem Schema „CVD“) und das Merkmal „cva“ (BT-160) enthalten.", {"BT-158", "BT-160"}},
-    {"BR-DE-CVD-04", F, "Die Fahrzeugklasse „{}“ (BT-158, Schema CVD) ist keine der zulässigen Klassen M1, M2, M3, N1, N2 und N3.", {"BT-158"}},
-    {"BR-DE-CVD-05", F, "Das Merkmal „cva“ hat den Wert „{}“ (BT-161); zulässig sind „clean“, „zero-emission“ und „other“.", {"BT-161"}},
+    {"BR-DE-CVD-04", F, "Die Fahrzeugklasse „{}“ (BT-158, Schema CVD) ist keine der zulässigen Klassen M1, M2, M3, N1, N2 und N3.", {"BT-158"}, "Die Fahrzeugklasse (BT-158, Schema CVD) ist leer; zulässig sind M1, M2, M3, N1, N2 und N3."},
+    {"BR-DE-CVD-05", F, "Das Merkmal „cva“ hat den Wert „{}“ (BT-161); zulässig sind „clean“, „zero-emission“ und „other“.", {"BT-161"}, "Das Merkmal „cva“ hat keinen Wert (BT-161); zulässig sind „clean“, „zero-emission“ und „other“."},
     {"BR-DE-CVD-06-a", F, "Eine Position mit einer Fahrzeugklasse (BT-158, Schema CVD) muss genau ein Merkmal „cva“ (BT-160) enthalten; sie enthält {}.", {"BT-158", "BT-160"}},
     {"BR-DE-CVD-06-b", F, "Eine Position mit dem Merkmal „cva“ (BT-160) muss genau eine Fahrzeugklasse (BT-158, Schema CVD) enthalten; sie enthält {}.", {"BT-158", "BT-160"}},
     {"BR-TMP-CVD-01", F, "Das Schema „{}“ der Artikelklassifikation (BT-158-1) ist nicht in der Codeliste UNTDID 7143.", {"BT-158-1"}},
@@ -127,7 +129,11 @@ void Reporter::report(std::string_view rule, reader::Element element,
         if (m.rule != rule) continue;
         std::string text;
         auto value = values.begin();
-        const std::string_view t = m.text;
+        std::string_view t = m.text;
+        if (!m.when_empty.empty() && value != values.end() && value->empty()) {
+            t = m.when_empty;
+            ++value;
+        }
         for (std::size_t i = 0; i < t.size(); ++i) {
             if (t.compare(i, 2, "{}") == 0 && value != values.end()) {
                 text += *value++;

@@ -2,7 +2,7 @@
 // The German CIUS rules: BR-DE-*, the extension's BR-DEX-*, the clean-vehicles rules BR-DE-CVD-*
 // and the transitional BR-TMP-*. Internal to src/checks.
 //
-// They apply only to an invoice whose specification identifier (BT-24) names XRechnung; the
+// They apply only to an invoice whose BT-24 names XRechnung; the
 // extension's rules only when it names the extension, the clean-vehicles rules only when it names
 // that CIUS. Like the official rules they are written once per syntax (the two bindings differ
 // in where direct debit lives, which party identifiers count, and more); the German messages are
