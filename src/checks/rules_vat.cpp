@@ -158,6 +158,14 @@ void Reporter::identifiers(const Category& c, Place place, const PartyIdentifier
                                 named(c);
     std::string message;
     std::vector<std::string> terms;
+    if (identifiers_satisfied(c.identifiers, ids)) {
+        // The identifiers are there; the UBL binding still fails an S line outside the VAT scheme.
+        sink_.fatal(rule_id(c, 2 + place_offset(place)),
+                    subject + " nennt nicht das Steuerschema „VAT“; die Kategorie gilt nur unter "
+                              "diesem Schema.",
+                    {category_term(place), "BT-31", "BT-32", "BT-63"}, element);
+        return;
+    }
     const bool seller_any = ids.seller_any || ids.representative_vat;
     const bool seller_vat = ids.seller_vat || ids.representative_vat;
     switch (c.identifiers) {
