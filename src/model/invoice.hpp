@@ -363,7 +363,10 @@ struct SupportingDocument : Group {
         b.filename.term = "BT-125-2";
         return b;
     }();
-    Code type_code;  // CII 916 / UBL DocumentTypeCode as written; no term
+    // CII: the TypeCode. Documents of other codes than 916 (and 50, 130, which are BT-17 and
+    // BT-18) come along here so that a view shows them; the CII rules of BG-24 read only 916.
+    // UBL: the DocumentTypeCode as written, usually absent. No term.
+    Code type_code;
 };
 
 // BG-29 PRICE DETAILS
