@@ -138,10 +138,22 @@ std::unique_ptr<RuleTable> parse_rule_table(std::string_view text) {
     return table;
 }
 
+namespace {
+
+const RuleTable& cii_table() {
+    static const std::unique_ptr<RuleTable> table = parse_rule_table(CII_RULE_TABLE);
+    return *table;
+}
+
+const RuleTable& ubl_table() {
+    static const std::unique_ptr<RuleTable> table = parse_rule_table(UBL_RULE_TABLE);
+    return *table;
+}
+
+}  // namespace
+
 const RuleTable& rule_table(Syntax syntax) {
-    static const std::unique_ptr<RuleTable> cii = parse_rule_table(CII_RULE_TABLE);
-    static const std::unique_ptr<RuleTable> ubl = parse_rule_table(UBL_RULE_TABLE);
-    return syntax == Syntax::cii ? *cii : *ubl;
+    return syntax == Syntax::cii ? cii_table() : ubl_table();
 }
 
 void run_rule_table(const RuleTable& table, const CheckContext& context, FindingSink& sink,
