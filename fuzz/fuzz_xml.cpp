@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "checks/checks.hpp"
 #include "model/invoice.hpp"
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         for (const auto& line : invoice.lines)
             sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
         sum.to_string();
+        // The rules never throw on content either; a value they cannot read is a finding.
+        kolvaro::checks::check_invoice(root);
     } catch (const InvoiceReadError&) {
     }
     return 0;

@@ -174,11 +174,15 @@ def subject(path):
         phrase = f"„{p}“"
     if line:
         phrase += " in einer Rechnungsposition"
-    return phrase, anywhere or bool(line)
+    return phrase, "line" if line else ("anywhere" if anywhere else "")
 
 
-def where(context, anywhere):
-    if anywhere:
+def where(context, scope):
+    """Where the subject sits, to follow it: " in der Rechnung", " in „…“", or nothing when the
+    subject already says it ("in einer Rechnungsposition")."""
+    if scope == "line":
+        return ""
+    if scope == "anywhere":
         return "in der Rechnung"
     if re.fullmatch(r"/(rsm:CrossIndustryInvoice|ubl:Invoice \| /cn:CreditNote)", context):
         return "in der Rechnung"
@@ -212,17 +216,20 @@ def plain_message(rule_id, flag, test, context):
             reveal = f"(//*[@{attribute}])[1]"
         else:
             reveal = reveal_of(path)
+        w = f" {w}" if w else ""
         if flag == "warning":
-            text = f"{phrase} {w} ist in EN 16931 nicht vorgesehen."
+            text = f"{phrase}{w} ist in EN 16931 nicht vorgesehen."
         else:
-            text = f"{phrase} {w} ist nicht zulässig."
+            text = f"{phrase}{w} ist nicht zulässig."
         return text, reveal
     m = re.fullmatch(rf"\(?\s*count\(({PATH})\)\s*<=\s*(\d)\s*\)?", t)
     if m:
         path, limit = m.group(1), int(m.group(2))
         phrase, anywhere = subject(path)
         verb = "sollte" if flag == "warning" else "darf"
-        text = (f"{phrase} kommt {where(context, anywhere)} {{#{path}}} vor; es {verb} höchstens "
+        w = where(context, anywhere)
+        w = f" {w}" if w else ""
+        text = (f"{phrase} kommt{w} {{#{path}}} vor; es {verb} höchstens "
                 f"{COUNT_WORDS[limit]} vorkommen.")
         return text, f"({path})[{limit + 1}]"
     m = re.fullmatch(rf"\(?\s*count\(({PATH})\)\s*=\s*1\s*\)?", t)
@@ -230,13 +237,16 @@ def plain_message(rule_id, flag, test, context):
         path = m.group(1)
         phrase, anywhere = subject(path)
         verb = "sollte" if flag == "warning" else "muss"
-        text = f"{phrase} kommt {where(context, anywhere)} {{#{path}}} vor; es {verb} genau einmal vorkommen."
+        w = where(context, anywhere)
+        w = f" {w}" if w else ""
+        text = f"{phrase} kommt{w} {{#{path}}} vor; es {verb} genau einmal vorkommen."
         return text, "."
     m = re.fullmatch(rf"\(({PATH})\)", t)
     if m:
         path = m.group(1)
         phrase, anywhere = subject(path)
-        return f"{phrase} fehlt {where(context, anywhere)}.", "."
+        w = where(context, anywhere)
+        return f"{phrase} fehlt{' ' + w if w else ''}.", "."
     return None
 
 

@@ -61,7 +61,22 @@ std::string with_currency(std::string text, std::string_view currency) {
     return text;
 }
 
-std::string quoted(std::string_view text) { return "„" + std::string(trim_xml(text)) + "“"; }
+std::string quoted(std::string_view text) {
+    std::string out = "„";
+    out += trim_xml(text);
+    out += "“";
+    return out;
+}
+
+std::string german(const Decimal& d, bool with_fraction) {
+    std::string out = d.negative ? "-" : "";
+    out += grouped(d.integer);
+    if (with_fraction) {
+        out += ',';
+        out += d.fraction;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -69,11 +84,11 @@ std::string format_amount(std::string_view decimal_text, std::string_view curren
     Decimal d;
     if (!parse_decimal(decimal_text, d)) return with_currency(quoted(decimal_text), currency);
     while (d.fraction.size() < 2) d.fraction += '0';
-    return with_currency((d.negative ? "-" : "") + grouped(d.integer) + "," + d.fraction, currency);
+    return with_currency(german(d, true), currency);
 }
 
 std::string format_amount(double value, std::string_view currency) {
-    if (!std::isfinite(value)) return with_currency("„" + std::to_string(value) + "“", currency);
+    if (!std::isfinite(value)) return with_currency(quoted(std::to_string(value)), currency);
     const double cents = std::floor(value * 100 + 0.5);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(cents));
@@ -83,15 +98,13 @@ std::string format_amount(double value, std::string_view currency) {
     d.negative = cents < 0;
     d.integer = digits.substr(0, digits.size() - 2);
     d.fraction = digits.substr(digits.size() - 2);
-    return with_currency((d.negative ? "-" : "") + grouped(d.integer) + "," + d.fraction, currency);
+    return with_currency(german(d, true), currency);
 }
 
 std::string format_decimal(std::string_view decimal_text) {
     Decimal d;
     if (!parse_decimal(decimal_text, d)) return quoted(decimal_text);
-    std::string out = (d.negative ? "-" : "") + grouped(d.integer);
-    if (!d.fraction.empty()) out += "," + d.fraction;
-    return out;
+    return german(d, !d.fraction.empty());
 }
 
 }  // namespace kolvaro::checks

@@ -54,7 +54,7 @@ ValidationResult check_invoice(reader::Element root) {
     result.checked = true;
     result.rule_set = choice.rule_set.name;
 
-    const CheckContext context{root, choice.syntax, choice.rule_set};
+    const CheckContext context(root, choice.syntax, choice.rule_set);
     FindingSink sink(context.rule_set);
     std::set<std::string_view> failed_modules;
     for (const auto& module : rule_modules()) {

@@ -26,7 +26,12 @@ std::string element_path(reader::Element element) {
                 if (s.tag() == e.tag()) ++position;
             }
         }
-        steps.push_back("/" + std::string(e.local()) + "[" + std::to_string(position) + "]");
+        std::string step = "/";
+        step += e.local();
+        step += '[';
+        step += std::to_string(position);
+        step += ']';
+        steps.push_back(std::move(step));
     }
     std::string path;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) path += *it;

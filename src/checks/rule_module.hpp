@@ -10,11 +10,14 @@
 // Modules run on whatever thread called check_invoice, over a const tree: no static mutable
 // state, no caches outside the context.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "checks/checks.hpp"
+#include "model/invoice.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::checks {
@@ -38,11 +41,24 @@ struct RuleSet {
     bool xrechnung_extension = false;  // BT-24 names the XRechnung extension (BR-DEX-* apply)
 };
 
-struct CheckContext {
+class CheckContext {
+public:
+    CheckContext(reader::Element root, Syntax syntax, RuleSet rule_set)
+        : root(root), syntax(syntax), rule_set(std::move(rule_set)) {}
+
     reader::Element root;  // the invoice's root element, present
     Syntax syntax = Syntax::cii;
     RuleSet rule_set;
-    // The business-term model joins here once it has landed.
+
+    // The invoice in business terms, built from the tree on first use and then shared by every
+    // module of this check. A context belongs to one check on one thread.
+    const model::Invoice& invoice() const {
+        if (!invoice_) invoice_ = model::build_invoice(root);
+        return *invoice_;
+    }
+
+private:
+    mutable std::optional<model::Invoice> invoice_;
 };
 
 class FindingSink {

@@ -138,10 +138,22 @@ std::unique_ptr<RuleTable> parse_rule_table(std::string_view text) {
     return table;
 }
 
+namespace {
+
+const RuleTable& cii_table() {
+    static const std::unique_ptr<RuleTable> table = parse_rule_table(CII_RULE_TABLE);
+    return *table;
+}
+
+const RuleTable& ubl_table() {
+    static const std::unique_ptr<RuleTable> table = parse_rule_table(UBL_RULE_TABLE);
+    return *table;
+}
+
+}  // namespace
+
 const RuleTable& rule_table(Syntax syntax) {
-    static const std::unique_ptr<RuleTable> cii = parse_rule_table(CII_RULE_TABLE);
-    static const std::unique_ptr<RuleTable> ubl = parse_rule_table(UBL_RULE_TABLE);
-    return syntax == Syntax::cii ? *cii : *ubl;
+    return syntax == Syntax::cii ? cii_table() : ubl_table();
 }
 
 void run_rule_table(const RuleTable& table, const CheckContext& context, FindingSink& sink,
@@ -159,18 +171,30 @@ void run_rule_table(const RuleTable& table, const CheckContext& context, Finding
         }
         if (!any_wanted) continue;
 
-        // Candidate rules per element name, in the pattern's order.
+        // Candidate rules per element name, in the pattern's order, and per rule the asserts
+        // that can fail in this document at all.
         std::vector<std::vector<std::uint32_t>> candidates(name_count);
+        std::vector<std::vector<const TableAssert*>> live(pattern.rules.size());
+        for (std::uint32_t r = 0; r < pattern.rules.size(); ++r) {
+            const auto& rule = pattern.rules[r];
+            for (const auto& a : rule.asserts) {
+                if (wanted(a.rule) && !xpath::holds_for_every_node(*a.test, doc)) live[r].push_back(&a);
+            }
+        }
         for (std::uint32_t r = 0; r < pattern.rules.size(); ++r) {
             const auto& head = pattern.rules[r].head;
-            if (head.any) {
-                for (auto& list : candidates) list.push_back(r);
-                continue;
-            }
             for (std::uint32_t slot : head.slots) {
                 std::uint32_t id = doc.name_id(slot);
                 if (id != reader::XmlTree::NONE && (candidates[id].empty() || candidates[id].back() != r)) {
                     candidates[id].push_back(r);
+                }
+            }
+            for (const auto& wildcard : head.wildcards) {
+                for (std::uint32_t id = 0; id < name_count; ++id) {
+                    if ((candidates[id].empty() || candidates[id].back() != r) &&
+                        xpath::wildcard_may_match(wildcard, doc, id)) {
+                        candidates[id].push_back(r);
+                    }
                 }
             }
         }
@@ -181,9 +205,10 @@ void run_rule_table(const RuleTable& table, const CheckContext& context, Finding
             const xpath::NodeRef node{i, -1};
             for (std::uint32_t r : list) {
                 const TableRule& rule = pattern.rules[r];
-                if (!xpath::matches_pattern(*rule.context, doc, node)) continue;
-                for (const auto& a : rule.asserts) {
-                    if (!wanted(a.rule) || xpath::evaluate_boolean(*a.test, doc, node)) continue;
+                if (!xpath::matches_pattern(*rule.context, doc, node, true)) continue;
+                for (const TableAssert* assertion : live[r]) {
+                    const TableAssert& a = *assertion;
+                    if (xpath::evaluate_boolean(*a.test, doc, node)) continue;
                     std::string message;
                     for (const auto& piece : a.message) {
                         if (piece.kind == TableAssert::Piece::text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <regex>
 #include <stdexcept>
@@ -94,6 +95,7 @@ struct Step {
     std::shared_ptr<const Expr> filter;  // a filter step such as upper-case(cbc:ID) instead
     std::vector<std::shared_ptr<const Expr>> predicates;
     bool positional = false;             // a predicate may depend on position or size
+    bool name_only_predicates = false;   // every predicate depends on the element's name alone
 };
 
 struct Expr {
@@ -115,6 +117,16 @@ struct Expr {
     // filter
     std::vector<std::shared_ptr<const Expr>> predicates;
     bool positional = false;
+    // A path of plain name steps on the child axis (the first from the root's descendants when
+    // the path starts with "//"), each step one or two names, the last maybe an attribute: most
+    // of the rules test only whether such a path exists or how often, which needs no node lists.
+    struct SimpleStep {
+        std::uint32_t slots[2] = {0, 0};
+        std::uint8_t count = 0;
+        bool attribute = false;
+    };
+    bool simple = false;
+    std::vector<SimpleStep> simple_steps;
 };
 
 namespace {
@@ -256,6 +268,40 @@ bool uses_position(const Expr& e) {
         }
     }
     return calls_position(e);
+}
+
+// Depends on nothing but the context element's name: literals, name() and local-name() of the
+// context, self:: name tests, and the string functions and connectives over these.
+bool name_only(const Expr& e) {
+    switch (e.kind) {
+    case Expr::literal_string:
+    case Expr::literal_number: return true;
+    case Expr::and_:
+    case Expr::or_:
+    case Expr::compare: return name_only(*e.args[0]) && name_only(*e.args[1]);
+    case Expr::path:
+        return e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+               e.steps[0].axis == Axis::self && e.steps[0].predicates.empty();
+    case Expr::call:
+        switch (e.function) {
+        case Function::name:
+        case Function::local_name: return e.args.empty();
+        case Function::not_:
+        case Function::ends_with:
+        case Function::starts_with:
+        case Function::contains:
+        case Function::concat:
+        case Function::boolean:
+        case Function::true_:
+        case Function::false_:
+            for (const auto& a : e.args) {
+                if (!name_only(*a)) return false;
+            }
+            return true;
+        default: return false;
+        }
+    default: return false;
+    }
 }
 
 class Parser {
@@ -400,7 +446,55 @@ private:
                 e->steps.push_back(parse_step(descendant));
             }
         }
+        mark_simple(*e);
         return e;
+    }
+
+    // Single-step relative child paths of one name: the pieces of "(a|b)".
+    static bool single_name_step(const Expr& p, std::uint32_t& slot) {
+        if (p.kind != Expr::path || p.start != Expr::relative || p.steps.size() != 1) return false;
+        const Step& s = p.steps[0];
+        if (s.filter || s.descendant_before || s.axis != Axis::child || s.test.kind != NodeTest::name ||
+            !s.predicates.empty()) {
+            return false;
+        }
+        slot = s.test.slot;
+        return true;
+    }
+
+    static void mark_simple(Expr& e) {
+        if (e.steps.empty()) return;
+        std::vector<Expr::SimpleStep> steps;
+        for (std::size_t k = 0; k < e.steps.size(); ++k) {
+            const Step& s = e.steps[k];
+            Expr::SimpleStep simple;
+            if (s.descendant_before && !(k == 0 && e.start == Expr::root_descendant)) return;
+            if (!s.predicates.empty()) return;
+            if (s.filter) {
+                const Expr& f = *s.filter;
+                std::uint32_t a = 0, b = 0;
+                if (k != 0 || e.start != Expr::relative || f.kind != Expr::union_ ||
+                    !single_name_step(*f.args[0], a) || !single_name_step(*f.args[1], b)) {
+                    return;
+                }
+                simple.slots[0] = a;
+                simple.slots[1] = b;
+                simple.count = 2;
+            } else {
+                if (s.test.kind != NodeTest::name) return;
+                if (s.axis == Axis::attribute) {
+                    if (k + 1 != e.steps.size()) return;
+                    simple.attribute = true;
+                } else if (s.axis != Axis::child) {
+                    return;
+                }
+                simple.slots[0] = s.test.slot;
+                simple.count = 1;
+            }
+            steps.push_back(simple);
+        }
+        e.simple = true;
+        e.simple_steps = std::move(steps);
     }
 
     bool starts_axis_step() const {
@@ -473,6 +567,8 @@ private:
             throw std::invalid_argument("expected a node test");
         }
         parse_predicates(s.predicates, s.positional);
+        s.name_only_predicates = !s.predicates.empty() && !s.positional;
+        for (const auto& p : s.predicates) s.name_only_predicates = s.name_only_predicates && name_only(*p);
         return s;
     }
 
@@ -560,7 +656,8 @@ private:
             e.args[1]->args[0]->kind == Expr::literal_string && e.args[1]->args[0]->text == " " &&
             e.args[1]->args[2]->kind == Expr::literal_string && e.args[1]->args[2]->text == " ") {
             const std::string& list = e.args[0]->text;
-            if (list.find("  ") == std::string::npos && list.find_first_of("\t\r\n") == std::string::npos) {
+            if (list.size() >= 2 && list.front() == ' ' && list.back() == ' ' &&
+                list.find("  ") == std::string::npos && list.find_first_of("\t\r\n") == std::string::npos) {
                 auto words = std::make_shared<std::unordered_set<std::string>>();
                 std::size_t i = 0;
                 while (i < list.size()) {
@@ -695,9 +792,9 @@ public:
             return a;
         }
         case Expr::or_:
-            return Value::of(Atomic::of_boolean(truth(eval(*e.args[0], f)) || truth(eval(*e.args[1], f))));
+            return Value::of(Atomic::of_boolean(holds(*e.args[0], f) || holds(*e.args[1], f)));
         case Expr::and_:
-            return Value::of(Atomic::of_boolean(truth(eval(*e.args[0], f)) && truth(eval(*e.args[1], f))));
+            return Value::of(Atomic::of_boolean(holds(*e.args[0], f) && holds(*e.args[1], f)));
         case Expr::compare:
             return Value::of(Atomic::of_boolean(compare(eval(*e.args[0], f), eval(*e.args[1], f), e.text)));
         case Expr::arith: return arith(e, f);
@@ -713,6 +810,201 @@ public:
         }
         }
         return Value::empty_atoms();
+    }
+
+    // The effective boolean value, without building values for the common shapes.
+    bool holds(const Expr& e, const Focus& f) const {
+        if (e.simple) return simple_count(e, f.node, 1) > 0;
+        switch (e.kind) {
+        case Expr::or_: return holds(*e.args[0], f) || holds(*e.args[1], f);
+        case Expr::and_: return holds(*e.args[0], f) && holds(*e.args[1], f);
+        case Expr::call:
+            switch (e.function) {
+            case Function::contains:
+                if (e.word_list) {
+                    // contains(' A B ', concat(' ', X, ' ')): X is one of the words, or spans some.
+                    const std::string word = string_of(*e.args[1]->args[1], f);
+                    if (!word.empty() && word.find(' ') == std::string::npos) return e.word_list->count(word) > 0;
+                    return e.args[0]->text.find(" " + word + " ") != std::string::npos;
+                }
+                return string_of(*e.args[0], f).find(string_of(*e.args[1], f)) != std::string::npos;
+            case Function::not_: return !holds(*e.args[0], f);
+            case Function::exists: return holds(*e.args[0], f);
+            case Function::true_: return true;
+            case Function::false_: return false;
+            default: break;
+            }
+            break;
+        case Expr::compare: {
+            if ((e.text == "=" || e.text == "!=") && (e.args[1]->kind == Expr::literal_string || e.args[0]->kind == Expr::literal_string)) {
+                const bool literal_right = e.args[1]->kind == Expr::literal_string;
+                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                const std::string& literal = literal_right ? e.args[1]->text : e.args[0]->text;
+                if (other.kind == Expr::path) {
+                    const Value v = eval(other, f);
+                    if (v.is_nodes) {
+                        for (NodeRef n : v.nodes) {
+                            if (text_equals(n, literal) == (e.text == "=")) return true;
+                        }
+                        return false;
+                    }
+                }
+            }
+            const auto boolean_literal = [](const Expr& x) {
+                return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
+            };
+            if ((e.text == "=" || e.text == "!=") && (boolean_literal(*e.args[0]) || boolean_literal(*e.args[1])) &&
+                !(boolean_literal(*e.args[0]) && boolean_literal(*e.args[1]))) {
+                const bool literal_right = boolean_literal(*e.args[1]);
+                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                const bool wanted = (literal_right ? *e.args[1] : *e.args[0]).function == Function::true_;
+                if (other.kind == Expr::path) {
+                    const Value v = eval(other, f);
+                    if (v.is_nodes) {
+                        for (NodeRef n : v.nodes) {
+                            const int b = to_boolean(Atomic::of_untyped(string_value(n)));
+                            if (b >= 0 && ((b == 1) == wanted) == (e.text == "=")) return true;
+                        }
+                        return false;
+                    }
+                }
+            }
+            double x = 0, y = 0;
+            if (quick_number(*e.args[0], f, x) && quick_number(*e.args[1], f, y)) {
+                const std::string_view op = e.text;
+                if (op == "=") return x == y;
+                if (op == "!=") return x != y;
+                if (op == "<") return x < y;
+                if (op == "<=") return x <= y;
+                if (op == ">") return x > y;
+                return x >= y;
+            }
+            break;
+        }
+        default: break;
+        }
+        return truth(eval(e, f));
+    }
+
+    // The string value of the first item, without building values for the common shapes.
+    std::string string_of(const Expr& e, const Focus& f) const {
+        switch (e.kind) {
+        case Expr::literal_string: return e.text;
+        case Expr::context_item: return string_value(f.node);
+        case Expr::call:
+            switch (e.function) {
+            case Function::normalize_space:
+                return normalize(e.args.empty() ? string_value(f.node) : string_of(*e.args[0], f));
+            case Function::upper_case: return change_case(string_of(*e.args[0], f), true);
+            case Function::lower_case: return change_case(string_of(*e.args[0], f), false);
+            case Function::concat: {
+                std::string out;
+                for (const auto& a : e.args) out += string_of(*a, f);
+                return out;
+            }
+            default: break;
+            }
+            break;
+        case Expr::path:
+            // "@name" of the context element.
+            if (e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+                e.steps[0].axis == Axis::attribute && e.steps[0].test.kind == NodeTest::name &&
+                e.steps[0].predicates.empty()) {
+                if (f.node.is_document() || f.node.is_attribute()) return {};
+                const std::uint32_t id = doc_.name_id(e.steps[0].test.slot);
+                const auto& node = tree_.node(f.node.index);
+                for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
+                    const auto& rec = tree_.attribute_record(a);
+                    if (rec.name == id) return std::string(tree_.chars(rec.value_offset, rec.value_length));
+                }
+                return {};
+            }
+            break;
+        default: break;
+        }
+        return string_arg(eval(e, f));
+    }
+
+    // Numbers that need no value: literals and counts of simple paths.
+    bool quick_number(const Expr& e, const Focus& f, double& out) const {
+        if (e.kind == Expr::literal_number) {
+            out = e.number;
+            return true;
+        }
+        if (e.kind == Expr::call && e.function == Function::count && e.args[0]->simple) {
+            out = static_cast<double>(simple_count(*e.args[0], f.node, SIZE_MAX));
+            return true;
+        }
+        return false;
+    }
+
+    // Nodes of a simple path from `from`, counted up to `limit` (SIZE_MAX: all).
+    std::size_t simple_count(const Expr& e, NodeRef from, std::size_t limit) const {
+        std::uint32_t ids[16][2];
+        if (e.simple_steps.size() > 16) return eval(e, Focus{from, 1, 1}).size();
+        for (std::size_t k = 0; k < e.simple_steps.size(); ++k) {
+            const auto& st = e.simple_steps[k];
+            bool any = false;
+            for (std::uint8_t a = 0; a < st.count; ++a) {
+                ids[k][a] = doc_.name_id(st.slots[a]);
+                any = any || ids[k][a] != XmlTree::NONE;
+            }
+            if (!any) return 0;  // a name the document never uses
+        }
+        std::size_t found = 0;
+        if (e.start == Expr::root_descendant && e.simple_steps[0].attribute) {
+            // "//@name": the attribute anywhere.
+            for (std::uint32_t i = 0; i < tree_.element_count() && found < limit; ++i) {
+                const auto& n = tree_.node(i);
+                for (std::uint32_t a = n.attr_begin; a < n.attr_end && found < limit; ++a) {
+                    if (tree_.attribute_record(a).name == ids[0][0]) ++found;
+                }
+            }
+            return found;
+        }
+        if (e.start == Expr::root_descendant) {
+            for (std::uint8_t a = 0; a < e.simple_steps[0].count && found < limit; ++a) {
+                if (ids[0][a] == XmlTree::NONE) continue;
+                for (std::uint32_t i : doc_.elements_named(ids[0][a])) {
+                    if (e.simple_steps.size() == 1) ++found;
+                    else found += walk(e, ids, 1, i, limit - found);
+                    if (found >= limit) break;
+                }
+            }
+            return found;
+        }
+        if (e.start == Expr::root) from = NodeRef{};
+        if (from.is_attribute()) return 0;
+        if (from.is_document()) {
+            // Only the root element is a child of the document.
+            if (!tree_.element_count()) return 0;
+            const auto root_name = tree_.node(0).name;
+            const auto& st = e.simple_steps[0];
+            if (st.attribute || !(ids[0][0] == root_name || (st.count == 2 && ids[0][1] == root_name))) return 0;
+            return e.simple_steps.size() == 1 ? 1 : walk(e, ids, 1, 0, limit);
+        }
+        return walk(e, ids, 0, from.index, limit);
+    }
+
+    std::size_t walk(const Expr& e, const std::uint32_t (*ids)[2], std::size_t k, std::uint32_t node,
+                     std::size_t limit) const {
+        const auto& st = e.simple_steps[k];
+        const bool last = k + 1 == e.simple_steps.size();
+        std::size_t found = 0;
+        if (st.attribute) {
+            const auto& n = tree_.node(node);
+            for (std::uint32_t a = n.attr_begin; a < n.attr_end && found < limit; ++a) {
+                if (tree_.attribute_record(a).name == ids[k][0]) ++found;
+            }
+            return found;
+        }
+        for (std::uint32_t c = tree_.node(node).first_child; c != XmlTree::NONE && found < limit;
+             c = tree_.node(c).next_sibling) {
+            const auto name = tree_.node(c).name;
+            if (name != ids[k][0] && !(st.count == 2 && name == ids[k][1])) continue;
+            found += last ? 1 : walk(e, ids, k + 1, c, limit - found);
+        }
+        return found;
     }
 
     bool truth(const Value& v) const {
@@ -733,14 +1025,39 @@ public:
             const auto& rec = tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute));
             return std::string(tree_.chars(rec.value_offset, rec.value_length));
         }
-        const auto& node = tree_.node(n.index);
-        std::string out(tree_.chars(node.text_offset, node.text_length));
-        for (std::uint32_t c = node.first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
-            out += string_value(NodeRef{c, -1});
-            const auto& cn = tree_.node(c);
-            out += tree_.chars(cn.tail_offset, cn.tail_length);
+        // Texts and tails in document order, without recursion: a hostile file may nest
+        // deeper than the stack would allow.
+        const auto& top = tree_.node(n.index);
+        std::string out(tree_.chars(top.text_offset, top.text_length));
+        std::vector<std::uint32_t> open;
+        const auto close_until = [&](std::uint32_t i) {
+            while (!open.empty() && tree_.node(open.back()).subtree_end <= i) {
+                const auto& done = tree_.node(open.back());
+                out += tree_.chars(done.tail_offset, done.tail_length);
+                open.pop_back();
+            }
+        };
+        for (std::uint32_t i = n.index + 1; i < top.subtree_end; ++i) {
+            close_until(i);
+            const auto& node = tree_.node(i);
+            out += tree_.chars(node.text_offset, node.text_length);
+            open.push_back(i);
         }
+        close_until(top.subtree_end);
         return out;
+    }
+
+    // String value = text, without a copy where the value is one piece of text.
+    bool text_equals(NodeRef n, std::string_view text) const {
+        if (!n.is_document()) {
+            const auto& node = tree_.node(n.index);
+            if (n.is_attribute()) {
+                const auto& rec = tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute));
+                return tree_.chars(rec.value_offset, rec.value_length) == text;
+            }
+            if (node.first_child == XmlTree::NONE) return tree_.chars(node.text_offset, node.text_length) == text;
+        }
+        return string_value(n) == text;
     }
 
     std::vector<NodeRef> nodes_of(const Expr& e, const Focus& f) const {
@@ -752,7 +1069,7 @@ public:
 
     bool predicates_hold_at(const Step& s, NodeRef n) const {
         for (const auto& p : s.predicates) {
-            if (!predicate_true(*p, Focus{n, 1, 1})) return false;
+            if (!holds(*p, Focus{n, 1, 1})) return false;
         }
         return true;
     }
@@ -948,6 +1265,7 @@ private:
             current.push_back(NodeRef{});
         }
         Value result;
+        bool flat = true;  // no node of `current` lies below another
         bool atomic_result = false;
         std::vector<Atomic> atoms;
         for (std::size_t k = first; k < e.steps.size(); ++k) {
@@ -981,6 +1299,7 @@ private:
                     break;
                 }
                 sort_unique(next);
+                flat = false;
                 current = std::move(next);
                 if (current.empty()) break;
                 continue;
@@ -990,7 +1309,9 @@ private:
             for (NodeRef c : contexts) {
                 std::vector<NodeRef> selected;
                 axis_nodes(axis_step, c, selected);
-                if (!s.predicates.empty()) {
+                if (!s.predicates.empty() && !s.positional) {
+                    std::erase_if(selected, [&](NodeRef m) { return !predicates_hold_at(s, m); });
+                } else if (!s.predicates.empty()) {
                     Value v;
                     v.nodes = std::move(selected);
                     v = apply_predicates(std::move(v), s.predicates);
@@ -998,7 +1319,12 @@ private:
                 }
                 next.insert(next.end(), selected.begin(), selected.end());
             }
-            if (contexts.size() > 1 || reverse_axis(s.axis)) sort_unique(next);
+            // Children and attributes of distinct nodes none of which is below another come out
+            // in document order already; everything else is sorted.
+            const bool keeps_order = (s.axis == Axis::child || s.axis == Axis::attribute || s.axis == Axis::self) &&
+                                     !s.descendant_before;
+            if (!(keeps_order && flat) && (contexts.size() > 1 || reverse_axis(s.axis))) sort_unique(next);
+            flat = flat && keeps_order;
             current = std::move(next);
             if (current.empty()) break;
         }
@@ -1110,10 +1436,18 @@ private:
         auto number = [](double d) { return Value::of(Atomic::of_number(d)); };
         auto text = [](std::string s) { return Value::of(Atomic::of_string(std::move(s))); };
         switch (e.function) {
-        case Function::not_: return boolean(!truth(arg(0)));
-        case Function::count: return number(static_cast<double>(arg(0).size()));
-        case Function::exists: return boolean(!arg(0).empty());
-        case Function::empty: return boolean(arg(0).empty());
+        case Function::not_:
+            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
+            return boolean(!truth(arg(0)));
+        case Function::count:
+            if (e.args[0]->simple) return number(static_cast<double>(simple_count(*e.args[0], f.node, SIZE_MAX)));
+            return number(static_cast<double>(arg(0).size()));
+        case Function::exists:
+            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) > 0);
+            return boolean(!arg(0).empty());
+        case Function::empty:
+            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
+            return boolean(arg(0).empty());
         case Function::true_: return boolean(true);
         case Function::false_: return boolean(false);
         case Function::boolean: return boolean(truth(arg(0)));
@@ -1130,13 +1464,7 @@ private:
             return text(std::move(out));
         }
         case Function::contains: {
-            if (e.word_list) {
-                std::string word = str(1);
-                // The argument is " w " for a plain word w; spaces inside it need the slow path.
-                std::string_view w = std::string_view(word).substr(1, word.size() - 2);
-                if (w.find(' ') == std::string_view::npos && !w.empty()) return boolean(e.word_list->count(std::string(w)) > 0);
-                return boolean(e.args[0]->text.find(word) != std::string::npos);
-            }
+            if (e.word_list) return boolean(holds(e, f));
             return boolean(str(0).find(str(1)) != std::string::npos);
         }
         case Function::starts_with: return boolean(str(0).starts_with(str(1)));
@@ -1223,11 +1551,13 @@ private:
     const XmlTree& tree_;
 };
 
-bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n) {
+bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n, bool head_decided = false) {
     const Step& s = path.steps[k];
     if (s.filter) return false;
     if (!ev.step_matches(s, n)) return false;
-    if (s.positional) {
+    if (head_decided && s.name_only_predicates) {
+        // The caller has decided these for the element's name already.
+    } else if (s.positional) {
         if (!ev.survives_step_from_parent(s, n)) return false;
     } else if (!ev.predicates_hold_at(s, n)) {
         return false;
@@ -1246,10 +1576,23 @@ bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n
     }
 }
 
-bool match(const Evaluator& ev, const Expr& pattern, NodeRef n) {
-    if (pattern.kind == Expr::union_) return match(ev, *pattern.args[0], n) || match(ev, *pattern.args[1], n);
+bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided) {
+    if (pattern.kind == Expr::union_) {
+        return match(ev, *pattern.args[0], n, false) || match(ev, *pattern.args[1], n, false);
+    }
     if (pattern.kind != Expr::path || pattern.steps.empty()) return false;
-    return match_steps(ev, pattern, pattern.steps.size() - 1, n);
+    const Step& last = pattern.steps.back();
+    const bool wildcard = !last.filter && (last.test.kind == NodeTest::any || last.test.kind == NodeTest::namespace_wildcard);
+    return match_steps(ev, pattern, pattern.steps.size() - 1, n, head_decided && wildcard);
+}
+
+void name_conditions(const Expr& p, std::vector<std::shared_ptr<const Expr>>& out, const std::shared_ptr<const Expr>& self) {
+    if (p.kind == Expr::and_) {
+        name_conditions(*p.args[0], out, p.args[0]);
+        name_conditions(*p.args[1], out, p.args[1]);
+        return;
+    }
+    if (name_only(p)) out.push_back(self);
 }
 
 void collect_head(const Expr& pattern, PatternHead& head) {
@@ -1260,13 +1603,20 @@ void collect_head(const Expr& pattern, PatternHead& head) {
     }
     if (pattern.kind != Expr::path || pattern.steps.empty()) return;
     const Step& last = pattern.steps.back();
-    if (last.filter || last.test.kind != NodeTest::name) {
-        head.any = true;
+    if (!last.filter && last.test.kind == NodeTest::name) {
+        head.slots.push_back(last.test.slot);
         return;
     }
-    head.slots.push_back(last.test.slot);
+    PatternHead::Wildcard w;
+    if (!last.filter && last.test.kind == NodeTest::namespace_wildcard) {
+        w.any_namespace = false;
+        w.uri = last.test.uri;
+    }
+    if (!last.filter && !last.positional) {
+        for (const auto& p : last.predicates) name_conditions(*p, w.name_conditions, p);
+    }
+    head.wildcards.push_back(std::move(w));
 }
-
 }  // namespace
 
 // --- public -----------------------------------------------------------------------------------
@@ -1326,7 +1676,7 @@ const std::vector<std::uint32_t>& Document::elements_named(std::uint32_t name_id
 
 bool evaluate_boolean(const Expr& expr, const Document& document, NodeRef context) {
     Evaluator ev(document);
-    return ev.truth(ev.eval(expr, Focus{context, 1, 1}));
+    return ev.holds(expr, Focus{context, 1, 1});
 }
 
 std::string evaluate_string(const Expr& expr, const Document& document, NodeRef context) {
@@ -1345,9 +1695,46 @@ std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, 
     return ev.nodes_of(expr, Focus{context, 1, 1});
 }
 
-bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node) {
+bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided) {
     Evaluator ev(document);
-    return match(ev, pattern, node);
+    return match(ev, pattern, node, head_decided);
+}
+
+bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& document, std::uint32_t name_id) {
+    const auto& elements = document.elements_named(name_id);
+    if (elements.empty()) return false;
+    const auto& tree = document.tree();
+    if (!wildcard.any_namespace && reader::namespace_uri(tree.name(name_id)) != wildcard.uri) return false;
+    Evaluator ev(document);
+    const NodeRef representative{elements.front(), -1};
+    for (const auto& c : wildcard.name_conditions) {
+        if (!ev.holds(*c, Focus{representative, 1, 1})) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool simple_path_absent(const Expr& e, const Document& document) {
+    if (!e.simple) return false;
+    for (const auto& st : e.simple_steps) {
+        bool any = false;
+        for (std::uint8_t a = 0; a < st.count; ++a) any = any || document.name_id(st.slots[a]) != reader::XmlTree::NONE;
+        if (!any) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holds_for_every_node(const Expr& test, const Document& document) {
+    if (test.kind == Expr::call && test.function == Function::not_) return simple_path_absent(*test.args[0], document);
+    if (test.kind == Expr::compare && (test.text == "<=" || test.text == "<") && test.args[1]->kind == Expr::literal_number &&
+        test.args[0]->kind == Expr::call && test.args[0]->function == Function::count) {
+        const double limit = test.args[1]->number;
+        return simple_path_absent(*test.args[0]->args[0], document) && (test.text == "<=" ? 0 <= limit : 0 < limit);
+    }
+    return false;
 }
 
 PatternHead pattern_head(const Expr& pattern) {

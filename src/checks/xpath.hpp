@@ -90,14 +90,28 @@ std::string evaluate_string(const Expr& expr, const Document& document, NodeRef 
 std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, NodeRef context);
 
 // Whether `node` matches the expression read as an XSLT match pattern (a union of paths).
-bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node);
+// `head_decided`: the caller has checked the name conditions of a single wildcard head
+// (wildcard_may_match), so they are not evaluated again.
+bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided = false);
 
-// For an index into rule candidates: the name slots a pattern's last steps can match, or
-// "any" when a step tests * or a namespace wildcard.
+// For an index into rule candidates: the name slots a pattern's last steps can match, and the
+// wildcard steps (* or prefix:*) with the conditions of their predicates that depend on the
+// element's name alone (such as ends-with(name(), 'Amount')), which can be decided once per name.
 struct PatternHead {
-    bool any = false;
+    struct Wildcard {
+        bool any_namespace = true;
+        std::string uri;
+        std::vector<std::shared_ptr<const Expr>> name_conditions;
+    };
     std::vector<std::uint32_t> slots;
+    std::vector<Wildcard> wildcards;
 };
+// Whether an element with this name id may match a wildcard (never false for one that matches).
+bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& document, std::uint32_t name_id);
+
+// For asserts that cannot fail in a document: not(path) and count(path) <= n over plain paths
+// that name an element or attribute the document never uses.
+bool holds_for_every_node(const Expr& test, const Document& document);
 PatternHead pattern_head(const Expr& pattern);
 
 }  // namespace kolvaro::checks::xpath

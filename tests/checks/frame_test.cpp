@@ -217,6 +217,15 @@ TEST(ReportText, OneEntryPerFindingWithTermsAndPath) {
     EXPECT_EQ(report_text(skipped, ""), "Nicht geprüft: ZUGFeRD 1.0\nZu alt.\n");
 }
 
+// The modules share one model per check, built when the first of them asks.
+TEST(CheckContext, BuildsTheModelOnceOnFirstUse) {
+    const auto checked = check_xml(cii_with_guideline("urn:cen.eu:en16931:2017"));
+    const CheckContext context(checked.tree->root(), Syntax::cii, RuleSet{});
+    const model::Invoice& first = context.invoice();
+    EXPECT_EQ(&first, &context.invoice());
+    EXPECT_EQ(first.process.specification_identifier.text, "urn:cen.eu:en16931:2017");
+}
+
 // The window checks off the UI thread while the views read the same tree.
 TEST(CheckInvoice, SeveralThreadsOnOneTreeAgree) {
     const std::string xml = std::string(CII_OPEN) +

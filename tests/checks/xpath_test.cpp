@@ -89,6 +89,21 @@ TEST_F(XPathOnADocument, ListMembershipAnswersAsTheSubstringTest) {
     EXPECT_FALSE(holds("contains(' EUR USD ', concat(' ', 'EU', ' '))"));
     EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', 'EUR USD', ' '))"));
     EXPECT_FALSE(holds("contains(' EUR USD ', concat(' ', '', ' '))"));
+    EXPECT_FALSE(holds("contains('EUR USD ', concat(' ', 'EUR', ' '))"));  // no space before EUR
+    EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', normalize-space(b:item[1]/b:code), 'UR', ' ')) = false()"));
+}
+
+// A string value over a deeply nested element is built without recursion.
+TEST(XPathStringValue, DeepNestingNeedsNoStack) {
+    std::string xml;
+    constexpr int DEPTH = 200'000;
+    for (int i = 0; i < DEPTH; ++i) xml += "<a>x";
+    for (int i = 0; i < DEPTH; ++i) xml += i + 1 < DEPTH ? "</a>y" : "</a>";
+    const auto tree = reader::safe_parse_xml(xml);
+    NameTable names(std::map<std::string, std::string>{});
+    const auto e = compile("string-length(.)", names);
+    Document doc(*tree, names);
+    EXPECT_EQ(evaluate_string(*e, doc, NodeRef{0, -1}), std::to_string(2 * DEPTH - 1));
 }
 
 TEST(XPathCompile, RefusesWhatItDoesNotSupport) {
@@ -114,7 +129,7 @@ TEST(RuleTable, FirstMatchingRuleOfAPatternIsTheOnlyOne) {
         "assert\tCII-SR-003\tfatal\tfalse()\t.\tBT-1,BT-2\tdritte {=local-name()} {#//b:x}\n");
     const auto tree = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:x/><b:y/><b:x/></b:r>");
     RuleSet rule_set;
-    const CheckContext context{tree->root(), Syntax::cii, rule_set};
+    const CheckContext context(tree->root(), Syntax::cii, rule_set);
     FindingSink sink(rule_set);
     run_rule_table(*table, context, sink, [](std::string_view) { return true; });
     std::vector<std::string> fired;
