@@ -19,6 +19,7 @@
 #include "reader/invoice_document.hpp"
 #include "reader/summary.hpp"
 
+class QSettings;
 class QTabWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -34,6 +35,8 @@ class PathsTab;
 class PdfTab;
 class PositionsTab;
 class RawXmlTab;
+class RecentFiles;
+class RecentFilesMenu;
 class StatusLine;
 class SummaryPanel;
 class UpdateClient;
@@ -51,6 +54,7 @@ struct ViewerOptions {
     DropTimings drop_timings;                // default: the delays a user sees
     std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
     std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
+    std::shared_ptr<QSettings> settings;     // default: the user's settings of the application
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -71,8 +75,12 @@ public:
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
-    // Shows the next row of the content tree that holds the search field's text, wrapping round.
+    // Shows the next (previous) row of the content tree that holds the search field's text,
+    // wrapping round; with an empty search field, puts the focus there instead.
     void find_next();
+    void find_previous();
+    // Switches to the content tab and puts the focus into its search field.
+    void focus_search();
     // Puts the tree's selected row on the clipboard, its texts separated by tabs.
     void copy_selected_tree_row(QTreeView* tree);
     // The update flow: a check from the timer (manual = false, silent unless a newer version is
@@ -101,6 +109,8 @@ public:
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
+    RecentFiles& recent_files() const { return *recent_files_; }
+    RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +133,8 @@ private:
     void clear_all();
     void set_pdf_notice(const QString& text);
     void set_status(const QString& text);
+    void search(bool forward);
+    void remember_opened(const std::filesystem::path& path);
     void shut_down();
 
     std::unique_ptr<Dialogs> dialogs_;
@@ -137,6 +149,8 @@ private:
     // Destroyed before the dialogs; its workers may outlive it.
     std::unique_ptr<UpdateFlow> update_flow_;
     QIcon window_icon_;
+    std::shared_ptr<QSettings> settings_;
+    std::unique_ptr<RecentFiles> recent_files_;
     bool shut_down_ = false;
 
     QVBoxLayout* central_layout_ = nullptr;
@@ -151,6 +165,7 @@ private:
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
     StatusLine* status_line_ = nullptr;
+    RecentFilesMenu* recent_files_menu_ = nullptr;
 
     QTimer startup_timer_;
     QTimer update_poll_timer_;
