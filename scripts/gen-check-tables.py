@@ -16,7 +16,8 @@ Each assert gets a German message. Messages are built from the shape of the test
 of the plain forms (not(path), count(path) <= n, count(path) = 1, (path)); every other test has
 its message written out below, and the script refuses a test it has no message for.
 
-Message placeholders: {=XPATH} is replaced by the string value of XPATH in the context node,
+Message placeholders: {=XPATH} is replaced by the string value of XPATH in the context node ("„{=XPATH}“" by "(leer)"
+when that is empty),
 {#XPATH} by the number of its nodes as a German count ("nicht", "einmal", "zweimal", "4-mal").
 
 File format, one record per line, fields separated by tabs:
@@ -85,7 +86,7 @@ SPECIAL = {
     "CII-SR-467": ("Die Zahlungsanweisungen nennen verschiedene Zahlungsarten; alle müssen denselben Code haben wie die erste („{=normalize-space((//ram:SpecifiedTradeSettlementPaymentMeans/ram:TypeCode)[1])}“).", "//ram:SpecifiedTradeSettlementPaymentMeans/ram:TypeCode[normalize-space(.) != normalize-space((//ram:SpecifiedTradeSettlementPaymentMeans/ram:TypeCode)[1])]", "BT-81"),
     "CII-SR-468": ("Die Zahlungsanweisungen nennen verschiedene Texte zur Zahlungsart; alle müssen denselben Text haben.", "//ram:SpecifiedTradeSettlementPaymentMeans/ram:Information[normalize-space(.) != normalize-space((//ram:SpecifiedTradeSettlementPaymentMeans/ram:Information)[1])]", "BT-82"),
     "CII-DT-015": ("„URIID“ ist in „{=local-name()}“ nicht zulässig; nur ein beigefügter Beleg (TypeCode 916) hat einen Verweis auf ein externes Dokument.", "ram:URIID", "-"),
-    "CII-DT-018": ("„TypeCode“ ist in „{=local-name()}“ nicht zulässig; nur ein weiterer Beleg (AdditionalReferencedDocument) hat einen TypeCode, und zwar 50, 130 oder 916.", "ram:TypeCode", "-"),
+    "CII-DT-018": ("Der TypeCode „{=ram:TypeCode}“ in „{=local-name()}“ ist nicht zulässig; nur ein weiterer Beleg (AdditionalReferencedDocument) hat einen TypeCode, und zwar 50, 130 oder 916.", "ram:TypeCode", "-"),
     "CII-DT-021": ("„Name“ ist in „{=local-name()}“ nicht zulässig; nur ein beigefügter Beleg (TypeCode 916) hat eine Beschreibung.", "ram:Name", "-"),
     "CII-DT-022": ("„AttachmentBinaryObject“ ist in „{=local-name()}“ nicht zulässig; nur ein beigefügter Beleg (TypeCode 916) hat einen eingebetteten Anhang.", "ram:AttachmentBinaryObject", "-"),
     "CII-DT-024": ("„ReferenceTypeCode“ ist in „{=local-name()}“ nicht zulässig; nur eine Objektkennung (TypeCode 130) hat ein Kennungsschema.", "ram:ReferenceTypeCode", "-"),

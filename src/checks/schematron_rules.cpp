@@ -76,6 +76,15 @@ std::string shorten(std::string value) {
     return value + " …";
 }
 
+// A quoted empty value reads as "(leer)"; at the start of a message as "Ein leerer Wert".
+void tidy_empty_values(std::string& message) {
+    static const std::string EMPTY = "„“";
+    if (message.starts_with(EMPTY)) message.replace(0, EMPTY.size(), "Ein leerer Wert");
+    for (auto at = message.find(EMPTY); at != std::string::npos; at = message.find(EMPTY, at)) {
+        message.replace(at, EMPTY.size(), "(leer)");
+    }
+}
+
 reader::Element element_of(const reader::XmlTree& tree, xpath::NodeRef node) {
     if (node.is_document()) return tree.root();
     return tree.element(node.index);
@@ -220,6 +229,7 @@ void run_rule_table(const RuleTable& table, const CheckContext& context, Finding
                             message += count_words(n.empty() ? 0 : std::strtod(n.c_str(), nullptr));
                         }
                     }
+                    tidy_empty_values(message);
                     reader::Element reveal = tree->element(i);
                     auto shown = xpath::evaluate_nodes(*a.reveal, doc, node);
                     if (!shown.empty()) reveal = element_of(*tree, shown.front());

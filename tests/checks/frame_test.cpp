@@ -152,6 +152,22 @@ TEST(ValidationResult, ErrorsComeFirstThenDocumentOrder) {
     EXPECT_EQ(checked.result.findings[1].element.local(), "TestIndicator");
 }
 
+// An empty code is named as such, not shown as empty quotes.
+TEST(ValidationResult, AnEmptyValueReadsAsEmpty) {
+    const Checked checked = check_xml(std::string(CII_OPEN) +
+                                      "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>"
+                                      "<ram:InvoiceCurrencyCode> </ram:InvoiceCurrencyCode>"
+                                      "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
+                                      "</rsm:CrossIndustryInvoice>");
+    for (const auto& f : checked.result.findings) {
+        if (f.rule == "BR-CL-04") {
+            EXPECT_EQ(f.message, "Ein leerer Wert steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
+            return;
+        }
+    }
+    ADD_FAILURE() << "BR-CL-04 did not fire:\n" << checked.listing();
+}
+
 TEST(ValidationResult, PathsCountSameNamedSiblings) {
     const Checked checked = check_xml(std::string(CII_OPEN) +
                                       "<rsm:SupplyChainTradeTransaction>"
