@@ -10,9 +10,9 @@ void run_xml_rules(const CheckContext& context, FindingSink& sink);  // rules_xm
 
 // void run_core_rules(const CheckContext& context, FindingSink& sink);       // rules_core.cpp
 
-// void run_vat_rules(const CheckContext& context, FindingSink& sink);        // rules_vat.cpp
+void run_vat_rules(const CheckContext& context, FindingSink& sink);        // rules_vat.cpp
 
-// void run_xrechnung_rules(const CheckContext& context, FindingSink& sink);  // rules_xrechnung.cpp
+void run_xrechnung_rules(const CheckContext& context, FindingSink& sink);  // rules_xrechnung.cpp
 
 const std::vector<RuleModule>& rule_modules() {
     static const std::vector<RuleModule> modules = {
