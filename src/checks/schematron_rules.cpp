@@ -1,6 +1,7 @@
 #include "checks/schematron_rules.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 

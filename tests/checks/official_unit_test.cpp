@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
