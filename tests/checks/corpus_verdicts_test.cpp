@@ -100,9 +100,12 @@ TEST_P(CorpusVerdict, FailedRulesAreTheOfficialOnes) {
         }
         expected.insert(text);
     }
+    // The official verdicts are EN 16931's; the XRechnung rules have fixtures of their own.
     std::set<std::string> compared;
     for (const auto& o : ours) {
-        if (module_checking(family_of(o.substr(0, o.find(':'))))) compared.insert(o);
+        const std::string_view family = family_of(o.substr(0, o.find(':')));
+        const RuleFamily* f = find_family(family);
+        if (module_checking(family) && !(f && f->xrechnung_only)) compared.insert(o);
     }
     EXPECT_EQ(compared, expected) << "unsere:" << joined(compared) << "\namtlich:" << joined(expected);
 
