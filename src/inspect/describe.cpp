@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "checks/checks.hpp"
+#include "inspect/validation_json.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
 
@@ -117,6 +119,7 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["preview_sources"] = describe_preview_sources(document);
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
+    record["validation"] = describe_validation(checks::check_invoice(document.root()));
     return record;
 }
 

@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 // XML; root_namespace "" for a root in no namespace), element_count, attachments [{name, size,
 // kind}] (kind as the attachments tab shows it), preview_sources [{label, attachment_index (null
 // for the invoice file), page_count (null when the PDF does not open)}], summary (the InvoiceSummary fields; null without XML), line_items (one object of LineItem
-// fields per line; empty without XML).
+// fields per line; empty without XML), validation (the check's verdict, see validation_json.hpp).
 Json describe_document(const reader::InvoiceDocument& document);
 
 // {"source_path": as given, "error": message}.
