@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace kolvaro::app {
 
 class AttachmentsTab;
+class ChecksTab;
 class ContentTab;
 class DropFolder;
 class DropZone;
@@ -101,6 +102,7 @@ public:
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
+    ChecksTab* checks_tab() const { return checks_tab_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,6 +152,7 @@ private:
     PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
+    ChecksTab* checks_tab_ = nullptr;
     StatusLine* status_line_ = nullptr;
 
     QTimer startup_timer_;

@@ -37,6 +37,9 @@ public:
     // status text to report, none for an empty query.
     std::optional<QString> find_next();
 
+    // Opens the element's ancestors and makes it the selected row, scrolled into view.
+    void reveal_element(reader::Element element);
+
     const std::vector<std::uint32_t>& search_hits() const { return search_hits_; }
     int search_index() const { return search_index_; }
 
