@@ -130,7 +130,7 @@ private slots:
         for (int i = 0; i < viewer.notebook()->count(); ++i) {
             tabs << viewer.notebook()->tabText(i);
         }
-        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
+        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", "Prüfung", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
         QCOMPARE(h.current_tab(), PDF_TAB);
 
         const auto menus = viewer.menuBar()->actions();
