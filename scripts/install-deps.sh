@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libexpat1-dev libicu-dev libqpdf-dev libpoppler-cpp-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
+  libgmp-dev  # exact decimals (the model)
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-dejavu-core python3 openssl
   poppler-utils  # pdftoppm and pdfinfo for bench/compare_render.py

@@ -36,7 +36,8 @@ public:
     bool is_number() const { return kind_ != Kind::NotANumber; }
     explicit operator bool() const = delete;  // say is_number() or compare a value
 
-    // The text this value was parsed from; for computed values their canonical form.
+    // The text this value was parsed from; for computed values the exact result with all the
+    // fraction digits of its scale ("1.50" + "1.00" → "2.50").
     const std::string& text() const { return text_; }
 
     // Digits after the decimal point as written, trailing zeros included ("10.50" → 2,

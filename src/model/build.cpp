@@ -1,0 +1,28 @@
+#include "model/build_cii.hpp"
+
+namespace kolvaro::model {
+
+Invoice build_invoice(reader::Element root) {
+    Invoice invoice;
+    invoice.root = root;
+    if (!root) return invoice;
+    // By local name, like every lookup of the reader: a file with a wrong namespace is still
+    // read, and the checks say what is wrong with it.
+    const std::string_view local = root.local();
+    if (local == "CrossIndustryInvoice") {
+        invoice.syntax = Syntax::Cii;
+        build::build_cii(invoice, root, build::CII_NAMES);
+    } else if (local == "Invoice") {
+        invoice.syntax = Syntax::UblInvoice;
+        build::build_ubl(invoice, root, false);
+    } else if (local == "CreditNote") {
+        invoice.syntax = Syntax::UblCreditNote;
+        build::build_ubl(invoice, root, true);
+    } else if (local == "CrossIndustryDocument") {
+        invoice.syntax = Syntax::Zugferd1;
+        build::build_zugferd1(invoice, root);
+    }
+    return invoice;
+}
+
+}  // namespace kolvaro::model

@@ -1,0 +1,67 @@
+#pragma once
+// What the syntax builders share: filling one value from one element. Internal to the model.
+//
+// Every `load` takes the element the syntax names for a term (absent: the value stays absent)
+// and counts it; `take` looks the element up among a parent's children by local name, keeps the
+// first and counts them all.
+
+#include "model/invoice.hpp"
+
+#include <string_view>
+
+namespace kolvaro::model::build {
+
+using reader::Element;
+
+// The first child with this local name (absent when none, or when parent is absent).
+inline Element first(Element parent, std::string_view local) { return reader::child(parent, local); }
+
+// Children with this local name, in order, without building a vector.
+template <class F>
+void each(Element parent, std::string_view local, F&& f) {
+    for (Element c = parent.first_child(); c; c = c.next_sibling())
+        if (c.local() == local) f(c);
+}
+
+std::uint32_t count_children(Element parent, std::string_view local);
+
+void load_attribute(Attribute& a, Element e, std::string_view local);
+
+void load(Text& v, Element e);
+void load(Code& v, Element e);        // + @listID
+void load(Identifier& v, Element e);  // + @schemeID
+void load(Number& v, Element e);
+void load(Amount& v, Element e);      // + @currencyID
+void load(Quantity& v, Element e);    // + @unitCode
+void load(BinaryObject& v, Element e);  // + @mimeCode, @filename
+
+// An identifier whose scheme is held in `scheme_attr` (listID for classifications) and its
+// version in `version_attr` (empty: none).
+void load_identifier(Identifier& v, Element e, std::string_view scheme_attr,
+                     std::string_view version_attr = {});
+
+// A CII date container (IssueDateTime, …): its DateTimeString child (or, ZUGFeRD 1.0 and the
+// qualified types, DateString) with @format; 102 gives an ISO date.
+void load_cii_date(Date& v, Element container);
+// A UBL date element: YYYY-MM-DD, a time zone allowed after it.
+void load_ubl_date(Date& v, Element e);
+
+template <class T>
+void take(T& v, Element parent, std::string_view local) {
+    Element e = first(parent, local);
+    if (!e) return;
+    load(v, e);
+    v.count = count_children(parent, local);
+}
+
+// A value offered again at another place (a second UBL TaxTotal, CII breakdowns with BT-7):
+// the first stays, the count grows.
+void count_again(Text& v, std::uint32_t more = 1);
+
+// "BT-92" etc. for the terms of a charge and of line-level allowances and charges.
+void set_allowance_terms(AllowanceCharge& a, bool charge, bool line_level);
+
+// Lines that name a parent (CII ParentLineID) move below it, in order; the rest stay.
+void nest_sub_lines(std::vector<InvoiceLine>& lines);
+
+}  // namespace kolvaro::model::build
