@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QPrinter;
+
 namespace kolvaro::app {
 
 // One entry of a file dialog's type list, e.g. {"XML-Dateien", "*.xml"}.
@@ -31,6 +33,8 @@ public:
     virtual void show_warning(const QString& title, const QString& text) = 0;
     virtual void show_information(const QString& title, const QString& text) = 0;
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    // The print dialog for `printer`; true when the user chose to print.
+    virtual bool ask_print(QPrinter& printer) = 0;
 };
 
 }  // namespace kolvaro::app

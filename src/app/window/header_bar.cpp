@@ -41,8 +41,12 @@ HeaderBar::HeaderBar(bool drag_and_drop_available, QWidget* parent) : QFrame(par
     open_button_ = add_button(QStringLiteral("XML oder PDF öffnen"), QStringLiteral("open_button"));
     save_xml_button_ = add_button(QStringLiteral("XML speichern"), QStringLiteral("save_xml_button"));
     open_original_button_ = add_button(QStringLiteral("Original öffnen"), QStringLiteral("open_original_button"));
+    print_button_ = add_button(QStringLiteral("Drucken"), QStringLiteral("print_button"));
+    save_pdf_button_ = add_button(QStringLiteral("Als PDF speichern"), QStringLiteral("save_pdf_button"));
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
+    print_button_->setEnabled(false);
+    save_pdf_button_->setEnabled(false);
 
     drop_hint_label_ = header_label(drag_and_drop_available ? QStringLiteral("Drag-and-drop: wird eingerichtet …")
                                                             : QStringLiteral("Drag-and-drop: nicht installiert"),

@@ -19,6 +19,7 @@
 #include "reader/invoice_document.hpp"
 #include "reader/summary.hpp"
 
+class QAction;
 class QTabWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -34,6 +35,7 @@ class PathsTab;
 class PdfTab;
 class PositionsTab;
 class RawXmlTab;
+class ReadableTab;
 class StatusLine;
 class SummaryPanel;
 class UpdateClient;
@@ -68,6 +70,10 @@ public:
     void load_path(const std::filesystem::path& path);
     void save_xml();
     void open_original();
+    // The readable invoice on the printer the user chooses in the print dialog, or as a PDF file.
+    // Nothing happens while no invoice XML is open.
+    void print_invoice();
+    void save_pdf();
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
@@ -101,6 +107,9 @@ public:
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
+    ReadableTab* readable_tab() const { return readable_tab_; }
+    QAction* print_action() const { return print_action_; }
+    QAction* save_pdf_action() const { return save_pdf_action_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +131,7 @@ private:
                            const std::optional<reader::InvoiceSummary>& summary);
     void clear_all();
     void set_pdf_notice(const QString& text);
+    void set_print_enabled(bool enabled);
     void set_status(const QString& text);
     void shut_down();
 
@@ -150,6 +160,9 @@ private:
     PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
+    ReadableTab* readable_tab_ = nullptr;
+    QAction* print_action_ = nullptr;
+    QAction* save_pdf_action_ = nullptr;
     StatusLine* status_line_ = nullptr;
 
     QTimer startup_timer_;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStringList>
 
@@ -70,6 +72,12 @@ bool QtDialogs::ask_yes_no(const QString& title, const QString& text) {
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+bool QtDialogs::ask_print(QPrinter& printer) {
+    QPrintDialog dialog(&printer, owner_);
+    dialog.setWindowTitle(QStringLiteral("Rechnung drucken"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace kolvaro::app

@@ -22,6 +22,7 @@ public:
     void show_warning(const QString& title, const QString& text) override;
     void show_information(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
+    bool ask_print(QPrinter& printer) override;
 
 private:
     QPointer<QWidget> owner_;

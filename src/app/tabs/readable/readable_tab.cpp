@@ -1,0 +1,84 @@
+#include "app/tabs/readable/readable_tab.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QShowEvent>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/print/readable_text_document.hpp"
+
+namespace kolvaro::app {
+
+ReadableTab::ReadableTab(QWidget* parent) : QWidget(parent), browser_(new QTextBrowser(this)) {
+    setObjectName(QStringLiteral("readable_tab"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    browser_->setObjectName(QStringLiteral("readable_browser"));
+    browser_->setOpenLinks(false);
+    browser_->setOpenExternalLinks(false);
+    browser_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                      Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // Paper on the desk: white page, the window's frame around it.
+    QPalette palette = browser_->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(0x22, 0x22, 0x22));
+    browser_->setPalette(palette);
+    connect(browser_, &QTextBrowser::anchorClicked, this, &ReadableTab::link_clicked);
+}
+
+ReadableTab::~ReadableTab() = default;
+
+void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document) {
+    clear_readable();
+    document_ = std::move(document);
+    if (isVisible()) ensure_built();
+}
+
+void ReadableTab::show_no_xml() {
+    clear_readable();
+    browser_->setPlainText(QStringLiteral("Diese Datei enthält keine Rechnungs-XML, die als Rechnung angezeigt werden könnte."));
+}
+
+void ReadableTab::clear_readable() {
+    browser_->setDocument(nullptr);
+    browser_->clear();
+    text_.reset();
+    readable_.reset();
+    document_.reset();
+    built_ = false;
+}
+
+const readable::ReadableInvoice* ReadableTab::readable_invoice() {
+    if (!readable_ && document_ && document_->root()) {
+        readable_ = readable::readable_invoice_of(document_->root());
+    }
+    return readable_ ? &*readable_ : nullptr;
+}
+
+void ReadableTab::ensure_built() {
+    if (built_ || !document_) return;
+    const readable::ReadableInvoice* const invoice = readable_invoice();
+    if (!invoice) return;
+    built_ = true;
+    text_ = make_text_document(*invoice, DocumentUse::Screen);
+    browser_->setDocument(text_.get());
+}
+
+void ReadableTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ensure_built();
+}
+
+void ReadableTab::link_clicked(const QUrl& link) {
+    const QString text = copy_text_of_link(link.toString(QUrl::FullyEncoded));
+    if (text.isNull()) return;
+    QClipboard* const clipboard = QApplication::clipboard();
+    clipboard->setText(text);
+    emit status_reported(QStringLiteral("Kopiert: ") + text);
+}
+
+}  // namespace kolvaro::app
