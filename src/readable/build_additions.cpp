@@ -31,7 +31,7 @@ Block tax_representative(const model::TaxRepresentative& party) {
     Block block = titled_block("Steuervertreter", party.term);
     add_line(block.lines, party.name.text, party.name.term);
     add_address(block.lines, party.address);
-    add_identifier(block.fields, "USt-IdNr.", party.vat_identifier);
+    add_field(block.fields, "USt-IdNr.", party.vat_identifier);
     return block;
 }
 
