@@ -252,7 +252,7 @@ private:
             format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         }
         if (source.term == "BG-25" && columns == 7) {
-            const double widths[] = {6, 35, 10, 10, 13, 9, 17};
+            const double widths[] = {6, 37, 9, 9, 13, 8, 18};
             QList<QTextLength> constraints;
             for (double width : widths) constraints << QTextLength(QTextLength::PercentageLength, width);
             format.setColumnWidthConstraints(constraints);
@@ -299,6 +299,8 @@ private:
                              text_format(metrics_.base, row.emphasis || (column == 1 && source.term == "BG-25" && row.level == 0)));
             }
             ++at;
+            // Details in a row of their own under the line: the line's own row stays one line
+            // high, and Qt moves such a row to the next page whole.
             if (!row.details.empty()) {
                 const int from = columns > 2 ? 1 : 0;
                 table->mergeCells(at, from, 1, columns - from);

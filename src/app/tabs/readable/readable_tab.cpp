@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,7 +36,11 @@ ReadableTab::~ReadableTab() = default;
 void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document) {
     clear_readable();
     document_ = std::move(document);
-    if (isVisible()) ensure_built();
+    // Opening a file selects another tab right after this; building for a tab about to be
+    // hidden would only delay the window. A tab that stays in view builds on the next turn.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) ensure_built();
+    });
 }
 
 void ReadableTab::show_no_xml() {

@@ -24,8 +24,8 @@ public:
     explicit ReadableTab(QWidget* parent);
     ~ReadableTab() override;
 
-    // Keeps the document for the view; builds at once when the tab is visible. The document must
-    // have a root.
+    // Keeps the document for the view; it is built when the tab is next shown (or on the next
+    // turn of the event loop if it stays in view). The document must have a root.
     void populate_readable(std::shared_ptr<const reader::InvoiceDocument> document);
     // A file without invoice XML: a short notice instead of a document.
     void show_no_xml();
