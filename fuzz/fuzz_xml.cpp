@@ -5,6 +5,7 @@
 
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
+#include "reader/xml_attachments.hpp"
 #include "reader/xml_parse.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -12,12 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     looks_like_xml(data);
     decode_xml(data);
+    decode_base64(data);
     try {
         const auto tree = safe_parse_xml(data);
         const Element root = tree->root();
         detect_format(root);
         element_text(root);
         descendants(root, "ID");
+        read_xml_attachments(root);
     } catch (const InvoiceReadError&) {
     }
     return 0;

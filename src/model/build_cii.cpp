@@ -66,8 +66,10 @@ public:
         delivery(first(transaction, n_.delivery));
         settlement(first(transaction, n_.settlement));
 
+        // Lines are large: filled where they stay, never moved.
+        inv_.lines.reserve(count_children(transaction, "IncludedSupplyChainTradeLineItem"));
         each(transaction, "IncludedSupplyChainTradeLineItem",
-             [&](Element e) { inv_.lines.push_back(line(e)); });
+             [&](Element e) { line(inv_.lines.emplace_back(), e); });
         nest_sub_lines(inv_.lines);
     }
 
@@ -118,7 +120,7 @@ private:
     void tax_registration(Identifier& id, Element party, std::string_view scheme) {
         each(party, "SpecifiedTaxRegistration", [&](Element reg) {
             Element e = first(reg, "ID");
-            if (!e || reader::trim(reader::attribute_by_local_name(e, "schemeID")) != scheme) return;
+            if (!e || trimmed(reader::attribute_by_local_name(e, "schemeID")) != scheme) return;
             if (!id.present())
                 load(id, e);
             else
@@ -187,7 +189,7 @@ private:
         // AdditionalReferencedDocument is three terms told apart by TypeCode: 50 the tender or
         // lot, 130 the invoiced object, 916 a supporting document.
         each(e, "AdditionalReferencedDocument", [&](Element doc) {
-            const std::string type(reader::trim(reader::child(doc, "TypeCode").text()));
+            const std::string type(trimmed(reader::child(doc, "TypeCode").text()));
             if (type == "50") {
                 Text& t = inv_.tender_or_lot_reference;
                 if (!t.present())
@@ -206,7 +208,7 @@ private:
                 Element scheme = first(doc, "ReferenceTypeCode");
                 if (scheme) {
                     id.scheme.present = true;
-                    id.scheme.text = std::string(reader::trim(scheme.text()));
+                    id.scheme.text = std::string(trimmed(scheme.text()));
                 }
             } else {
                 SupportingDocument d;
@@ -429,8 +431,7 @@ private:
         }
     }
 
-    InvoiceLine line(Element e) {
-        InvoiceLine l;
+    void line(InvoiceLine& l, Element e) {
         l.element = e;
         Element doc = first(e, "AssociatedDocumentLineDocument");
         take(l.id, doc, "LineID");
@@ -504,7 +505,7 @@ private:
              [&](Element a) { push_allowance_charge(l.allowances, l.charges, a, true); });
         take(l.net_amount, first(settlement, n_.line_summation), "LineTotalAmount");
         each(settlement, "AdditionalReferencedDocument", [&](Element doc) {
-            if (reader::trim(reader::child(doc, "TypeCode").text()) != "130") return;
+            if (trimmed(reader::child(doc, "TypeCode").text()) != "130") return;
             Identifier& id = l.object_identifier;
             if (id.present()) {
                 count_again(id);
@@ -516,15 +517,14 @@ private:
             Element scheme = first(doc, "ReferenceTypeCode");
             if (scheme) {
                 id.scheme.present = true;
-                id.scheme.text = std::string(reader::trim(scheme.text()));
+                id.scheme.text = std::string(trimmed(scheme.text()));
             }
         });
         take(l.buyer_accounting_reference,
              first(settlement, "ReceivableSpecifiedTradeAccountingAccount"), "ID");
 
         each(e, "IncludedSubordinateTradeLineItem",
-             [&](Element sub) { l.sub_lines.push_back(line(sub)); });
-        return l;
+             [&](Element sub) { line(l.sub_lines.emplace_back(), sub); });
     }
 };
 

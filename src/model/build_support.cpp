@@ -5,11 +5,22 @@
 
 namespace kolvaro::model::build {
 
+std::string_view trimmed(std::string_view s) {
+    // Most values are ASCII at both ends: only other ends need the Unicode definition.
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 ||
+                       static_cast<unsigned char>(s.back()) >= 0x80))
+        return reader::trim(s);
+    return s;
+}
+
 namespace {
 
 void own_text(Text& v, Element e) {
     v.element = e;
-    v.text = std::string(reader::trim(e.text()));
+    v.text = std::string(trimmed(e.text()));
     v.count = 1;
 }
 
@@ -57,12 +68,28 @@ std::uint32_t count_children(Element parent, std::string_view local) {
     return n;
 }
 
+std::uint32_t count_from(Element e) {
+    if (!e) return 0;
+    // Names are interned: the same tag is the same id, and only other tags need a look at
+    // their local name.
+    const reader::XmlTree& tree = *e.tree();
+    const std::uint32_t name = tree.node(e.index()).name;
+    const std::string_view local = e.local();
+    std::uint32_t n = 1;
+    for (std::uint32_t i = tree.node(e.index()).next_sibling; i != reader::XmlTree::NONE;
+         i = tree.node(i).next_sibling) {
+        const std::uint32_t id = tree.node(i).name;
+        if (id == name || tree.local_of(id) == local) ++n;
+    }
+    return n;
+}
+
 void load_attribute(Attribute& a, Element e, std::string_view local) {
     for (std::size_t i = 0, n = e.attribute_count(); i < n; ++i) {
         const reader::XmlAttribute attr = e.attribute(i);
         if (reader::local_name(attr.name) == local) {
             a.present = true;
-            a.text = std::string(reader::trim(attr.value));
+            a.text = std::string(trimmed(attr.value));
             return;
         }
     }

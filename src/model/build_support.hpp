@@ -13,17 +13,31 @@ namespace kolvaro::model::build {
 
 using reader::Element;
 
-// The first child with this local name (absent when none, or when parent is absent).
-inline Element first(Element parent, std::string_view local) { return reader::child(parent, local); }
+// The first child with this local name (absent when none, or when parent is absent). What
+// reader::child does, over the tree's nodes directly: this runs for every term of every line.
+inline Element first(Element parent, std::string_view local) {
+    if (!parent) return {};
+    const reader::XmlTree& tree = *parent.tree();
+    for (std::uint32_t i = tree.node(parent.index()).first_child; i != reader::XmlTree::NONE;
+         i = tree.node(i).next_sibling)
+        if (tree.local_of(tree.node(i).name) == local) return tree.element(i);
+    return {};
+}
 
 // Children with this local name, in order, without building a vector.
 template <class F>
 void each(Element parent, std::string_view local, F&& f) {
-    for (Element c = parent.first_child(); c; c = c.next_sibling())
-        if (c.local() == local) f(c);
+    if (!parent) return;
+    const reader::XmlTree& tree = *parent.tree();
+    for (std::uint32_t i = tree.node(parent.index()).first_child; i != reader::XmlTree::NONE;
+         i = tree.node(i).next_sibling)
+        if (tree.local_of(tree.node(i).name) == local) f(tree.element(i));
 }
 
 std::uint32_t count_children(Element parent, std::string_view local);
+
+// reader::trim, quicker where both ends are ASCII.
+std::string_view trimmed(std::string_view text);
 
 void load_attribute(Attribute& a, Element e, std::string_view local);
 
@@ -46,12 +60,15 @@ void load_cii_date(Date& v, Element container);
 // A UBL date element: YYYY-MM-DD, a time zone allowed after it.
 void load_ubl_date(Date& v, Element e);
 
+// The siblings after `e` with e's local name, e included.
+std::uint32_t count_from(Element e);
+
 template <class T>
 void take(T& v, Element parent, std::string_view local) {
     Element e = first(parent, local);
     if (!e) return;
     load(v, e);
-    v.count = count_children(parent, local);
+    v.count = count_from(e);
 }
 
 // A value offered again at another place (a second UBL TaxTotal, CII breakdowns with BT-7):

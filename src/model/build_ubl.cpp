@@ -8,7 +8,7 @@ namespace kolvaro::model::build {
 namespace {
 
 std::string trimmed_attribute(Element e, std::string_view local) {
-    return std::string(reader::trim(reader::attribute_by_local_name(e, local)));
+    return std::string(trimmed(reader::attribute_by_local_name(e, local)));
 }
 
 // cac:X/cbc:ID with a scheme: SEPA marks the creditor identifier (BT-90) among a seller's or
@@ -92,8 +92,10 @@ public:
         totals(first(root, "LegalMonetaryTotal"));
 
         const std::string_view line_name = credit_note_ ? "CreditNoteLine" : "InvoiceLine";
+        // Lines are large: filled where they stay, never moved.
+        inv_.lines.reserve(count_children(root, line_name));
         each(root, line_name, [&](Element e) {
-            inv_.lines.push_back(line(e, credit_note_ ? "CreditedQuantity" : "InvoicedQuantity"));
+            line(inv_.lines.emplace_back(), e, credit_note_ ? "CreditedQuantity" : "InvoicedQuantity");
         });
 
         DirectDebit& dd = inv_.payment.direct_debit;
@@ -132,14 +134,14 @@ private:
                 n.subject_code.element = e;
                 n.subject_code.count = 1;
                 n.subject_code.text = t.substr(1, end - 1);
-                n.text.text = std::string(reader::trim(std::string_view(t).substr(end + 1)));
+                n.text.text = std::string(trimmed(std::string_view(t).substr(end + 1)));
             }
         }
         return n;
     }
 
     void additional_document(Element e) {
-        const std::string type(reader::trim(reader::child(e, "DocumentTypeCode").text()));
+        const std::string type(trimmed(reader::child(e, "DocumentTypeCode").text()));
         if (type == "130") {
             Identifier& id = inv_.invoiced_object_identifier;
             if (id.present()) {
@@ -196,7 +198,7 @@ private:
             Element id = first(s, "CompanyID");
             if (!id) return;
             const bool is_vat =
-                reader::trim(first(first(s, "TaxScheme"), "ID").text()) == "VAT";
+                trimmed(first(first(s, "TaxScheme"), "ID").text()) == "VAT";
             Identifier* target = is_vat ? vat : other;
             if (!target) return;
             if (!target->present()) {
@@ -311,7 +313,7 @@ private:
                 if (reader::local_name(a.name) != "name") continue;
                 m.type_text.element = code;
                 m.type_text.count = 1;
-                m.type_text.text = std::string(reader::trim(a.value));
+                m.type_text.text = std::string(trimmed(a.value));
             }
         }
         each(e, "PaymentID", [&](Element id) {
@@ -439,8 +441,7 @@ private:
         take(s.amount_due, e, "PayableAmount");
     }
 
-    InvoiceLine line(Element e, std::string_view quantity) {
-        InvoiceLine l;
+    void line(InvoiceLine& l, Element e, std::string_view quantity) {
         l.element = e;
         take(l.id, e, "ID");
         take(l.note, e, "Note");
@@ -451,7 +452,7 @@ private:
         if (period) this->period(l.period, period);
         take(l.order_line_reference, first(e, "OrderLineReference"), "LineID");
         each(e, "DocumentReference", [&](Element d) {
-            if (reader::trim(reader::child(d, "DocumentTypeCode").text()) != "130") return;
+            if (trimmed(reader::child(d, "DocumentTypeCode").text()) != "130") return;
             if (!l.object_identifier.present())
                 take(l.object_identifier, d, "ID");
             else
@@ -508,8 +509,7 @@ private:
 
         // The extension's sub-lines always write InvoicedQuantity.
         each(e, "SubInvoiceLine",
-             [&](Element sub) { l.sub_lines.push_back(line(sub, "InvoicedQuantity")); });
-        return l;
+             [&](Element sub) { line(l.sub_lines.emplace_back(), sub, "InvoicedQuantity"); });
     }
 
 };

@@ -46,7 +46,7 @@ struct DecimalAccess {
             mpz_add_ui(out.get(), out.get(), static_cast<unsigned long>(magnitude & 0xFFFFFFFFULL));
             if (negative) mpz_neg(out.get(), out.get());
         } else {
-            mpz_set_str(out.get(), d.big_.c_str(), 10);
+            mpz_set_str(out.get(), big_digits(d).c_str(), 10);
             if (d.negative_) mpz_neg(out.get(), out.get());
         }
     }
@@ -82,7 +82,8 @@ struct DecimalAccess {
         } else {
             d.kind_ = Decimal::Kind::Big;
             d.negative_ = coefficient < 0;
-            d.big_ = digits(coefficient);
+            d.text_ = render(digits(coefficient), d.negative_, scale, scale);
+            return d;
         }
         d.text_ = render(d, scale);
         return d;
@@ -104,7 +105,8 @@ struct DecimalAccess {
             mpz_get_str(s.data(), 10, coefficient.get());
             s.resize(std::char_traits<char>::length(s.c_str()));
             if (!s.empty() && s[0] == '-') s.erase(0, 1);
-            d.big_ = std::move(s);
+            d.text_ = render(s, d.negative_, scale, scale);
+            return d;
         }
         d.text_ = render(d, scale);
         return d;
@@ -114,15 +116,28 @@ struct DecimalAccess {
         return d.kind_ == Decimal::Kind::Small ? d.small_ < 0 : d.negative_;
     }
 
+    // A large value keeps its coefficient only in its text, parsed or rendered: every digit
+    // there is one of the coefficient, in order.
+    static std::string big_digits(const Decimal& d) {
+        std::string out;
+        out.reserve(d.text_.size());
+        for (char c : d.text_)
+            if (c >= '0' && c <= '9' && (!out.empty() || c != '0')) out.push_back(c);
+        return out;
+    }
+
     static std::string magnitude_digits(const Decimal& d) {
-        return d.kind_ == Decimal::Kind::Small ? digits(d.small_) : d.big_;
+        return d.kind_ == Decimal::Kind::Small ? digits(d.small_) : big_digits(d);
+    }
+
+    static std::string render(const Decimal& d, int places) {
+        return render(magnitude_digits(d), negative(d), d.scale_, places);
     }
 
     // Exactly `places` fraction digits (places >= scale: zeros appended), or, with places < 0,
     // the shortest form.
-    static std::string render(const Decimal& d, int places) {
-        std::string m = magnitude_digits(d);
-        const auto scale = static_cast<std::size_t>(d.scale_);
+    static std::string render(std::string m, bool is_negative, std::int32_t scale_digits, int places) {
+        const auto scale = static_cast<std::size_t>(scale_digits);
         if (m.size() <= scale) m.insert(0, scale - m.size() + 1, '0');
         std::string integer = m.substr(0, m.size() - scale);
         std::string fraction = m.substr(m.size() - scale);
@@ -133,7 +148,7 @@ struct DecimalAccess {
         }
         const bool zero = integer.find_first_not_of('0') == std::string::npos &&
                           fraction.find_first_not_of('0') == std::string::npos;
-        std::string out = (negative(d) && !zero) ? "-" : "";
+        std::string out = (is_negative && !zero) ? "-" : "";
         out += integer;
         if (!fraction.empty()) out += "." + fraction;
         return out;
@@ -266,9 +281,8 @@ Decimal Decimal::parse(std::string_view text) {
         d.kind_ = Kind::Small;
         d.small_ = negative ? -v : v;
     } else {
-        d.kind_ = Kind::Big;
+        d.kind_ = Kind::Big;  // the digits stay in text_
         d.negative_ = negative;
-        d.big_ = std::move(digits);
     }
     return d;
 }

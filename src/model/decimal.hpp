@@ -14,7 +14,7 @@
 // except std::bad_alloc.
 //
 // Values are small (an int64 coefficient inline) unless a number needs more digits; then the
-// coefficient is kept as decimal digits and the arithmetic is done by GMP. Thread-compatible:
+// coefficient lives in the text and the arithmetic is done by GMP. Thread-compatible:
 // a const Decimal may be read from any number of threads.
 
 #include <compare>
@@ -85,8 +85,7 @@ private:
     Kind kind_ = Kind::NotANumber;
     bool negative_ = false;      // Big only; Small carries its sign in small_
     std::int32_t scale_ = 0;     // fraction digits of the coefficient, never negative
-    std::int64_t small_ = 0;     // the coefficient when Small
-    std::string big_;            // the coefficient's decimal digits (no sign) when Big
+    std::int64_t small_ = 0;     // the coefficient when Small; Big keeps its digits in text_
     std::string text_;
 
     friend struct DecimalAccess;

@@ -41,12 +41,13 @@ struct Payment {
     std::string debited_account;      // BT-91
     std::string means_code;      // BT-81 of the chosen means ("58")
     std::string means_text;      // BT-82 of the chosen means
+    std::string terms;           // BT-20 payment terms, as written
     // The exact text of the EPC QR code, or nullopt when no code is shown (see epc_payload).
     std::optional<std::string> epc_qr;
 };
 
 // The payment box of an invoice, or nullopt when the invoice names no payment at all (no payment
-// means, no direct debit, no remittance information, no due date). Of several payment means the
+// means, no direct debit, no remittance information, no due date, no payment terms). Of several payment means the
 // first credit transfer (30, 58) with a valid IBAN is chosen, else the first one with an account,
 // else the first.
 std::optional<Payment> payment_of(const model::Invoice& invoice);

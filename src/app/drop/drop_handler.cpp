@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -138,6 +139,9 @@ void DropHandler::enable_drag_and_drop(bool toolkit_available) {
         widget->installEventFilter(this);
         registered += widget->acceptDrops() ? 1 : 0;
     }
+    // Text fields inside the window take drags of their own and would type a dropped file's URL
+    // into themselves; file drags anywhere in the window are the window's.
+    QCoreApplication::instance()->installEventFilter(this);
     if (registered > 0) {
         access_.set_drop_hint(QString::fromUtf8(HINT_TOOLKIT));
     } else {
@@ -200,8 +204,51 @@ void DropHandler::on_windows_drop_error(const QString& message) {
 
 // --- Qt's drag and drop -----------------------------------------------------------------------
 
+namespace {
+
+// Files, as opposed to text dragged between fields: a URL list or Outlook's attachments.
+bool carries_files(const QMimeData* mime) {
+    if (mime == nullptr) {
+        return false;
+    }
+    if (mime->hasUrls()) {
+        return true;
+    }
+    for (const QString& format : mime->formats()) {
+        if (format.contains(QStringLiteral("FileGroupDescriptor"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DropHandler::is_inner_widget(QObject* watched) const {
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    auto* const widget = static_cast<QWidget*>(watched);
+    return widget != &window_ && widget != zone_.frame() && window_.isAncestorOf(widget);
+}
+
 bool DropHandler::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
+        type != QEvent::Drop) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (is_inner_widget(watched)) {
+        // Seen here as the application's filter: a drag over a widget inside the window.
+        const bool files = type == QEvent::DragLeave ? inner_drag_ : carries_files(static_cast<QDropEvent*>(event)->mimeData());
+        if (!files) {
+            return false;
+        }
+        inner_drag_ = type == QEvent::DragEnter || type == QEvent::DragMove;
+    } else if (watched != &window_ && watched != zone_.frame()) {
+        return false;
+    }
+    switch (type) {
     case QEvent::DragEnter:
         on_drop_enter(static_cast<QDragEnterEvent&>(*event));
         return true;

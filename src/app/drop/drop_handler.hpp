@@ -108,6 +108,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool is_inner_widget(QObject* watched) const;
     void on_drop_enter(QDragEnterEvent& event);
     void on_drop_move(QDragMoveEvent& event);
     void on_drop_leave();
@@ -126,6 +127,7 @@ private:
     DropSnapshot drop_snapshot_;
     std::unique_ptr<NativeDropTarget> native_;
     bool closed_ = false;
+    bool inner_drag_ = false;  // a file drag is over a widget inside the window
 };
 
 }  // namespace kolvaro::app

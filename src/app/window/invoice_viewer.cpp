@@ -231,6 +231,11 @@ void InvoiceViewer::build_notebook() {
             notebook_->setCurrentWidget(pdf_tab_);
         }
     });
+    connect(attachments_tab_, &AttachmentsTab::xml_preview_requested, this, [this](std::size_t index) {
+        if (pdf_tab_->show_xml_attachment(index)) {
+            notebook_->setCurrentWidget(pdf_tab_);
+        }
+    });
 
     notebook_->addTab(content_tab_, QStringLiteral("Rechnungsinhalt (vollständig)"));
     notebook_->addTab(positions_tab_, QStringLiteral("Positionen"));

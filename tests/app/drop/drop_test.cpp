@@ -10,6 +10,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -26,6 +27,7 @@
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "reader/invoice_document.hpp"
+#include "app/tabs/content/content_tab.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
@@ -349,6 +351,26 @@ private slots:
         }
         QVERIFY(h.warnings().empty());
         QVERIFY(!fs::exists(log()));  // a successful drop writes no line of the window's
+    }
+
+    void a_file_dropped_on_a_text_field_opens_and_types_nothing() {
+        Harness h = make_viewer(log());
+        const fs::path file = invoice("auf das Suchfeld.xml");
+        // As file managers offer it: the URL list and the URL as text.
+        const auto mime = url_data({file});
+        mime->setText(QUrl::fromLocalFile(qs(file)).toString());
+        QLineEdit* search = h.viewer->content_tab()->search_field();
+        QVERIFY(search->acceptDrops());  // the field's own drops would type the URL
+        QVERIFY(drag_enter(search, *mime));
+        QVERIFY(h.zone().highlighted());
+        QCOMPARE(drop(search, *mime), Qt::CopyAction);
+        QTRY_COMPARE(h.source(), file.string());
+        QCOMPARE(search->text(), QString());
+        // Text dragged between fields stays the field's own business.
+        const auto words = text_data(QStringLiteral("Straße"));
+        drag_enter(search, *words);
+        QVERIFY(!h.zone().highlighted());
+        drag_leave(search);
     }
 
     void file_written_into_the_drop_folder_during_the_attempts_is_found() {

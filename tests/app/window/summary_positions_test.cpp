@@ -1,10 +1,12 @@
 // The summary panel, the window title and the positions tab, driven offscreen through the real
 // window with scripted dialogs.
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QClipboard>
 #include <QColor>
 #include <QDir>
@@ -401,8 +403,27 @@ private slots:
         QCOMPARE(h.positions().columnCount(), int(headings.size()));
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
             QCOMPARE(h.positions().headerData(column, Qt::Horizontal).toString(), headings[column]);
-            QCOMPARE(header->sectionSize(column), widths[column]);
+            // As planned, unless the heading needs more in the font at hand.
+            QCOMPARE(header->sectionSize(column), std::max(widths[column], header->sectionSizeHint(column)));
         }
+        // Both scroll bars always, like the other trees.
+        QCOMPARE(tree.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(tree.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void headings_fit_in_a_wider_font() {
+        const QFont before = QApplication::font();
+        QFont wide = before;
+        wide.setPointSizeF(before.pointSizeF() * 1.6);
+        QApplication::setFont(wide);
+        Harness h = make_viewer();
+        QHeaderView* const header = h.positions_tree().header();
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+            const QString heading = h.positions().headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(heading), qPrintable(heading));
+        }
+        QApplication::setFont(before);
     }
 
     void stretching_columns_take_the_width() {

@@ -71,6 +71,12 @@ void PdfCanvas::scroll_one_unit(bool up) {
     bar->setValue(bar->value() + (up ? -distance : distance));
 }
 
+void PdfCanvas::scroll_one_unit_sideways(bool left) {
+    QScrollBar* const bar = horizontalScrollBar();
+    const int distance = bar->singleStep() * std::max(1, QApplication::wheelScrollLines());
+    bar->setValue(bar->value() + (left ? -distance : distance));
+}
+
 void PdfCanvas::update_scroll_bars() {
     const QSize visible = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, region_.width() - visible.width()));

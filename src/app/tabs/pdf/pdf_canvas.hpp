@@ -36,6 +36,8 @@ public:
     int canvas_width() const;
     // One step of the wheel: the toolkit's usual wheel distance, up for a positive direction.
     void scroll_one_unit(bool up);
+    // One step of a sideways wheel or touchpad swipe, left for a positive direction.
+    void scroll_one_unit_sideways(bool left);
 
     void set_wheel_handler(WheelHandler handler) { wheel_handler_ = std::move(handler); }
 

@@ -1,8 +1,10 @@
 #include "app/tabs/pdf/pdf_tab.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/tabs/pdf/elided_combo_box.hpp"
 #include "app/tabs/pdf/pdf_canvas.hpp"
 #include "app/tabs/pdf/pdf_geometry.hpp"
 #include "app/window/qt_text.hpp"
@@ -24,6 +27,7 @@ const QString EMPTY_PLACEHOLDER = QStringLiteral("Für diese Datei ist keine PDF
 const QString NO_PDF = QStringLiteral("Keine PDF");
 
 constexpr int TOOLBAR_MARGIN = 6;
+constexpr int MIN_SOURCE_CHARACTERS = 12;
 constexpr int BUTTON_PADDING = 14;  // beyond the button's characters, for its frame
 
 // The page's pixels become the image's without a copy; the image frees them when its last copy
@@ -108,12 +112,16 @@ void PdfTab::build_toolbar() {
     };
 
     add(new QLabel(QStringLiteral("Dokument:"), bar), 0, 0);
-    source_combo_ = new QComboBox(bar);
+    source_combo_ = new ElidedComboBox(bar);
     source_combo_->setObjectName(QStringLiteral("pdf_source_combo"));
     source_combo_->setEditable(false);
     source_combo_->setPlaceholderText(QStringLiteral("Keine PDF verfügbar"));
-    source_combo_->setMinimumWidth(62 * char_width);
+    // Wide when there is room, down to a short stub at the window's minimum width: the long
+    // names are cut in the middle instead of pushing the paging controls over the box.
+    source_combo_->setMinimumContentsLength(MIN_SOURCE_CHARACTERS);
     source_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    source_combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    source_combo_->view()->setTextElideMode(Qt::ElideMiddle);
     source_combo_->setEnabled(false);
     add(source_combo_, 6, 14, 1);
 
@@ -234,6 +242,17 @@ bool PdfTab::show_attachment(std::size_t attachment_index) {
     return false;
 }
 
+bool PdfTab::show_xml_attachment(std::size_t xml_attachment_index) {
+    for (std::size_t position = 0; position < pdf_sources_.size(); ++position) {
+        if (pdf_sources_[position].xml_attachment_index == xml_attachment_index) {
+            source_combo_->setCurrentIndex(static_cast<int>(position));
+            open_pdf_source(static_cast<int>(position));
+            return true;
+        }
+    }
+    return false;
+}
+
 void PdfTab::update_pdf_controls() {
     if (!pdf_renderer_) {
         return;
@@ -281,6 +300,8 @@ void PdfTab::render_pdf_page() {
     } catch (const pdf_preview::PdfPreviewError& error) {
         const QString message = to_qstring(error.what());
         show_pdf_placeholder(message);
+        // The failed page is the current one: the label names it and paging goes on from it.
+        update_pdf_controls();
         emit status_reported(message);
         return;
     }
@@ -324,9 +345,13 @@ bool PdfTab::pdf_mousewheel(QWheelEvent* event) {
     if (!pdf_renderer_) {
         return false;
     }
-    const int delta = event->angleDelta().y();
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y();
     if (event->modifiers() & Qt::ControlModifier) {
         change_pdf_zoom(delta > 0 ? ZOOM_IN_FACTOR : ZOOM_OUT_FACTOR);
+    } else if (std::abs(angle.x()) > std::abs(angle.y())) {
+        // A tilted wheel or a sideways swipe on a touchpad.
+        canvas_->scroll_one_unit_sideways(angle.x() > 0);
     } else {
         canvas_->scroll_one_unit(delta > 0);
     }

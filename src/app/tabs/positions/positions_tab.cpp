@@ -41,8 +41,8 @@ PositionsTab::PositionsTab(QWidget* parent)
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setTextElideMode(Qt::ElideRight);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     QHeaderView* const header = view_->header();
@@ -53,11 +53,17 @@ PositionsTab::PositionsTab(QWidget* parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
-        header->resizeSection(column, COLUMN_WIDTHS[static_cast<std::size_t>(column)]);
+        header->resizeSection(column, first_width(column));
     }
 
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
+}
+
+// The column's planned width, or more where its heading needs it in the font actually used (a
+// fallback font can be wider than the one the widths were planned with).
+int PositionsTab::first_width(int column) const {
+    return std::max(COLUMN_WIDTHS[static_cast<std::size_t>(column)], view_->header()->sectionSizeHint(column));
 }
 
 void PositionsTab::populate_positions(const reader::InvoiceDocument& document) {
@@ -107,8 +113,8 @@ void PositionsTab::fit_stretching_columns() {
             available -= header->sectionSize(column);
         }
     }
-    const int name_first = COLUMN_WIDTHS[PositionsModel::Name];
-    const int description_first = COLUMN_WIDTHS[PositionsModel::Description];
+    const int name_first = first_width(PositionsModel::Name);
+    const int description_first = first_width(PositionsModel::Description);
     const int extra = available - name_first - description_first;
     int name = name_first + static_cast<int>(static_cast<long long>(extra) * name_first /
                                              (name_first + description_first));

@@ -41,6 +41,7 @@ protected:
 
 private:
     void fit_stretching_columns();
+    int first_width(int column) const;
 
     PositionsModel* model_ = nullptr;
     QTreeView* view_ = nullptr;

@@ -29,6 +29,7 @@
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
+#include "app/tabs/pdf/elided_combo_box.hpp"
 #include "app/tabs/pdf/pdf_canvas.hpp"
 #include "app/tabs/pdf/pdf_geometry.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
@@ -166,10 +167,10 @@ QRgb colour_at(const QImage& image, double page_height, double x, double y) {
     return image.pixel(static_cast<int>(x * per_point), static_cast<int>((page_height - y) * per_point)) & 0xFFFFFF;
 }
 
-void send_wheel(PdfCanvas* canvas, int delta, Qt::KeyboardModifiers modifiers) {
+void send_wheel(PdfCanvas* canvas, int delta, Qt::KeyboardModifiers modifiers, int sideways = 0) {
     const QPointF at(50, 50);
-    QWheelEvent event(at, canvas->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, canvas->viewport()->mapToGlobal(at), QPoint(), QPoint(sideways, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(canvas->viewport(), &event);
 }
 
@@ -311,6 +312,63 @@ private slots:
         QCOMPARE(renders.count(), 2);
     }
 
+    void a_page_that_fails_to_draw_is_still_the_current_page() {
+        Harness h = shown_viewer();
+        // Page 2 is so tall that fitting its width makes it taller than any image may be.
+        h.viewer->load_path(file(QStringLiteral("turm.pdf"), make_pdf({Page{}, Page{20, 14400}, Page{}})));
+        PdfTab* tab = h.pdf();
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
+        QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        const QString failed = tab->canvas()->placeholder_text();
+        QVERIFY2(failed.startsWith(QStringLiteral("Die PDF-Seite konnte nicht dargestellt werden: ")),
+                 qPrintable(failed));
+        QCOMPARE(h.viewer->status_text(), failed);
+        QCOMPARE(tab->pdf_page_index(), 1);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 2 von 3"));
+        QVERIFY(tab->previous_button()->isEnabled());
+        QVERIFY(tab->next_button()->isEnabled());
+        // Onwards past it, and back before it: each step draws its page.
+        QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 3 von 3"));
+        expect_page_shown(tab, 400, 600, 1.0);
+        QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        QCOMPARE(tab->canvas()->placeholder_text(), failed);
+        QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
+        QVERIFY(!tab->previous_button()->isEnabled());
+        expect_page_shown(tab, 400, 600, 1.0);
+    }
+
+    void toolbar_fits_without_overlap_at_the_minimum_width() {
+        Harness h = shown_viewer();
+        const std::string long_name = "Leistungsnachweis " + std::string(80, 'x') + " Ende.pdf";
+        h.viewer->load_path(file(QStringLiteral("lang.pdf"), make_pdf({Page{}}, {{long_name, two_page_pdf()}})));
+        h.viewer->resize(h.viewer->minimumSize());
+        h.show_tab(PDF_TAB);
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE(h.viewer->width(), h.viewer->minimumWidth());
+        PdfTab* tab = h.pdf();
+        pick_source(tab, 1);
+        QWidget* bar = tab->findChild<QWidget*>(QStringLiteral("pdf_toolbar"));
+        QVERIFY(bar != nullptr);
+        QVERIFY(bar->width() <= tab->width());
+        // Left to right, each control ends before the next begins, and the last one inside the bar.
+        const QList<QWidget*> order = {tab->source_combo(), tab->previous_button(), tab->page_label(),
+                                       tab->next_button(),  tab->zoom_out_button(), tab->zoom_label(),
+                                       tab->zoom_in_button(), tab->fit_button()};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QVERIFY2(order[i]->geometry().right() < order[i + 1]->geometry().left(),
+                     qPrintable(order[i]->objectName() + QStringLiteral(" overlaps ") + order[i + 1]->objectName()));
+        }
+        QVERIFY(tab->fit_button()->geometry().right() < bar->width());
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 2"));
+        // The long name is cut in the middle: its start and its end stay readable.
+        auto* combo = static_cast<ElidedComboBox*>(tab->source_combo());
+        const QString shown = combo->shown_text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("Ende.pdf")), qPrintable(shown));
+    }
+
     void zoom_buttons_step_and_stop_at_the_limits() {
         Harness h = shown_viewer();
         h.viewer->load_path(invoice_with_attachments());
@@ -367,6 +425,15 @@ private slots:
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         send_wheel(tab->canvas(), 120, Qt::NoModifier);
         QCOMPARE(tab->canvas()->scroll_offset().y(), 0);
+
+        // Sideways over a zoomed page: right and back left, never down.
+        QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        QVERIFY(tab->canvas()->horizontalScrollBar()->maximum() > 0);
+        send_wheel(tab->canvas(), 0, Qt::NoModifier, -120);
+        QVERIFY(tab->canvas()->scroll_offset().x() > 0);
+        QCOMPARE(tab->canvas()->scroll_offset().y(), 0);
+        send_wheel(tab->canvas(), 10, Qt::NoModifier, 120);  // mostly sideways
+        QCOMPARE(tab->canvas()->scroll_offset(), QPoint(0, 0));
     }
 
     void resizing_renders_once_after_the_last_change() {

@@ -1,0 +1,104 @@
+// Filling the business terms from an already parsed tree: build_invoice alone, the parse kept out
+// of the timing. Give large invoices as arguments (../shared/tools/make_large_invoice.py makes
+// them); without any, the repository's two example invoices are grown to about 50 MB each by
+// repeating their lines. Each iteration also frees the previous result, as opening the next file
+// does.
+//   build/bin/model_build_bench [--benchmark_…] [FILE...]
+#include <benchmark/benchmark.h>
+
+#include "model/invoice.hpp"
+#include "reader/invoice_document.hpp"
+#include "reader/xml_parse.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Input {
+    std::string name;
+    std::shared_ptr<const kolvaro::reader::XmlTree> tree;
+    std::size_t bytes = 0;
+};
+
+std::vector<Input>& inputs() {
+    static std::vector<Input> all;
+    return all;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The example with its line block repeated until the text reaches `target` bytes.
+std::string grown(const std::string& xml, const std::string& open, const std::string& close,
+                  std::size_t target) {
+    const auto first = xml.find(open);
+    const auto last = xml.rfind(close);
+    if (first == std::string::npos || last == std::string::npos) return xml;
+    const auto end = last + close.size();
+    const std::string block = xml.substr(first, end - first);
+    std::string out = xml.substr(0, end);
+    out.reserve(target + xml.size());
+    while (out.size() < target) out += block;
+    out += xml.substr(end);
+    return out;
+}
+
+void add(const std::string& name, const std::string& xml) {
+    Input in;
+    in.name = name;
+    in.bytes = xml.size();
+    in.tree = kolvaro::reader::safe_parse_xml(xml);
+    inputs().push_back(std::move(in));
+}
+
+void build(benchmark::State& state, const Input* in) {
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        kolvaro::model::Invoice inv = kolvaro::model::build_invoice(in->tree->root());
+        lines = inv.lines.size();
+        benchmark::DoNotOptimize(inv);
+    }
+    state.counters["elements"] = static_cast<double>(in->tree->element_count());
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["MB"] = static_cast<double>(in->bytes) / 1e6;
+    // What the lines alone occupy: on a machine with slow page faults, touching it for the first
+    // time is most of the figure.
+    state.counters["lines_MB"] =
+        static_cast<double>(lines * sizeof(kolvaro::model::InvoiceLine)) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            const std::filesystem::path path(argv[i]);
+            add(path.filename().string(), kolvaro::reader::load_invoice(path).xml_bytes);
+        }
+    } else {
+        const std::filesystem::path examples = std::filesystem::path(KOLVARO_SOURCE_ROOT) / "examples";
+        constexpr std::size_t TARGET = 50'000'000;
+        add("rechnung-cii grown", grown(read_file(examples / "rechnung-cii.xml"),
+                                        "<ram:IncludedSupplyChainTradeLineItem>",
+                                        "</ram:IncludedSupplyChainTradeLineItem>", TARGET));
+        add("rechnung-ubl grown", grown(read_file(examples / "rechnung-ubl.xml"), "<cac:InvoiceLine>",
+                                        "</cac:InvoiceLine>", TARGET));
+    }
+    for (const Input& in : inputs())
+        benchmark::RegisterBenchmark(("build_invoice/" + in.name).c_str(), build, &in)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
