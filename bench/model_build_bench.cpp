@@ -77,6 +77,19 @@ void build(benchmark::State& state, const Input* in) {
         static_cast<double>(lines * sizeof(kolvaro::model::InvoiceLine)) / 1e6;
 }
 
+// The floor under build: as many default lines as the invoice has, allocated, constructed and
+// freed, without reading anything. What build takes beyond this is the reading.
+void default_lines(benchmark::State& state, const Input* in) {
+    const std::size_t n = kolvaro::model::build_invoice(in->tree->root()).lines.size();
+    for (auto _ : state) {
+        std::vector<kolvaro::model::InvoiceLine> lines;
+        lines.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) lines.emplace_back();
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.counters["lines"] = static_cast<double>(n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,9 +108,12 @@ int main(int argc, char** argv) {
         add("rechnung-ubl grown", grown(read_file(examples / "rechnung-ubl.xml"), "<cac:InvoiceLine>",
                                         "</cac:InvoiceLine>", TARGET));
     }
-    for (const Input& in : inputs())
+    for (const Input& in : inputs()) {
         benchmark::RegisterBenchmark(("build_invoice/" + in.name).c_str(), build, &in)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("default_lines/" + in.name).c_str(), default_lines, &in)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/invoice.hpp"
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/xml_attachments.hpp"
@@ -21,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         element_text(root);
         descendants(root, "ID");
         read_xml_attachments(root);
+        // The business terms never throw on content, and no Decimal may crash on what it reads.
+        const kolvaro::model::Invoice invoice = kolvaro::model::build_invoice(root);
+        kolvaro::model::Decimal sum = kolvaro::model::Decimal::from_integer(0);
+        for (const auto& line : invoice.lines)
+            sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
+        sum.to_string();
     } catch (const InvoiceReadError&) {
     }
     return 0;

@@ -93,8 +93,13 @@ private:
         Element e = first(party, "DefinedTradeContact");
         if (!e) return;
         c.element = e;
+        // The contact point is the person or, failing a name, the department.
         take(c.point, e, "PersonName");
-        if (!c.point.present()) take(c.point, e, "DepartmentName");
+        if (c.point.blank()) {
+            Text department = c.point;
+            take(department, e, "DepartmentName");
+            if (!department.blank()) c.point = std::move(department);
+        }
         take(c.telephone, first(e, "TelephoneUniversalCommunication"), "CompleteNumber");
         take(c.email, first(e, "EmailURIUniversalCommunication"), "URIID");
     }
@@ -254,6 +259,7 @@ private:
             Element tax = first(e, "CategoryTradeTax");
             take(a.vat_category_code, tax, "CategoryCode");
             take(a.vat_rate, tax, n_.rate);
+            take(a.tax_scheme, tax, "TypeCode");
         }
     }
 

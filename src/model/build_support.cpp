@@ -20,7 +20,7 @@ namespace {
 
 void own_text(Text& v, Element e) {
     v.element = e;
-    v.text = std::string(trimmed(e.text()));
+    v.text.assign(trimmed(e.text()));
     v.count = 1;
 }
 
@@ -89,7 +89,7 @@ void load_attribute(Attribute& a, Element e, std::string_view local) {
         const reader::XmlAttribute attr = e.attribute(i);
         if (reader::local_name(attr.name) == local) {
             a.present = true;
-            a.text = std::string(trimmed(attr.value));
+            a.text.assign(trimmed(attr.value));
             return;
         }
     }

@@ -376,6 +376,7 @@ private:
             Element tax = first(e, "TaxCategory");
             take(a.vat_category_code, tax, "ID");
             take(a.vat_rate, tax, "Percent");
+            take(a.tax_scheme, first(tax, "TaxScheme"), "ID");
         }
     }
 

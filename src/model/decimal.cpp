@@ -255,8 +255,10 @@ Decimal Decimal::parse(std::string_view text) {
         negative = body[0] == '-';
         body.remove_prefix(1);
     }
-    std::string digits;
-    digits.reserve(body.size());
+    // Significant digits are counted and, while they fit, added up on the way; a longer
+    // coefficient stays in text_ (Big).
+    std::int64_t v = 0;
+    std::size_t significant = 0;
     std::size_t fraction = 0;
     bool point = false;
     bool any_digit = false;
@@ -264,7 +266,10 @@ Decimal Decimal::parse(std::string_view text) {
         if (c >= '0' && c <= '9') {
             any_digit = true;
             if (point) ++fraction;
-            if (!digits.empty() || c != '0') digits.push_back(c);
+            if (significant != 0 || c != '0') {
+                if (++significant <= static_cast<std::size_t>(DecimalAccess::SMALL_DIGITS))
+                    v = v * 10 + (c - '0');
+            }
         } else if (c == '.' && !point) {
             point = true;
         } else {
@@ -275,9 +280,7 @@ Decimal Decimal::parse(std::string_view text) {
         return d;
 
     d.scale_ = static_cast<std::int32_t>(fraction);
-    if (digits.size() <= static_cast<std::size_t>(DecimalAccess::SMALL_DIGITS)) {
-        std::int64_t v = 0;
-        for (char c : digits) v = v * 10 + (c - '0');
+    if (significant <= static_cast<std::size_t>(DecimalAccess::SMALL_DIGITS)) {
         d.kind_ = Kind::Small;
         d.small_ = negative ? -v : v;
     } else {

@@ -19,6 +19,8 @@
 // one is for the checks to judge. Repeated groups keep document order.
 //
 // `term` names each field's business term ("BT-106", "BG-23", "BT-29-1") for views and messages.
+// Every field is a value of its own, so a line is about three kilobytes: a 50 MB invoice with
+// 35,000 lines takes some 110 MB besides its tree.
 // Allowances and charges share one record; the builder sets the charge terms (BT-99…) on charges.
 
 #include "model/decimal.hpp"
@@ -57,6 +59,8 @@ struct Text {
 };
 
 // Identifiers with their scheme (BT-29-1, BT-34-1, …) and, for classifications, its version.
+// CII writes the scheme of BT-18 and BT-128 as a ReferenceTypeCode element beside the ID; the
+// scheme here then holds that element's text.
 struct Identifier : Text {
     Attribute scheme;          // schemeID / listID
     Attribute scheme_version;  // listVersionID (BT-158-2); otherwise absent
@@ -313,6 +317,7 @@ struct AllowanceCharge : Group {
     Number vat_rate = detail::term<Number>("BT-96");            // BT-103
     Text reason = detail::term<Text>("BT-97");                  // BT-104 / BT-139 / BT-144
     Code reason_code = detail::term<Code>("BT-98");             // BT-105 / BT-140 / BT-145
+    Code tax_scheme;  // the VAT category's CII TypeCode / UBL TaxScheme ID ("VAT"); no term
 };
 
 // BG-22 DOCUMENT TOTALS
@@ -358,7 +363,10 @@ struct SupportingDocument : Group {
         b.filename.term = "BT-125-2";
         return b;
     }();
-    Code type_code;  // CII 916 / UBL DocumentTypeCode as written; no term
+    // CII: the TypeCode. Documents of other codes than 916 (and 50, 130, which are BT-17 and
+    // BT-18) come along here so that a view shows them; the CII rules of BG-24 read only 916.
+    // UBL: the DocumentTypeCode as written, usually absent. No term.
+    Code type_code;
 };
 
 // BG-29 PRICE DETAILS
@@ -416,6 +424,8 @@ struct InvoiceLine : Group {
     Item item;                              // BG-31
     // Sub-lines: UBL's nested SubInvoiceLine, CII's IncludedSubordinateTradeLineItem, or the
     // lines that name this one as their ParentLineID (then they are not among the top lines).
+    // The CII rules read every line element of the file (//IncludedSupplyChainTradeLineItem),
+    // nested or not: a check that follows them walks the sub-lines of a CII invoice too.
     std::vector<InvoiceLine> sub_lines;
     Text parent_line_id;          // CII ParentLineID as written; no term
     Code line_status_reason_code; // CII LineStatusReasonCode (DETAIL, GROUP, INFORMATION)

@@ -286,3 +286,63 @@ TEST(Build, OtherRootsGiveAnEmptyInvoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuildZugferd1, ReadsTheOlderNamesAndItsLogisticsCharges) {
+    const Built b = build(R"(<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryDocument xmlns:rsm="urn:ferd:CrossIndustryDocument:invoice:1p0"
+  xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:12"
+  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:15">
+  <rsm:SpecifiedExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>
+    <ram:ID>urn:ferd:CrossIndustryDocument:invoice:1p0:basic</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter>
+  </rsm:SpecifiedExchangedDocumentContext>
+  <rsm:HeaderExchangedDocument><ram:ID>Z-1</ram:ID><ram:TypeCode>380</ram:TypeCode>
+    <ram:IssueDateTime><udt:DateTimeString format="102">20130806</udt:DateTimeString></ram:IssueDateTime>
+  </rsm:HeaderExchangedDocument>
+  <rsm:SpecifiedSupplyChainTradeTransaction>
+    <ram:ApplicableSupplyChainTradeAgreement>
+      <ram:BuyerOrderReferencedDocument><ram:ID>B-7</ram:ID></ram:BuyerOrderReferencedDocument>
+    </ram:ApplicableSupplyChainTradeAgreement>
+    <ram:ApplicableSupplyChainTradeDelivery>
+      <ram:DeliveryNoteReferencedDocument><ram:ID>L-9</ram:ID></ram:DeliveryNoteReferencedDocument>
+    </ram:ApplicableSupplyChainTradeDelivery>
+    <ram:ApplicableSupplyChainTradeSettlement>
+      <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>
+      <ram:ApplicableTradeTax><ram:CalculatedAmount>1.90</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>
+        <ram:BasisAmount>10.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode><ram:ApplicablePercent>19</ram:ApplicablePercent></ram:ApplicableTradeTax>
+      <ram:SpecifiedLogisticsServiceCharge><ram:Description>Fracht</ram:Description>
+        <ram:AppliedAmount currencyID="EUR">3.00</ram:AppliedAmount>
+        <ram:AppliedTradeTax><ram:TypeCode>VAT</ram:TypeCode><ram:CategoryCode>S</ram:CategoryCode><ram:ApplicablePercent>19</ram:ApplicablePercent></ram:AppliedTradeTax>
+      </ram:SpecifiedLogisticsServiceCharge>
+      <ram:SpecifiedTradeSettlementMonetarySummation><ram:GrandTotalAmount currencyID="EUR">11.90</ram:GrandTotalAmount></ram:SpecifiedTradeSettlementMonetarySummation>
+    </ram:ApplicableSupplyChainTradeSettlement>
+    <ram:IncludedSupplyChainTradeLineItem>
+      <ram:AssociatedDocumentLineDocument><ram:LineID>1</ram:LineID></ram:AssociatedDocumentLineDocument>
+      <ram:SpecifiedSupplyChainTradeSettlement>
+        <ram:ApplicableTradeTax><ram:TypeCode>VAT</ram:TypeCode><ram:CategoryCode>S</ram:CategoryCode><ram:ApplicablePercent>19</ram:ApplicablePercent></ram:ApplicableTradeTax>
+        <ram:SpecifiedTradeSettlementMonetarySummation><ram:LineTotalAmount>10.00</ram:LineTotalAmount></ram:SpecifiedTradeSettlementMonetarySummation>
+      </ram:SpecifiedSupplyChainTradeSettlement>
+    </ram:IncludedSupplyChainTradeLineItem>
+  </rsm:SpecifiedSupplyChainTradeTransaction>
+</rsm:CrossIndustryDocument>)");
+    const model::Invoice& inv = b.invoice;
+    ASSERT_EQ(inv.syntax, Syntax::Zugferd1);
+    EXPECT_EQ(inv.number.text, "Z-1");
+    EXPECT_EQ(inv.issue_date.iso, "2013-08-06");
+    EXPECT_EQ(inv.purchase_order_reference.text, "B-7");
+    EXPECT_EQ(inv.despatch_advice_reference.text, "L-9");
+    ASSERT_EQ(inv.vat_breakdowns.size(), 1u);
+    EXPECT_EQ(inv.vat_breakdowns[0].rate.value, model::Decimal::parse("19"));
+    ASSERT_EQ(inv.charges.size(), 1u);
+    EXPECT_STREQ(inv.charges[0].amount.term, "BT-99");
+    EXPECT_EQ(inv.charges[0].amount.value, model::Decimal::parse("3"));
+    EXPECT_EQ(inv.charges[0].reason.text, "Fracht");
+    EXPECT_EQ(inv.charges[0].vat_category_code.text, "S");
+    EXPECT_EQ(inv.totals.total_with_vat.value, model::Decimal::parse("11.9"));
+    ASSERT_EQ(inv.lines.size(), 1u);
+    EXPECT_EQ(inv.lines[0].net_amount.value, model::Decimal::parse("10"));
+    EXPECT_EQ(inv.lines[0].vat.rate.value, model::Decimal::parse("19"));
+}
+
+}  // namespace

@@ -18,19 +18,31 @@ using namespace kolvaro;
 namespace {
 
 const fs::path PAIRS = fs::path(KOLVARO_VALIDATION_DIR) / "pairs";
+const fs::path BUNDLED = fs::path(KOLVARO_MODEL_TEST_DATA);  // one pair, for clones without it
 
-std::vector<std::string> pair_names() {
+// "folder/name" of each pair: name_ubl.xml and name_uncefact.xml.
+std::vector<std::string> pairs_in(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    if (!fs::is_directory(PAIRS, ec)) return names;
-    for (const auto& entry : fs::directory_iterator(PAIRS)) {
+    if (!fs::is_directory(folder, ec)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string file = entry.path().filename().string();
         const std::string suffix = "_ubl.xml";
         if (file.size() > suffix.size() && file.ends_with(suffix))
-            names.push_back(file.substr(0, file.size() - suffix.size()));
+            names.push_back((folder / file.substr(0, file.size() - suffix.size())).string());
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> pair_names() { return pairs_in(PAIRS); }
+
+std::string test_name(const testing::TestParamInfo<std::string>& info) {
+    std::string name = fs::path(info.param).filename().string();
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+        '_');
+    return name;
 }
 
 std::string term_of(const std::string& line) { return line.substr(0, line.find(" = ")); }
@@ -87,9 +99,9 @@ std::vector<std::string> unexplained(const std::string& pair, const std::vector<
 class Pairs : public testing::TestWithParam<std::string> {};
 
 TEST_P(Pairs, BothSyntaxesGiveTheSameBusinessTerms) {
-    const std::string pair = GetParam();
-    const reader::InvoiceDocument cii = reader::load_invoice(PAIRS / (pair + "_uncefact.xml"));
-    const reader::InvoiceDocument ubl = reader::load_invoice(PAIRS / (pair + "_ubl.xml"));
+    const std::string pair = fs::path(GetParam()).filename().string();
+    const reader::InvoiceDocument cii = reader::load_invoice(GetParam() + "_uncefact.xml");
+    const reader::InvoiceDocument ubl = reader::load_invoice(GetParam() + "_ubl.xml");
     const model::Invoice from_cii = model::build_invoice(cii.root());
     const model::Invoice from_ubl = model::build_invoice(ubl.root());
     ASSERT_EQ(from_cii.syntax, model::Syntax::Cii);
@@ -118,13 +130,8 @@ TEST_P(Pairs, BothSyntaxesGiveTheSameBusinessTerms) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, Pairs, testing::ValuesIn(pair_names()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace_if(name.begin(), name.end(),
-                                             [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Validation, Pairs, testing::ValuesIn(pair_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Bundled, Pairs, testing::ValuesIn(pairs_in(BUNDLED)), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Pairs);
 
 TEST(PairsFolder, HoldsTwentySixPairsWhenPresent) {
@@ -150,7 +157,7 @@ TEST_P(PairCoverage, EveryValueInTheFileIsABusinessTerm) {
     };
     for (const char* suffix : {"_uncefact.xml", "_ubl.xml"}) {
         SCOPED_TRACE(GetParam() + suffix);
-        const reader::InvoiceDocument doc = reader::load_invoice(PAIRS / (GetParam() + suffix));
+        const reader::InvoiceDocument doc = reader::load_invoice(GetParam() + suffix);
         const model::Invoice inv = model::build_invoice(doc.root());
         std::vector<bool> read(doc.element_count(), false);
         for (const reader::Element& e : model::test::value_elements(inv)) read[e.index()] = true;
@@ -178,13 +185,8 @@ TEST_P(PairCoverage, EveryValueInTheFileIsABusinessTerm) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, PairCoverage, testing::ValuesIn(pair_names()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace_if(name.begin(), name.end(),
-                                             [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Validation, PairCoverage, testing::ValuesIn(pair_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Bundled, PairCoverage, testing::ValuesIn(pairs_in(BUNDLED)), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PairCoverage);
 
 }  // namespace
