@@ -43,7 +43,7 @@ struct Metrics {
     double heading = 12.5;
     double title = 18;
     double padding = 3;
-    double label_width = 150;
+    double label_width = 160;
 };
 
 class Writer {
