@@ -184,4 +184,64 @@ TEST(ReadableBuild, CreditNoteAndAttachments) {
     EXPECT_EQ(documents->rows[0].cells[2].term, "BT-125");
 }
 
+const PaymentBox* payment_box(const ReadableInvoice& invoice) {
+    for (const auto& part : invoice.sections.front().parts)
+        if (const auto* box = std::get_if<PaymentBox>(&part)) return box;
+    return nullptr;
+}
+
+std::string with_payment(const std::string& currency, const std::string& means) {
+    std::string xml = INVOICE;
+    const std::string payment = "<cac:PaymentMeans>" + means + "</cac:PaymentMeans>";
+    xml.replace(xml.find("<cac:TaxTotal>"), 0, payment);
+    for (std::size_t at = 0; (at = xml.find("\"EUR\"", at)) != std::string::npos; at += currency.size() + 2)
+        xml.replace(at, 5, "\"" + currency + "\"");
+    xml.replace(xml.find(">EUR<"), 5, ">" + currency + "<");
+    return xml;
+}
+
+const std::string CREDIT_TRANSFER = R"(<cbc:PaymentMeansCode>58</cbc:PaymentMeansCode>
+    <cbc:PaymentID>RE-2024-001</cbc:PaymentID>
+    <cac:PayeeFinancialAccount><cbc:ID>DE02120300000000202051</cbc:ID><cbc:Name>Muster GmbH</cbc:Name>
+      <cac:FinancialInstitutionBranch><cbc:ID>BYLADEM1001</cbc:ID></cac:FinancialInstitutionBranch>
+    </cac:PayeeFinancialAccount>)";
+
+TEST(ReadableBuild, PaymentBoxWithIbanToCopyAndTheQrCode) {
+    const ReadableInvoice invoice = readable_of(with_payment("EUR", CREDIT_TRANSFER));
+    const PaymentBox* box = payment_box(invoice);
+    ASSERT_NE(box, nullptr);
+    std::vector<std::string> fields;
+    for (const auto& f : box->block.fields) fields.push_back(f.label + ": " + f.value.text + " [" + f.value.term + "]");
+    EXPECT_EQ(fields, (std::vector<std::string>{"Zu zahlender Betrag: 1.487,50 EUR [BT-115]",
+                                                "Zahlungsempfänger: Muster GmbH [BT-27]",
+                                                "Zahlungsart: 58 – SEPA-Überweisung [BT-81]",
+                                                "Kontoinhaber: Muster GmbH [BT-85]",
+                                                "IBAN: DE02 1203 0000 0000 2020 51 [BT-84]", "BIC: BYLADEM1001 [BT-86]",
+                                                "Verwendungszweck: RE-2024-001 [BT-83]"}));
+    EXPECT_TRUE(box->block.fields.front().emphasis);
+    EXPECT_EQ(box->block.fields[4].copy_text, "DE02120300000000202051");  // copied without blanks
+    ASSERT_GT(box->qr_size, 20);
+    EXPECT_EQ(box->qr_modules.size(), static_cast<std::size_t>(box->qr_size * box->qr_size));
+    EXPECT_FALSE(box->qr_caption.empty());
+}
+
+TEST(ReadableBuild, NoQrCodeOutsideEuroCreditTransfers) {
+    // Another currency: the box, but no code a banking app would take as euros.
+    const ReadableInvoice francs = readable_of(with_payment("CHF", CREDIT_TRANSFER));
+    ASSERT_NE(payment_box(francs), nullptr);
+    EXPECT_EQ(payment_box(francs)->qr_size, 0);
+    EXPECT_EQ(payment_box(francs)->block.fields.front().value.text, "1.487,50 CHF");
+
+    // A direct debit: mandate and creditor, nothing to transfer.
+    const ReadableInvoice debit = readable_of(with_payment("EUR", R"(<cbc:PaymentMeansCode>59</cbc:PaymentMeansCode>
+    <cac:PaymentMandate><cbc:ID>MANDAT-9</cbc:ID>
+      <cac:PayerFinancialAccount><cbc:ID>DE75512108001245126199</cbc:ID></cac:PayerFinancialAccount></cac:PaymentMandate>)"));
+    const PaymentBox* box = payment_box(debit);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->qr_size, 0);
+    const std::string text = plain_text(debit);
+    EXPECT_NE(text.find("Mandatsreferenz: MANDAT-9"), std::string::npos) << text;
+    EXPECT_NE(text.find("Belastetes Konto: DE75 5121 0800 1245 1261 99"), std::string::npos) << text;
+}
+
 }  // namespace
