@@ -5,7 +5,10 @@
 #include <QShowEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
+
+#include <algorithm>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,6 +32,7 @@ ReadableTab::ReadableTab(QWidget* parent) : QWidget(parent), browser_(new QTextB
     palette.setColor(QPalette::Text, QColor(0x22, 0x22, 0x22));
     browser_->setPalette(palette);
     connect(browser_, &QTextBrowser::anchorClicked, this, &ReadableTab::link_clicked);
+    browser_->viewport()->installEventFilter(this);
 }
 
 ReadableTab::~ReadableTab() = default;
@@ -71,6 +75,25 @@ void ReadableTab::ensure_built() {
     built_ = true;
     text_ = make_text_document(*invoice, DocumentUse::Screen);
     browser_->setDocument(text_.get());
+    fit_page_margins();
+}
+
+bool ReadableTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == browser_->viewport() && event->type() == QEvent::Resize) fit_page_margins();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReadableTab::fit_page_margins() {
+    if (!text_) return;
+    constexpr int PAGE_WIDTH = 920;
+    constexpr int MINIMUM_MARGIN = 18;
+    // A few pixels to spare: borders round up, and a scroll bar for them would be silly.
+    const int margin = std::max(MINIMUM_MARGIN, (browser_->viewport()->width() - PAGE_WIDTH - 8) / 2);
+    QTextFrameFormat format = text_->rootFrame()->frameFormat();
+    if (static_cast<int>(format.leftMargin()) == margin) return;
+    format.setLeftMargin(margin);
+    format.setRightMargin(margin);
+    text_->rootFrame()->setFrameFormat(format);
 }
 
 void ReadableTab::showEvent(QShowEvent* event) {

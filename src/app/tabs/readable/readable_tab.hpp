@@ -43,9 +43,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void link_clicked(const QUrl& link);
+    // A page of readable width in the middle of a wide window, as a document on the desk.
+    void fit_page_margins();
 
     QTextBrowser* browser_ = nullptr;
     std::shared_ptr<const reader::InvoiceDocument> document_;
