@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -45,6 +46,9 @@ struct Metrics {
     double padding = 3;
     double label_width = 160;
 };
+
+constexpr std::size_t MAX_SCREEN_ROWS = 300;
+constexpr std::size_t CHUNK_ROWS = 100;
 
 class Writer {
 public:
@@ -228,11 +232,33 @@ private:
             cursor_.insertBlock(block_format(8, 2));
             cursor_.insertText(qt(source.title), title);
         }
+        const bool titled = std::any_of(source.columns.begin(), source.columns.end(),
+                                        [](const readable::Column& c) { return !c.title.empty(); });
+        // Tables of at most CHUNK_ROWS rows: filling one QTextTable grows costlier with every row,
+        // and it is laid out whole. On screen they join without a gap; in print each part starts
+        // with the column titles, which also repeat on every page. The screen stops after
+        // MAX_SCREEN_ROWS rows and says where the rest is; print has every row.
+        const std::size_t shown = use_ == DocumentUse::Screen ? std::min(source.rows.size(), MAX_SCREEN_ROWS)
+                                                              : source.rows.size();
+        for (std::size_t begin = 0; begin < shown; begin += CHUNK_ROWS)
+            write_table_rows(source, begin, std::min(shown, begin + CHUNK_ROWS),
+                             titled && (begin == 0 || use_ == DocumentUse::Print));
+        if (shown < source.rows.size()) {
+            cursor_.insertBlock(block_format(4, 6));
+            cursor_.insertText(QStringLiteral("Angezeigt sind die ersten %1 von %2 Zeilen. Alle Positionen zeigt der Tab "
+                                              "„Positionen“; Drucken und „Als PDF speichern“ geben sie vollständig aus.")
+                                   .arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(shown)),
+                                        QLocale(QLocale::German).toString(static_cast<qulonglong>(source.rows.size()))),
+                               text_format(metrics_.base, true, LABEL_COLOR));
+        }
+    }
+
+    // Rows [begin, end) of `source` as one QTextTable, the column titles first when asked.
+    void write_table_rows(const readable::Table& source, std::size_t begin, std::size_t end, bool with_header) {
         const int columns = static_cast<int>(source.columns.size());
-        int rows = 1;
-        for (const auto& row : source.rows) rows += row.details.empty() ? 1 : 2;
-        const bool has_header = std::any_of(source.columns.begin(), source.columns.end(),
-                                            [](const readable::Column& c) { return !c.title.empty(); });
+        int rows = with_header ? 1 : 0;
+        for (std::size_t i = begin; i < end; ++i) rows += source.rows[i].details.empty() ? 1 : 2;
+        const bool has_header = with_header;
 
         QTextTableFormat format;
         format.setBorder(0.6);
@@ -241,8 +267,8 @@ private:
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
         format.setCellPadding(metrics_.padding);
-        format.setTopMargin(2);
-        format.setBottomMargin(6);
+        format.setTopMargin(begin == 0 ? 2 : 0);
+        format.setBottomMargin(end == source.rows.size() ? 6 : 0);
         format.setHeaderRowCount(has_header ? 1 : 0);
         // Two-column tables (the totals) take the right half, as on a printed invoice.
         if (columns == 2) {
@@ -252,13 +278,22 @@ private:
             format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         }
         if (source.term == "BG-25" && columns == 7) {
-            const double widths[] = {6, 37, 9, 9, 13, 8, 18};
+            const double widths[] = {5, 33, 11, 8, 14, 9, 20};
             QList<QTextLength> constraints;
             for (double width : widths) constraints << QTextLength(QTextLength::PercentageLength, width);
             format.setColumnWidthConstraints(constraints);
         }
         cursor_.movePosition(QTextCursor::End);
-        QTextTable* const table = cursor_.insertTable(has_header ? rows : rows - 1, columns, format);
+        if (begin > 0) {
+            // Qt keeps a paragraph between two tables; here it takes no height.
+            QTextBlockFormat joint;
+            joint.setLineHeight(0, QTextBlockFormat::FixedHeight);
+            cursor_.setBlockFormat(joint);
+            QTextCharFormat tiny;
+            tiny.setFontPointSize(1);
+            cursor_.setBlockCharFormat(tiny);
+        }
+        QTextTable* const table = cursor_.insertTable(rows, columns, format);
         int at = 0;
         const auto align = [&](QTextCursor& cursor, int column) {
             QTextBlockFormat block = cursor.blockFormat();
@@ -280,7 +315,8 @@ private:
             }
             at = 1;
         }
-        for (const auto& row : source.rows) {
+        for (std::size_t index = begin; index < end; ++index) {
+            const readable::Row& row = source.rows[index];
             for (int column = 0; column < columns && column < static_cast<int>(row.cells.size()); ++column) {
                 QTextTableCell cell = table->cellAt(at, column);
                 if (row.emphasis) {
@@ -302,7 +338,7 @@ private:
             // Details in a row of their own under the line: the line's own row stays one line
             // high, and Qt moves such a row to the next page whole.
             if (!row.details.empty()) {
-                const int from = columns > 2 ? 1 : 0;
+                const int from = source.term == "BG-25" && columns == 7 ? 1 : 0;
                 table->mergeCells(at, from, 1, columns - from);
                 QTextTableCell cell = table->cellAt(at, from);
                 QTextCursor cursor = cell.firstCursorPosition();

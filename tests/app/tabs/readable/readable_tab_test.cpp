@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <poppler-document.h>
 #include <poppler-page.h>
@@ -261,6 +264,29 @@ private slots:
         QVERIFY(has(pages.front(), "Seite 1 von " + std::to_string(pages.size())));
         QVERIFY(has(pages.front(), "3.334,10 EUR"));
         QVERIFY(scripted.viewer->status_text().startsWith(QStringLiteral("Rechnung gedruckt")));
+    }
+
+    void a_very_long_invoice_shows_its_first_lines_and_says_so() {
+        QTemporaryDir folder;
+        const auto source = std::filesystem::path(folder.path().toStdString()) / "sehr-lang.xml";
+        write_file(source, long_cii(350));
+        auto scripted = make_scripted_viewer();
+        scripted.viewer->show();
+        scripted.viewer->load_path(source);
+        scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
+        const QString text = scripted.viewer->readable_tab()->browser()->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("Angezeigt sind die ersten 300 von 350 Zeilen.")));
+        QVERIFY(text.contains(QStringLiteral("Artikel 300\n")));
+        QVERIFY(!text.contains(QStringLiteral("Artikel 301\n")));
+        // The table goes on without a gap where its parts meet.
+        QTextDocument* const document = scripted.viewer->readable_tab()->browser()->document();
+        QList<QRectF> parts;
+        for (QTextFrame* frame : document->rootFrame()->childFrames()) {
+            auto* const table = qobject_cast<QTextTable*>(frame);
+            if (table && table->columns() == 7) parts << document->documentLayout()->frameBoundingRect(table);
+        }
+        QCOMPARE(parts.size(), 3);
+        for (int i = 1; i < parts.size(); ++i) QVERIFY(parts[i].top() - parts[i - 1].bottom() < 2);
     }
 
     void a_long_invoice_breaks_across_pages() {
