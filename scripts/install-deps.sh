@@ -13,8 +13,11 @@ packages=(
   libqrencode-dev  # the EPC QR code of the payment box
   zbar-tools  # zbarimg reads the QR codes back in the payment tests
   poppler-utils  # pdftoppm and pdfinfo for bench/compare_render.py
+  # The desktop entry, the AppStream data and the .deb, checked in the tests (tests/packaging).
+  desktop-file-utils appstream dpkg-dev
   # The Windows cross build and its tests under Wine (scripts/windows-tests.sh).
   g++-mingw-w64-x86-64-posix wine wine64
+  nsis  # the Windows installer, built and run under Wine in the same tests
 )
 
 missing=()

@@ -12,6 +12,13 @@ class QPrinter;
 
 namespace kolvaro::app {
 
+// What "Über Kolvaro" shows: the program's own text, the notices of the libraries and the licence.
+struct AboutContent {
+    QString text;
+    QString notices;
+    QString licence;
+};
+
 // One entry of a file dialog's type list, e.g. {"XML-Dateien", "*.xml"}.
 struct FileFilter {
     QString label;
@@ -33,6 +40,7 @@ public:
     virtual void show_warning(const QString& title, const QString& text) = 0;
     virtual void show_information(const QString& title, const QString& text) = 0;
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    virtual void show_about(const QString& title, const AboutContent& about) = 0;
     // The print dialog for `printer`; true when the user chose to print.
     virtual bool ask_print(QPrinter& printer) = 0;
 };

@@ -20,6 +20,7 @@
 #include "reader/summary.hpp"
 
 class QAction;
+class QSettings;
 class QTabWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -36,6 +37,8 @@ class PdfTab;
 class PositionsTab;
 class RawXmlTab;
 class ReadableTab;
+class RecentFiles;
+class RecentFilesMenu;
 class StatusLine;
 class SummaryPanel;
 class UpdateClient;
@@ -53,6 +56,7 @@ struct ViewerOptions {
     DropTimings drop_timings;                // default: the delays a user sees
     std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
     std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
+    std::shared_ptr<QSettings> settings;     // default: the user's settings of the application
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -77,8 +81,12 @@ public:
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
-    // Shows the next row of the content tree that holds the search field's text, wrapping round.
+    // Shows the next (previous) row of the content tree that holds the search field's text,
+    // wrapping round; with an empty search field, puts the focus there instead.
     void find_next();
+    void find_previous();
+    // Switches to the content tab and puts the focus into its search field.
+    void focus_search();
     // Puts the tree's selected row on the clipboard, its texts separated by tabs.
     void copy_selected_tree_row(QTreeView* tree);
     // The update flow: a check from the timer (manual = false, silent unless a newer version is
@@ -107,6 +115,8 @@ public:
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
+    RecentFiles& recent_files() const { return *recent_files_; }
+    RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
     ReadableTab* readable_tab() const { return readable_tab_; }
     QAction* print_action() const { return print_action_; }
     QAction* save_pdf_action() const { return save_pdf_action_; }
@@ -133,6 +143,8 @@ private:
     void set_pdf_notice(const QString& text);
     void set_print_enabled(bool enabled);
     void set_status(const QString& text);
+    void search(bool forward);
+    void remember_opened(const std::filesystem::path& path);
     void shut_down();
 
     std::unique_ptr<Dialogs> dialogs_;
@@ -147,6 +159,8 @@ private:
     // Destroyed before the dialogs; its workers may outlive it.
     std::unique_ptr<UpdateFlow> update_flow_;
     QIcon window_icon_;
+    std::shared_ptr<QSettings> settings_;
+    std::unique_ptr<RecentFiles> recent_files_;
     bool shut_down_ = false;
 
     QVBoxLayout* central_layout_ = nullptr;
@@ -164,6 +178,7 @@ private:
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;
     StatusLine* status_line_ = nullptr;
+    RecentFilesMenu* recent_files_menu_ = nullptr;
 
     QTimer startup_timer_;
     QTimer update_poll_timer_;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <QSettings>
 #include <QString>
 #include <QTest>
 
@@ -21,12 +22,13 @@
 namespace kolvaro::app::testing {
 
 struct DialogCall {
-    QString kind;  // "open", "save", "error", "warning", "information", "yes_no", "print"
+    QString kind;  // "open", "save", "error", "warning", "information", "yes_no", "about", "print"
     QString title;
     QString text;  // message text; empty for file dialogs
     std::vector<FileFilter> filters;
     QString proposed_name;
     QString default_suffix;
+    AboutContent about;  // for "about"
 };
 
 // Answers file dialogs from queues (cancel when a queue is empty) and records every call.
@@ -48,6 +50,7 @@ public:
     void show_warning(const QString& title, const QString& text) override;
     void show_information(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
+    void show_about(const QString& title, const AboutContent& about) override;
     bool ask_print(QPrinter& printer) override;
 
     std::vector<DialogCall> of_kind(const QString& kind) const;
@@ -69,7 +72,11 @@ struct ScriptedViewer {
     ScriptedDialogs* dialogs = nullptr;
     RecordingLauncher* launcher = nullptr;
 };
+// The scripted viewer's settings unless `options` brings its own: a fresh file of its own in the
+// run's temporary folder, so that no test sees another's recent files or window size.
 ScriptedViewer make_scripted_viewer(ViewerOptions options = {}, std::unique_ptr<ScriptedDialogs> dialogs = nullptr);
+// A new, empty settings file in the run's temporary folder.
+std::shared_ptr<QSettings> fresh_settings();
 
 std::filesystem::path write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
