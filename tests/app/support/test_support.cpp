@@ -60,7 +60,7 @@ bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text) {
 }
 
 bool ScriptedDialogs::ask_print(QPrinter& printer) {
-    calls.push_back({QStringLiteral("print"), printer.docName(), {}, {}, {}, {}});
+    calls.push_back({QStringLiteral("print"), printer.docName(), {}, {}, {}, {}, {}});
     if (print_answers.empty()) {
         return false;
     }
