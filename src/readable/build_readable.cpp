@@ -1,5 +1,7 @@
 #include "readable/readable_invoice.hpp"
 
+#include <variant>
+
 #include "model/invoice.hpp"
 #include "readable/build_support.hpp"
 #include "readable/codes.hpp"
@@ -36,6 +38,15 @@ ReadableInvoice build_readable_invoice(const model::Invoice& invoice) {
 
 ReadableInvoice readable_invoice_of(reader::Element root) {
     return build_readable_invoice(model::build_invoice(root));
+}
+
+std::size_t position_rows(const ReadableInvoice& document) {
+    for (const auto& section : document.sections) {
+        if (section.title != "Positionen") continue;
+        for (const auto& part : section.parts)
+            if (const auto* table = std::get_if<Table>(&part)) return table->rows.size();
+    }
+    return 0;
 }
 
 std::string document_heading(const ReadableInvoice& document) {

@@ -106,6 +106,9 @@ ReadableInvoice readable_invoice_of(reader::Element root);
 // by tabs, in document order. What a user gets by selecting everything and copying.
 std::string plain_text(const ReadableInvoice& document);
 
+// The rows of the positions table (lines and sub-lines); 0 without lines.
+std::size_t position_rows(const ReadableInvoice& document);
+
 // "Rechnung 4711" and "Kaufhaus Muster GmbH · Rechnung 4711": the texts of the printed header.
 std::string document_heading(const ReadableInvoice& document);
 std::string running_header(const ReadableInvoice& document);

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeySequence>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -478,6 +479,21 @@ void InvoiceViewer::set_print_enabled(bool enabled) {
     header_bar_->save_pdf_button()->setEnabled(enabled);
 }
 
+bool InvoiceViewer::confirm_long_output(const readable::ReadableInvoice& invoice) {
+    // About a dozen lines make a page; beyond some two hundred pages the window waits for minutes.
+    constexpr std::size_t LONG_OUTPUT_ROWS = 2500;
+    const std::size_t rows = readable::position_rows(invoice);
+    if (rows < LONG_OUTPUT_ROWS) {
+        return true;
+    }
+    const QLocale german(QLocale::German);
+    return dialogs_->ask_yes_no(
+        MESSAGE_TITLE,
+        QStringLiteral("Die Rechnung hat %1 Positionen, das ergibt etwa %2 Seiten. Das Ausgeben kann einige "
+                       "Minuten dauern; das Programm wartet so lange.\n\nTrotzdem fortfahren?")
+            .arg(german.toString(static_cast<qulonglong>(rows)), german.toString(static_cast<qulonglong>(rows / 12 + 2))));
+}
+
 void InvoiceViewer::print_invoice() {
     const readable::ReadableInvoice* const invoice = readable_tab_->readable_invoice();
     if (!invoice) {
@@ -487,7 +503,7 @@ void InvoiceViewer::print_invoice() {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(to_qstring(readable::document_heading(*invoice)));
-    if (!dialogs_->ask_print(printer)) {
+    if (!confirm_long_output(*invoice) || !dialogs_->ask_print(printer)) {
         return;
     }
     try {
@@ -504,7 +520,7 @@ void InvoiceViewer::print_invoice() {
 
 void InvoiceViewer::save_pdf() {
     const readable::ReadableInvoice* const invoice = readable_tab_->readable_invoice();
-    if (!invoice) {
+    if (!invoice || !confirm_long_output(*invoice)) {
         return;
     }
     const auto target = dialogs_->ask_save_path(

@@ -17,6 +17,7 @@
 #include "app/platform/file_launcher.hpp"
 #include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
+#include "readable/readable_invoice.hpp"
 #include "reader/summary.hpp"
 
 class QAction;
@@ -142,6 +143,8 @@ private:
     void clear_all();
     void set_pdf_notice(const QString& text);
     void set_print_enabled(bool enabled);
+    // For an invoice of thousands of lines, whose pages take minutes: true when the user goes on.
+    bool confirm_long_output(const readable::ReadableInvoice& invoice);
     void set_status(const QString& text);
     void search(bool forward);
     void remember_opened(const std::filesystem::path& path);

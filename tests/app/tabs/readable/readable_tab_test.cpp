@@ -289,6 +289,22 @@ private slots:
         for (int i = 1; i < parts.size(); ++i) QVERIFY(parts[i].top() - parts[i - 1].bottom() < 2);
     }
 
+    void thousands_of_lines_are_printed_only_when_the_user_agrees() {
+        QTemporaryDir folder;
+        const auto source = std::filesystem::path(folder.path().toStdString()) / "riesig.xml";
+        write_file(source, long_cii(2600));
+        auto scripted = make_scripted_viewer();
+        scripted.viewer->load_path(source);
+        scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "r.pdf");
+        scripted.viewer->save_pdf();  // the scripted answer is no
+        scripted.viewer->print_invoice();
+        const auto questions = scripted.dialogs->of_kind(QStringLiteral("yes_no"));
+        QCOMPARE(questions.size(), std::size_t{2});
+        QVERIFY(questions[0].text.startsWith(QStringLiteral("Die Rechnung hat 2.600 Positionen")));
+        QVERIFY(scripted.dialogs->of_kind(QStringLiteral("save")).empty());
+        QVERIFY(scripted.dialogs->of_kind(QStringLiteral("print")).empty());
+    }
+
     void a_long_invoice_breaks_across_pages() {
         QTemporaryDir folder;
         const auto source = std::filesystem::path(folder.path().toStdString()) / "lang.xml";
