@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/invoice.hpp"
+#include "payment/payment.hpp"
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/xml_attachments.hpp"
@@ -21,13 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         detect_format(root);
         element_text(root);
         descendants(root, "ID");
-        read_xml_attachments(root);
         // The business terms never throw on content, and no Decimal may crash on what it reads.
         const kolvaro::model::Invoice invoice = kolvaro::model::build_invoice(root);
         kolvaro::model::Decimal sum = kolvaro::model::Decimal::from_integer(0);
         for (const auto& line : invoice.lines)
             sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
         sum.to_string();
+        // The payment box and its QR code from whatever the invoice says.
+        if (const auto payment = kolvaro::payment::payment_of(invoice); payment && payment->epc_qr)
+            kolvaro::payment::qr_matrix(*payment->epc_qr);
+        read_xml_attachments(root);
     } catch (const InvoiceReadError&) {
     }
     return 0;

@@ -8,12 +8,20 @@
 namespace kolvaro::reader {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// One table lookup a character: white space, the alphabet, the padding, or anything else.
+enum Class : unsigned char { OTHER, SPACE, SYMBOL, PAD };
 
-bool is_alphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
+constexpr std::array<unsigned char, 256> make_classes() {
+    std::array<unsigned char, 256> table{};
+    for (const char c : std::string_view(" \t\n\r")) table[static_cast<unsigned char>(c)] = SPACE;
+    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"))
+        table[static_cast<unsigned char>(c)] = SYMBOL;
+    table[static_cast<unsigned char>('=')] = PAD;
+    return table;
 }
+constexpr std::array<unsigned char, 256> CLASSES = make_classes();
+
+unsigned char class_of(char c) { return CLASSES[static_cast<unsigned char>(c)]; }
 
 struct Shape {
     std::uintmax_t symbols = 0;  // alphabet characters
@@ -23,13 +31,19 @@ struct Shape {
 std::optional<Shape> shape_of(std::string_view text) {
     Shape shape;
     for (const char c : text) {
-        if (is_space(c)) continue;
-        if (c == '=') {
+        switch (class_of(c)) {
+        case SPACE:
+            break;
+        case PAD:
             if (++shape.padding > 2) return std::nullopt;
-            continue;
+            break;
+        case SYMBOL:
+            if (shape.padding > 0) return std::nullopt;
+            ++shape.symbols;
+            break;
+        default:
+            return std::nullopt;
         }
-        if (!is_alphabet(c) || shape.padding > 0) return std::nullopt;
-        ++shape.symbols;
     }
     const auto rest = shape.symbols % 4;
     if (rest == 1) return std::nullopt;
@@ -152,9 +166,17 @@ std::optional<std::string> decode_base64(std::string_view text) {
         symbols.clear();
         return true;
     };
-    for (const char c : text) {
-        if (!is_alphabet(c)) continue;  // white space and the padding, checked above
-        symbols.push_back(c);
+    // Runs of symbols between the white space are copied whole.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (class_of(text[at]) != SYMBOL) {  // white space and the padding, checked above
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && end - at < CHUNK - symbols.size() && class_of(text[end]) == SYMBOL) ++end;
+        symbols.append(text.data() + at, end - at);
+        at = end;
         if (symbols.size() == CHUNK && !flush()) return std::nullopt;
     }
     const std::size_t rest = symbols.size() % 4;

@@ -163,6 +163,8 @@ TEST(Payload, StaysWithinTheFormatsBytesWithMultiByteText) {
     // The text gave way, the name stayed whole, and no character was split.
     EXPECT_NE(payload->find(p.payee), std::string::npos);
     EXPECT_EQ(payload->substr(payload->size() - 3), "€");
+    // The largest payload still fits the QR code the format names (version 13 at level M).
+    EXPECT_LE(payment::qr_matrix(*payload).size, 69);
 }
 
 // --- the IBAN --------------------------------------------------------------------------------
