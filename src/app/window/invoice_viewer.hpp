@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace kolvaro::app {
 
 class AttachmentsTab;
+class ChecksTab;
 class ContentTab;
 class DropFolder;
 class DropZone;
@@ -115,6 +116,7 @@ public:
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
     RecentFiles& recent_files() const { return *recent_files_; }
     RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
+    ChecksTab* checks_tab() const { return checks_tab_; }
     ReadableTab* readable_tab() const { return readable_tab_; }
     QAction* print_action() const { return print_action_; }
     QAction* save_pdf_action() const { return save_pdf_action_; }
@@ -174,6 +176,7 @@ private:
     PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
+    ChecksTab* checks_tab_ = nullptr;
     ReadableTab* readable_tab_ = nullptr;
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;

@@ -97,13 +97,14 @@ class ReadableTabTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void tab_comes_after_positions_and_the_opening_tab_stays() {
+    void tab_comes_after_the_checks_and_the_opening_tab_stays() {
         auto scripted = make_scripted_viewer();
         QTabWidget* const notebook = scripted.viewer->notebook();
         QStringList titles;
         for (int i = 0; i < notebook->count(); ++i) titles << notebook->tabText(i);
         QCOMPARE(titles, (QStringList{QStringLiteral("Rechnungsinhalt (vollständig)"), QStringLiteral("Positionen"),
-                                      QStringLiteral("Rechnungsansicht"), QStringLiteral("PDF-Ansicht"),
+                                      QStringLiteral("Prüfung"), QStringLiteral("Rechnungsansicht"),
+                                      QStringLiteral("PDF-Ansicht"),
                                       QStringLiteral("Alle XML-Pfade"), QStringLiteral("Original-XML"),
                                       QStringLiteral("PDF-Anlagen")}));
         scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
