@@ -83,7 +83,7 @@ TEST(Corpus, AgreesWithTheRecordedFacts) {
                 recorded.emplace_back(f["name"].get<std::string>(), f["size"].get<std::size_t>());
                 other_tool = other_tool || f.contains("extracted_with");
             }
-            for (const auto& a : doc.attachments) listed.emplace_back(a.name, a.data.size());
+            for (const auto& a : doc.attachments) listed.emplace_back(a.name, a.size);
             if (other_tool) std::sort(listed.begin(), listed.end());
             EXPECT_EQ(listed, recorded);
         }
