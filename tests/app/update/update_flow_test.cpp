@@ -268,16 +268,18 @@ private slots:
             failing();
             return offer("2.0.0");
         };
+        // The suite's tests share one crash log.
+        const int before = crash_log_entries("Updateprüfung nicht möglich");
         Harness h = make_viewer(client);
         h.viewer->start_update_check(false);
         QTRY_VERIFY(client->fetches.load() >= 1 && !h.viewer->update_in_progress());
-        QCOMPARE(crash_log_entries("Updateprüfung nicht möglich"), 0);
+        QCOMPARE(crash_log_entries("Updateprüfung nicht möglich"), before);
 
         h.choose_check_menu_entry();
         QTRY_COMPARE(h.viewer->status_text(), QStringLiteral("Updateprüfung nicht möglich"));
         QCOMPARE(h.dialogs->calls.size(), std::size_t{1});
         QVERIFY(!h.dialogs->calls[0].text.contains(QStringLiteral("resolve")));
-        QCOMPARE(crash_log_entries("Updateprüfung nicht möglich"), 1);
+        QCOMPARE(crash_log_entries("Updateprüfung nicht möglich"), before + 1);
         const std::string log = read_file(kolvaro::diagnostics::crash_diagnostic_path());
         QVERIFY(log.find("std::runtime_error: libcurl 6: Could not resolve host: www.kolvaro.example\n") !=
                 std::string::npos);
