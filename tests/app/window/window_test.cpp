@@ -254,6 +254,26 @@ private slots:
                                    << "Bitte eine XML- oder PDF-Datei auswählen.";
         QTest::newRow("empty XML") << "leer.xml" << std::string() << true << "Die XML-Datei ist leer.";
         QTest::newRow("missing") << "fehlt.xml" << std::string() << false << "Die Datei wurde nicht gefunden:\n{path}";
+        QTest::newRow("malformed XML") << "kaputt.xml" << std::string("<r>") << true
+                                       << "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3";
+        QTest::newRow("damaged PDF") << "kaputt.pdf" << std::string("%PDF-1.4\nnichts") << true
+                                     << "Die PDF-Datei konnte nicht geöffnet werden: Die Dateistruktur ist beschädigt.";
+    }
+
+    // The dialog says in German what went wrong; the PDF library's own English text is written
+    // to the crash log with the entry.
+    void the_pdf_librarys_text_goes_to_the_crash_log() {
+        const fs::path path = write_file(dir() / "defekt.pdf", "%PDF-1.4\nnichts");
+        Harness h = make_viewer();
+        h.viewer->load_path(path);
+        const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
+        QCOMPARE(errors.size(), std::size_t(1));
+        QVERIFY(!errors[0].text.contains(QStringLiteral("defekt.pdf")));
+        const std::string log = read_file(kolvaro::diagnostics::crash_diagnostic_path());
+        const auto entry = log.rfind("] Lesefehler beim Öffnen\n");
+        QVERIFY(entry != std::string::npos);
+        QVERIFY2(log.find("QPDFExc: ", entry) != std::string::npos, log.substr(entry).c_str());
+        QVERIFY(log.find("defekt.pdf", entry) != std::string::npos);
     }
     void failed_open_keeps_document() {
         QFETCH(QString, file_name);
