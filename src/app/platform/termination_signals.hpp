@@ -9,8 +9,13 @@ class QObject;
 
 namespace kolvaro::app {
 
-// `close` runs on the UI thread once per signal that arrives while `owner` lives. Call once, on
-// the UI thread, after the window exists.
+// Holds the signals back until close_on_termination_signals is ready for them, so that one that
+// comes while the window is being built closes it as soon as it exists. Call first in main,
+// before any thread is started.
+void hold_termination_signals();
+
+// `close` runs on the UI thread once per signal that arrives while `owner` lives; held signals
+// arrive now. Call once, on the UI thread, after the window exists.
 void close_on_termination_signals(QObject* owner, std::function<void()> close);
 
 }  // namespace kolvaro::app

@@ -1,6 +1,7 @@
 #include "app/platform/termination_signals.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,10 +25,25 @@ void on_signal(int) {
     errno = saved;
 }
 
+sigset_t termination_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
 }  // namespace
 
+void hold_termination_signals() {
+    const sigset_t set = termination_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void close_on_termination_signals(QObject* owner, std::function<void()> close) {
+    const sigset_t set = termination_signals();
     if (signal_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0) {
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // the default handling, as without us
         return;
     }
     auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, owner);
@@ -44,6 +60,7 @@ void close_on_termination_signals(QObject* owner, std::function<void()> close) {
     for (const int signal : {SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
     }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace kolvaro::app

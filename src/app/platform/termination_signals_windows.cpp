@@ -2,6 +2,8 @@
 
 namespace kolvaro::app {
 
+void hold_termination_signals() {}
+
 void close_on_termination_signals(QObject*, std::function<void()>) {}
 
 }  // namespace kolvaro::app

@@ -14,6 +14,7 @@
 namespace kolvaro::app {
 
 int main(int argc, char** argv) {
+    hold_termination_signals();
     diagnostics::install_crash_logging();
     try {
         KolvaroApplication application(argc, argv);

@@ -48,8 +48,8 @@ private slots:
         program.start(QStringLiteral(KOLVARO_BINARY), {});
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(drop_folder_in(dir).has_value(), 10000);
+        // The window may still be under construction: the signal waits for it.
         const fs::path folder = *drop_folder_in(dir);
-        QTest::qWait(100);  // the event loop is running by now
 
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(10000));
