@@ -142,7 +142,7 @@ std::pair<int, long> candidate_score(std::string_view name, Element parsed_root)
 std::pair<int, long> candidate_score(const EmbeddedFile& candidate) {
     std::shared_ptr<const XmlTree> tree;
     try {
-        tree = safe_parse_xml(candidate.data);
+        tree = safe_parse_xml(*candidate.bytes());
     } catch (const InvoiceReadError&) {
     }
     return candidate_score(candidate.name, tree ? tree->root() : Element());
@@ -152,11 +152,13 @@ std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attach
     std::vector<XmlCandidate> out;
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const auto& file = attachments[i];
+        // Every file that may be the invoice XML is held; one that is not held is no candidate.
+        if (!file.held) continue;
         const bool xml_name = ends_with_xml(file.name);
-        if (!xml_name && !looks_like_xml(file.data)) continue;
+        if (!xml_name && !looks_like_xml(*file.held)) continue;
         std::shared_ptr<const XmlTree> tree;
         try {
-            tree = safe_parse_xml(file.data);
+            tree = safe_parse_xml(*file.held);
         } catch (const InvoiceReadError&) {
             continue;
         }
@@ -201,7 +203,7 @@ InvoiceDocument load_invoice(const fs::path& path) {
     }
     const auto& chosen = doc.attachments[best->index];
     doc.xml_name = chosen.name;
-    doc.xml_bytes = chosen.data;
+    doc.xml_bytes = *chosen.held;
     doc.tree = best->tree;
     doc.xml_attachments = read_xml_attachments(doc.root());
     return doc;

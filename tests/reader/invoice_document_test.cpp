@@ -98,7 +98,7 @@ TEST(LoadInvoice, XmlFileRefusals) {
               "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus "
               "Sicherheitsgründen nicht geöffnet.");
     EXPECT_EQ(load_error(dir.file("broken.xml", "<r>")),
-              "Die XML-Datei ist nicht wohlgeformt: no element found: line 1, column 3");
+              "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3");
 }
 
 TEST(LoadInvoice, XmlSizeLimit) {

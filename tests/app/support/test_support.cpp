@@ -193,6 +193,7 @@ int run_in_fresh_temp_dir(int& argc, char** argv, const std::function<int()>& te
     const QString settings_dir = QDir(run_dir.path()).filePath(QStringLiteral("settings"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(run_dir.path() + QStringLiteral("/state")));
     KolvaroApplication application(argc, argv);
     const int failures = tests();
     if (failures != 0) {

@@ -2,6 +2,8 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <optional>
+#include <string>
 
 #include <QAction>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/drop/stale_drop_folders.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_view.hpp"
@@ -197,7 +201,9 @@ private slots:
         Harness b = make_viewer();
         const fs::path folder = a.viewer->drop_folder_path();
         QVERIFY(fs::is_directory(folder));
-        QVERIFY(fs::is_empty(folder));
+        // Nothing but its lock, which names this process.
+        QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        QCOMPARE(read_file(folder / DROP_FOLDER_LOCK), std::to_string(QCoreApplication::applicationPid()) + "\n");
         QVERIFY(folder != b.viewer->drop_folder_path());
         QVERIFY(qs(folder.filename()).startsWith("Kolvaro-Outlook-"));
         QCOMPARE(fs::canonical(folder.parent_path()), fs::canonical(fs::temp_directory_path()));
@@ -248,6 +254,26 @@ private slots:
                                    << "Bitte eine XML- oder PDF-Datei auswählen.";
         QTest::newRow("empty XML") << "leer.xml" << std::string() << true << "Die XML-Datei ist leer.";
         QTest::newRow("missing") << "fehlt.xml" << std::string() << false << "Die Datei wurde nicht gefunden:\n{path}";
+        QTest::newRow("malformed XML") << "kaputt.xml" << std::string("<r>") << true
+                                       << "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3";
+        QTest::newRow("damaged PDF") << "kaputt.pdf" << std::string("%PDF-1.4\nnichts") << true
+                                     << "Die PDF-Datei konnte nicht geöffnet werden: Die Dateistruktur ist beschädigt.";
+    }
+
+    // The dialog says in German what went wrong; the PDF library's own English text is written
+    // to the crash log with the entry.
+    void the_pdf_librarys_text_goes_to_the_crash_log() {
+        const fs::path path = write_file(dir() / "defekt.pdf", "%PDF-1.4\nnichts");
+        Harness h = make_viewer();
+        h.viewer->load_path(path);
+        const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
+        QCOMPARE(errors.size(), std::size_t(1));
+        QVERIFY(!errors[0].text.contains(QStringLiteral("defekt.pdf")));
+        const std::string log = read_file(kolvaro::diagnostics::crash_diagnostic_path());
+        const auto entry = log.rfind("] Lesefehler beim Öffnen\n");
+        QVERIFY(entry != std::string::npos);
+        QVERIFY2(log.find("QPDFExc: ", entry) != std::string::npos, log.substr(entry).c_str());
+        QVERIFY(log.find("defekt.pdf", entry) != std::string::npos);
     }
     void failed_open_keeps_document() {
         QFETCH(QString, file_name);
@@ -582,6 +608,41 @@ private slots:
         QVERIFY(!h.viewer->document());  // not before the event loop runs
         QTRY_VERIFY(h.viewer->document() != nullptr);
         QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
+    }
+
+    // A crash or a kill leaves the drop folder behind; the next start removes those of this user
+    // whose process is gone, and nothing else.
+    void stale_drop_folders_go_at_start() {
+        const fs::path temp = fs::temp_directory_path();
+        QProcess finished;
+        finished.start(QStringLiteral("true"));
+        QVERIFY(finished.waitForFinished());
+        const std::string gone = std::to_string(finished.processId() > 0 ? finished.processId() : 999'999'999);
+        const auto folder = [&](const std::string& name, const std::optional<std::string>& lock) {
+            const fs::path path = temp / name;
+            fs::create_directories(path / "unterordner");
+            write_file(path / "unterordner" / "rechnung.pdf", "%PDF");
+            if (lock) write_file(path / DROP_FOLDER_LOCK, *lock);
+            return path;
+        };
+        const fs::path stale = folder("Kolvaro-Outlook-abgest", gone + "\n");
+        const fs::path running = folder("Kolvaro-Outlook-laeuft", std::to_string(QCoreApplication::applicationPid()));
+        const fs::path unlocked = folder("Kolvaro-Outlook-ohnesp", std::nullopt);
+        const fs::path garbled = folder("Kolvaro-Outlook-kaputt", "keine Zahl");
+        const fs::path other_name = folder("Anderes-Programm-Ordner", gone);
+        const fs::path target = folder("ziel-des-links", gone);
+        fs::create_directory_symlink(target, temp / "Kolvaro-Outlook-verlinkt");
+
+        Harness h = make_viewer();
+        QVERIFY(!fs::exists(stale));
+        for (const fs::path& kept : {running, unlocked, garbled, other_name, target}) {
+            QVERIFY2(fs::exists(kept / "unterordner" / "rechnung.pdf"), kept.c_str());
+        }
+        QVERIFY(fs::is_symlink(temp / "Kolvaro-Outlook-verlinkt"));
+        QVERIFY(fs::exists(h.viewer->drop_folder_path()));
+        for (const fs::path& path : {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt"}) {
+            fs::remove_all(path);
+        }
     }
 
     void close_removes_drop_folder_data() {

@@ -651,7 +651,7 @@ private slots:
         QCOMPARE(saves[1].proposed_name, QStringLiteral("Aufmass.PDF"));
         QVERIFY(saves[1].default_suffix.isEmpty());
         QVERIFY(saves[1].filters.empty());
-        QVERIFY(read_file(target) == h.viewer->document()->attachments[1].data);
+        QVERIFY(read_file(target) == *h.viewer->document()->attachments[1].bytes());
         QCOMPARE(h.viewer->status_text(),
                  QStringLiteral("Anlage gespeichert: ") + QString::fromStdU16String(target.u16string()));
         QVERIFY(h.dialogs->of_kind(QStringLiteral("error")).empty());
