@@ -62,7 +62,8 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     : dialogs_(std::move(options.dialogs)),
       launcher_(std::move(options.launcher)),
       load_invoice_(std::move(options.load_invoice)),
-      arguments_(options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1)) {
+      arguments_(options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1)),
+      page_sources_(options.page_sources ? std::move(options.page_sources) : poppler_page_sources()) {
     if (!dialogs_) {
         dialogs_ = std::make_unique<QtDialogs>(this);
     }
@@ -201,7 +202,7 @@ void InvoiceViewer::build_notebook() {
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
-    pdf_tab_ = new PdfTab(notebook_);
+    pdf_tab_ = new PdfTab(notebook_, page_sources_);
     connect(pdf_tab_, &PdfTab::status_reported, this, &InvoiceViewer::set_status);
     paths_tab_ = new PathsTab(notebook_);
     connect(paths_tab_->tree(), &InvoiceTreeView::copy_requested, this,

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/drop/drop_handler.hpp"
+#include "app/tabs/pdf/page_render_worker.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
@@ -51,6 +52,7 @@ struct ViewerOptions {
     DropTimings drop_timings;                // default: the delays a user sees
     std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
     std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
+    PageSourceFactory page_sources;          // default: Poppler
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -129,6 +131,7 @@ private:
     std::unique_ptr<FileLauncher> launcher_;
     std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice_;
     QStringList arguments_;
+    PageSourceFactory page_sources_;
 
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::unique_ptr<DropFolder> drop_folder_;
