@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 
+#include "app/tabs/tree/cell_text.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/window_style.hpp"
 #include "labels/labels.hpp"
@@ -14,6 +15,8 @@ namespace kolvaro::app {
 namespace {
 
 constexpr std::string_view SEPARATOR = " · ";
+// Enough bytes for more characters than a cell shows, so that a cut text is marked as cut.
+constexpr std::size_t SHOWN_BYTES = 4 * static_cast<std::size_t>(CELL_TEXT_LIMIT) + 4;
 
 QFont section_font() {
     // Only family and weight: size and the rest come from the view's font.
@@ -25,10 +28,10 @@ QFont section_font() {
 
 }  // namespace
 
-std::string attribute_text(reader::Element element) {
+std::string attribute_text(reader::Element element, std::size_t limit) {
     std::string text;
     const auto count = element.attribute_count();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && text.size() <= limit; ++i) {
         const auto attribute = element.attribute(i);
         const auto local = reader::local_name(attribute.name);
         if (i > 0) text += SEPARATOR;
@@ -171,8 +174,8 @@ QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
                 const auto element = tree_->element(id);
                 switch (index.column()) {
                     case LABEL_COLUMN: return label(tree_->node(id).name);
-                    case VALUE_COLUMN: return to_qstring(labels::format_display_value(element));
-                    case ATTRIBUTES_COLUMN: return to_qstring(attribute_text(element));
+                    case VALUE_COLUMN: return capped_cell_text(labels::format_display_value(element));
+                    case ATTRIBUTES_COLUMN: return capped_cell_text(attribute_text(element, SHOWN_BYTES));
                     default: return {};
                 }
             } else {
@@ -184,6 +187,15 @@ QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
                     default: return {};
                 }
             }
+        case FULL_TEXT_ROLE:
+            if (tree_) {
+                const auto element = tree_->element(id);
+                std::string full;
+                if (index.column() == VALUE_COLUMN) full = labels::format_display_value(element);
+                if (index.column() == ATTRIBUTES_COLUMN) full = attribute_text(element);
+                if (cell_text_is_cut(full)) return to_qstring(full);
+            }
+            return {};
         case Qt::BackgroundRole:
             if (is_section(id)) return QBrush(QColor(QString::fromUtf8(LIGHT_BLUE)));
             return {};

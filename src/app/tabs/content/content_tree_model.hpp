@@ -24,8 +24,9 @@ namespace kolvaro::app {
 // alone.
 inline constexpr int ROW_HAS_VALUES_ROLE = Qt::UserRole + 1;
 
-// "{label}: {explained value}" for each attribute in document order, joined with " · ".
-std::string attribute_text(reader::Element element);
+// "{label}: {explained value}" for each attribute in document order, joined with " · ". With a
+// limit, it stops after the first attribute that takes the text beyond that many bytes.
+std::string attribute_text(reader::Element element, std::size_t limit = std::string::npos);
 
 // One of the content tree's fixed rows; `parent` is the index of an earlier row in the list, or
 // TreeShape::NONE for a top-level row. Texts are UTF-8.
