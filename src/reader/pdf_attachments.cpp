@@ -1,11 +1,14 @@
 #include "reader/pdf_attachments.hpp"
 
+#include <qpdf/FileInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,10 +24,11 @@ constexpr const char* FALLBACK_NAME = "eingebettete-datei";
 // Collects decoded stream bytes and enforces the bound on all embedded content together.
 class Collector : public Pipeline {
 public:
-    Collector(std::string& out, std::uintmax_t& budget)
-        : Pipeline("kolvaro-embedded-file", nullptr), out_(out), budget_(budget) {}
+    Collector(std::string& out, std::uintmax_t& budget, const LoadControl* control)
+        : Pipeline("kolvaro-embedded-file", nullptr), out_(out), budget_(budget), control_(control) {}
 
     void write(unsigned char const* data, size_t len) override {
+        if (control_) control_->check();
         if (len > budget_)
             throw std::runtime_error("die eingebetteten Dateien sind entpackt größer als 1000 MB");
         budget_ -= len;
@@ -35,6 +39,29 @@ public:
 private:
     std::string& out_;
     std::uintmax_t& budget_;
+    const LoadControl* control_;
+};
+
+// The file as qpdf reads it, reporting how far it got and stopping it once the load is
+// cancelled. The furthest position read is the progress: a repair scan reads the file again.
+class WatchedFile : public FileInputSource {
+public:
+    WatchedFile(const char* name, LoadControl& control) : FileInputSource(name), control_(control) {}
+
+    size_t read(char* buffer, size_t length) override {
+        control_.check();
+        const size_t got = FileInputSource::read(buffer, length);
+        const auto at = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(tell(), 0));
+        if (at > furthest_) {
+            furthest_ = at;
+            control_.done.store(at, std::memory_order_relaxed);
+        }
+        return got;
+    }
+
+private:
+    LoadControl& control_;
+    std::uint64_t furthest_ = 0;
 };
 
 std::string string_value(QPDFObjectHandle h) { return h.isString() ? h.getUTF8Value() : ""; }
@@ -52,7 +79,7 @@ QPDFObjectHandle embedded_stream(QPDFObjectHandle filespec) {
 }
 
 void add_entry(std::vector<EmbeddedFile>& out, QPDFObjectHandle key, QPDFObjectHandle filespec,
-               std::uintmax_t& budget) {
+               std::uintmax_t& budget, const LoadControl* control) {
     auto stream = embedded_stream(filespec);
     if (!stream.isStream()) return;  // nothing to show or save
     EmbeddedFile file;
@@ -62,16 +89,19 @@ void add_entry(std::vector<EmbeddedFile>& out, QPDFObjectHandle key, QPDFObjectH
         if (file.name.empty()) file.name = string_value(filespec.getKey("/F"));
     }
     if (file.name.empty()) file.name = FALLBACK_NAME;
-    Collector collector(file.data, budget);
-    if (!stream.pipeStreamData(&collector, nullptr, 0, qpdf_dl_all, true, false))
+    Collector collector(file.data, budget, control);
+    if (!stream.pipeStreamData(&collector, nullptr, 0, qpdf_dl_all, true, false)) {
+        // qpdf reports a cancel from the collector as a stream it could not decode.
+        if (control) control->check();
         throw std::runtime_error("Datenstrom von \"" + file.name +
                                  "\" lässt sich nicht entpacken");
+    }
     out.push_back(std::move(file));
 }
 
 // Walks the name tree in its stored order. The keys of real files are not always sorted, so
 // nothing is ever looked up by key; a node reached twice (a cycle in /Kids) is skipped.
-std::vector<EmbeddedFile> list_embedded_files(QPDF& pdf) {
+std::vector<EmbeddedFile> list_embedded_files(QPDF& pdf, const LoadControl* control) {
     std::vector<EmbeddedFile> out;
     auto names = pdf.getRoot().getKey("/Names");
     if (!names.isDictionary()) return out;
@@ -89,7 +119,7 @@ std::vector<EmbeddedFile> list_embedded_files(QPDF& pdf) {
         if (leaf.isArray()) {
             const int n = leaf.getArrayNItems();
             for (int i = 0; i + 1 < n; i += 2)
-                add_entry(out, leaf.getArrayItem(i), leaf.getArrayItem(i + 1), budget);
+                add_entry(out, leaf.getArrayItem(i), leaf.getArrayItem(i + 1), budget, control);
         }
         stack.emplace_back(node, 0);
     };
@@ -109,8 +139,9 @@ std::vector<EmbeddedFile> list_embedded_files(QPDF& pdf) {
 
 }  // namespace
 
-std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path) {
-    if (std::filesystem::file_size(path) > MAX_PDF_BYTES)
+std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, LoadControl* control) {
+    const auto size = std::filesystem::file_size(path);
+    if (size > MAX_PDF_BYTES)
         throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
 
     QPDF pdf;
@@ -124,14 +155,27 @@ std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path
     try {
         // qpdf takes UTF-8 file names on every platform.
         const auto name = path.u8string();
-        pdf.processFile(reinterpret_cast<const char*>(name.c_str()));
+        const char* const utf8_name = reinterpret_cast<const char*>(name.c_str());
+        if (control) {
+            control->total = size;
+            pdf.processInputSource(std::make_shared<WatchedFile>(utf8_name, *control));
+        } else {
+            pdf.processFile(utf8_name);
+        }
+    } catch (const LoadCancelled&) {
+        throw;
     } catch (const std::exception& e) {
+        // qpdf may have taken the cancel for a damaged file and given up on it.
+        if (control) control->check();
         throw InvoiceReadError(std::string("Die PDF-Datei konnte nicht geöffnet werden: ") +
                                e.what());
     }
+    if (control) control->check();
     try {
-        return list_embedded_files(pdf);
+        return list_embedded_files(pdf, control);
     } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const LoadCancelled&) {
         throw;
     } catch (const std::exception& e) {
         throw InvoiceReadError(

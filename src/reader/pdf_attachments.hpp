@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "reader/load_control.hpp"
+
 namespace kolvaro::reader {
 
 inline constexpr std::uintmax_t MAX_PDF_BYTES = 524'288'000;
@@ -20,6 +22,8 @@ struct EmbeddedFile {
 
 // Every embedded file with byte content, in name-tree order. Throws InvoiceReadError; an
 // operating-system error while asking for the file's size propagates as filesystem_error.
-std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path);
+// With a control, the bytes qpdf reads of the file count against its total (the file's size;
+// a damaged file is read more than once), and a cancel stops the reading.
+std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, LoadControl* control = nullptr);
 
 }  // namespace kolvaro::reader

@@ -485,6 +485,7 @@ private slots:
         h.viewer->drop_handler()->on_windows_drop_enter();
         h.viewer->drop_handler()->on_windows_drop_files(
             {first, fs::path(dir().string() + "/./a.xml"), dir() / "weg.pdf", second});
+        wait_for_load(*h.viewer);
         QVERIFY(!h.zone().highlighted());
         QCOMPARE(h.source(), first.string());
         QCOMPARE(h.status(), QStringLiteral("a.xml geöffnet; 1 weitere Datei(en) wurden nicht geöffnet"));
@@ -531,7 +532,7 @@ private slots:
         ScriptedDialogs dialogs;
         QString hint;
         DropHandler::WindowAccess access;
-        access.load_path = [](const fs::path&) { QFAIL("nothing to open"); };
+        access.load_path = [](const fs::path&, std::function<void()>) { QFAIL("nothing to open"); };
         access.set_status = [](const QString&) {};
         access.set_drop_hint = [&hint](const QString& text) { hint = text; };
         DropHandler handler(window, zone, dialogs, dir() / "drop", log(), quick_timings(), std::move(access));

@@ -302,7 +302,7 @@ private slots:
 
     void invoice_pdf_and_its_embedded_pdf_are_sources() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(combo_entries(tab->source_combo()),
@@ -328,7 +328,7 @@ private slots:
 
     void picking_the_embedded_pdf_opens_it_at_page_one() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         PdfTab* tab = h.pdf();
         tab->change_pdf_zoom(ZOOM_IN_FACTOR);
@@ -359,7 +359,7 @@ private slots:
 
     void paging_stops_at_both_ends_without_rendering() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         PdfTab* tab = h.pdf();
         pick_source(tab, 1);
@@ -386,7 +386,7 @@ private slots:
     void a_page_that_fails_to_draw_is_still_the_current_page() {
         Harness h = shown_viewer();
         // Page 2 is so tall that fitting its width makes it taller than any image may be.
-        h.viewer->load_path(file(QStringLiteral("turm.pdf"), make_pdf({Page{}, Page{20, 14400}, Page{}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("turm.pdf"), make_pdf({Page{}, Page{20, 14400}, Page{}})));
         settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
@@ -418,7 +418,7 @@ private slots:
     void toolbar_fits_without_overlap_at_the_minimum_width() {
         Harness h = shown_viewer();
         const std::string long_name = "Leistungsnachweis " + std::string(80, 'x') + " Ende.pdf";
-        h.viewer->load_path(file(QStringLiteral("lang.pdf"), make_pdf({Page{}}, {{long_name, two_page_pdf()}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("lang.pdf"), make_pdf({Page{}}, {{long_name, two_page_pdf()}})));
         settle(h);
         h.viewer->resize(h.viewer->minimumSize());
         h.show_tab(PDF_TAB);
@@ -449,7 +449,7 @@ private slots:
 
     void zoom_buttons_step_and_stop_at_the_limits() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         PdfTab* tab = h.pdf();
         const QStringList in_labels = {"125 %", "156 %", "195 %", "244 %", "300 %", "300 %"};
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         QCOMPARE(tab->canvas()->scroll_offset(), QPoint(0, 0));
 
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         send_wheel(tab->canvas(), 120, Qt::ControlModifier);
         settle(h);
@@ -529,7 +529,7 @@ private slots:
 
     void resizing_renders_once_after_the_last_change() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         PdfTab* tab = h.pdf();
         QTRY_VERIFY(!tab->render_pending());
@@ -548,7 +548,7 @@ private slots:
 
     void broken_embedded_pdf_shows_its_error_in_the_canvas() {
         Harness h = shown_viewer();
-        h.viewer->load_path(file(QStringLiteral("mit-defekter-anlage.pdf"),
+        load_and_wait(*h.viewer, file(QStringLiteral("mit-defekter-anlage.pdf"),
                                  make_pdf({Page{}}, {{"defekt.pdf", "%PDF-1.7\nkein echtes PDF"}})));
         settle(h);
         PdfTab* tab = h.pdf();
@@ -582,7 +582,7 @@ private slots:
             document.source_path = path;
             return document;
         });
-        h.viewer->load_path(broken);
+        load_and_wait(*h.viewer, broken);
         settle(h);
         PdfTab* tab = h.pdf();
         QVERIFY(tab->canvas()->placeholder_text().startsWith(
@@ -596,7 +596,7 @@ private slots:
 
     void notice_for_a_pdf_without_xml_goes_with_the_next_xml_file() {
         Harness h = shown_viewer();
-        h.viewer->load_path(file(QStringLiteral("ohne-xml.pdf"), make_pdf({Page{}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("ohne-xml.pdf"), make_pdf({Page{}})));
         settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(tab->pdf_notice(), NO_XML_NOTICE);
@@ -605,7 +605,7 @@ private slots:
         QCOMPARE(combo_entries(tab->source_combo()), QStringList({QStringLiteral("Rechnung: ohne-xml.pdf")}));
         expect_page_shown(tab, 400, 600, 1.0);
 
-        h.viewer->load_path(file(QStringLiteral("rechnung.xml"), small_cii()));
+        load_and_wait(*h.viewer, file(QStringLiteral("rechnung.xml"), small_cii()));
         settle(h);
         QVERIFY(!tab->notice_label()->isVisible());
         QVERIFY(tab->pdf_sources().empty());
@@ -624,7 +624,7 @@ private slots:
 
     void attachments_list_names_sizes_and_kinds() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         const AttachmentsTab* tab = h.attachments();
         const std::string embedded_pdf = two_page_pdf();
@@ -655,7 +655,7 @@ private slots:
 
     void buttons_follow_the_first_selected_row() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         const AttachmentsTab* tab = h.attachments();
         select_rows(tab, {2});  // the invoice XML
@@ -673,7 +673,7 @@ private slots:
 
         // A new document empties the list and turns both buttons off.
         select_rows(tab, {1});
-        h.viewer->load_path(file(QStringLiteral("rechnung.xml"), small_cii()));
+        load_and_wait(*h.viewer, file(QStringLiteral("rechnung.xml"), small_cii()));
         settle(h);
         QCOMPARE(tab->model()->rowCount(), 0);
         QVERIFY(!tab->save_button()->isEnabled());
@@ -682,7 +682,7 @@ private slots:
 
     void preview_button_shows_the_embedded_pdf() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         h.show_tab(ATTACHMENTS_TAB);
         PdfTab* pdf = h.pdf();
@@ -700,7 +700,7 @@ private slots:
 
     void a_file_named_like_a_pdf_that_is_none_is_not_previewed() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         h.show_tab(ATTACHMENTS_TAB);
         select_rows(h.attachments(), {3});
@@ -716,7 +716,7 @@ private slots:
 
     void double_click_previews_only_a_pdf() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         h.show_tab(ATTACHMENTS_TAB);
         QTreeView* tree = h.attachments()->attachments_tree();
@@ -741,7 +741,7 @@ private slots:
 
     void saving_writes_the_stored_bytes() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         const QString before = h.viewer->status_text();
         select_rows(h.attachments(), {3, 1});
@@ -774,7 +774,7 @@ private slots:
         std::string binary;
         for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>(i * 7 % 256));
         binary += std::string("\r\n\0\xFF\xFE", 5);
-        h.viewer->load_path(file(QStringLiteral("binaer.pdf"), make_pdf({Page{}}, {{"daten.tar.gz", binary}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("binaer.pdf"), make_pdf({Page{}}, {{"daten.tar.gz", binary}})));
         settle(h);
         QCOMPARE(cell(h.attachments(), 0, 2), QStringLiteral("GZ"));
         select_rows(h.attachments(), {0});
@@ -786,7 +786,7 @@ private slots:
 
     void a_failed_save_shows_the_error_and_leaves_the_status() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         const QString before = h.viewer->status_text();
         select_rows(h.attachments(), {4});
@@ -811,7 +811,7 @@ private slots:
         h.viewer->resize(1280, 820);
         h.viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
-        h.viewer->load_path(file(QStringLiteral("langsam.pdf"), make_pdf({Page{}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("langsam.pdf"), make_pdf({Page{}})));
         PdfTab* tab = h.pdf();
         QTRY_COMPARE(pages->started_pages(), std::vector<int>({0}));
         QSignalSpy renders(tab, &PdfTab::page_rendered);
@@ -851,7 +851,7 @@ private slots:
 
     void closing_the_window_closes_the_renderer() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
         settle(h);
         QVERIFY(h.pdf()->has_renderer());
         h.viewer->close_application();
@@ -863,7 +863,7 @@ private slots:
         const fs::path path = fs::path(KOLVARO_CORPUS_DIR) / "zugferd-corpus/XML-Rechnung/FX/EN16931_Elektron.pdf";
         if (!fs::is_regular_file(path)) QSKIP("corpus not present");
         Harness h = shown_viewer();
-        h.viewer->load_path(path);
+        load_and_wait(*h.viewer, path);
         settle(h);
         PdfTab* pdf = h.pdf();
         QCOMPARE(combo_entries(pdf->source_combo()),

@@ -74,7 +74,7 @@ private:
 
     std::unique_ptr<InvoiceViewer> viewer_with(const std::string& xml) {
         auto viewer = make_viewer();
-        viewer->load_path(write_file(dir() / "rechnung.xml", xml));
+        load_and_wait(*viewer, write_file(dir() / "rechnung.xml", xml));
         return viewer;
     }
 
@@ -154,7 +154,7 @@ private slots:
         const auto viewer = make_viewer();
         const auto pdf = dir() / "Scan ohne XML.pdf";
         write_pdf(pdf);
-        viewer->load_path(pdf);
+        load_and_wait(*viewer, pdf);
         const auto* model = viewer->content_tab()->model();
         QCOMPARE(model->rowCount(), 1);
         const QModelIndex top = model->index(0, 0);
@@ -208,7 +208,7 @@ private slots:
         const auto source = corpus() / file.toStdString();
         if (!fs::exists(source)) QSKIP("corpus not present");
         const auto viewer = make_viewer();
-        viewer->load_path(source);
+        load_and_wait(*viewer, source);
 
         const QModelIndex path_row = find_row(viewer->paths_tab()->model(), PathTreeModel::PATH_COLUMN, path);
         QVERIFY2(path_row.isValid(), qPrintable(path));
@@ -390,7 +390,7 @@ private slots:
         const auto viewer = viewer_with(cii("<ram:Note>Eins</ram:Note>"));
         search(*viewer, QStringLiteral("eins"));
         QCOMPARE(viewer->content_tab()->search_index(), 0);
-        viewer->load_path(write_file(dir() / "zweite.xml", cii("<ram:Note>Eins</ram:Note>")));
+        load_and_wait(*viewer, write_file(dir() / "zweite.xml", cii("<ram:Note>Eins</ram:Note>")));
         QVERIFY(viewer->content_tab()->search_hits().empty());
         QCOMPARE(viewer->content_tab()->search_index(), -1);
         search(*viewer, QStringLiteral("eins"));
