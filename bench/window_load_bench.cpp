@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/tabs/content/content_tab.hpp"
@@ -34,6 +37,10 @@ int main(int argc, char** argv) {
     kolvaro::app::KolvaroApplication application(argc, argv);
     kolvaro::app::ViewerOptions options;
     options.arguments = QStringList();
+    // The measured files stay out of the user's "Zuletzt geöffnet" and window size.
+    QTemporaryDir settings_dir;
+    options.settings = std::make_shared<QSettings>(settings_dir.filePath(QStringLiteral("settings.ini")),
+                                                   QSettings::IniFormat);
     kolvaro::app::InvoiceViewer viewer(std::move(options));
     viewer.show();
     QApplication::processEvents();

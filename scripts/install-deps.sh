@@ -11,8 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-dejavu-core python3 openssl
   poppler-utils  # pdftoppm and pdfinfo for bench/compare_render.py
+  # The desktop entry, the AppStream data and the .deb, checked in the tests (tests/packaging).
+  desktop-file-utils appstream dpkg-dev
   # The Windows cross build and its tests under Wine (scripts/windows-tests.sh).
   g++-mingw-w64-x86-64-posix wine wine64
+  nsis  # the Windows installer, built and run under Wine in the same tests
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the window icon: an invoice sheet with a folded corner, a dark blue header band, light
-# blue line rows and a dark blue total bar. Writes assets/Kolvaro.png (256 x 256) and
-# assets/Kolvaro.ico (16, 32, 48, 256). Needs ImageMagick 6 (`convert`).
+# blue line rows and a dark blue total bar. Writes assets/Kolvaro.png (256 x 256),
+# assets/Kolvaro.ico (16, 32, 48, 256) and the desktop's icon theme sizes
+# assets/hicolor/Kolvaro-{16,24,32,48,64,128}.png (Kolvaro.png is the 256 one). Needs ImageMagick 6 (`convert`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +32,7 @@ convert -size 256x256 xc:none \
   -fill "$dark" -draw "rectangle 58,196 96,202" -draw "rectangle 58,208 84,212" \
   "$tmp/Kolvaro-256.png"
 
-for size in 16 32 48; do
+for size in 16 24 32 48 64 128; do
   # Small sizes are drawn from the large one; a light sharpening keeps the band edges crisp.
   convert "$tmp/Kolvaro-256.png" -filter Lanczos -resize "${size}x${size}" -unsharp 0x0.6 \
     "$tmp/Kolvaro-$size.png"
@@ -41,4 +42,8 @@ mkdir -p assets
 convert "$tmp/Kolvaro-256.png" -strip "PNG32:assets/Kolvaro.png"
 convert "$tmp/Kolvaro-16.png" "$tmp/Kolvaro-32.png" "$tmp/Kolvaro-48.png" "$tmp/Kolvaro-256.png" \
   -depth 8 -strip assets/Kolvaro.ico
-echo "assets/Kolvaro.png und assets/Kolvaro.ico geschrieben"
+mkdir -p assets/hicolor
+for size in 16 24 32 48 64 128; do
+  convert "$tmp/Kolvaro-$size.png" -strip "PNG32:assets/hicolor/Kolvaro-$size.png"
+done
+echo "assets/Kolvaro.png, assets/Kolvaro.ico und assets/hicolor/ geschrieben"

@@ -3,9 +3,9 @@
 # their tests under Wine (the prefix is made on the first run, inside the build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The preset "mingw-core" (CMakePresets.json) names the toolchain and the folder.
 if [ ! -f build-windows/build.ninja ]; then
-  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake -DKOLVARO_WINDOWS_CORE_ONLY=ON
+  cmake --preset mingw-core
 fi
-cmake --build build-windows --parallel "$(nproc)"
-ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)"
+cmake --build --preset mingw-core --parallel "$(nproc)"
+ctest --preset mingw-core --parallel "$(nproc)"

@@ -25,6 +25,11 @@ bool has_exe_suffix(const std::filesystem::path& path) {
 
 }  // namespace
 
+#ifndef KOLVARO_INSTALLER_UPDATE_SWITCH
+#error "KOLVARO_INSTALLER_UPDATE_SWITCH must be defined by the build"
+#endif
+constinit const std::string_view INSTALLER_UPDATE_SWITCH = KOLVARO_INSTALLER_UPDATE_SWITCH;
+
 void launch_installer(const std::filesystem::path& path) {
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(path, error);
@@ -32,7 +37,7 @@ void launch_installer(const std::filesystem::path& path) {
         throw UpdateError("Die heruntergeladene Installationsdatei wurde nicht gefunden.");
     }
     try {
-        detail::start_process(path);
+        detail::start_process(path, INSTALLER_UPDATE_SWITCH);
     } catch (const std::exception& failure) {
         throw UpdateError(std::string("Das Installationsprogramm konnte nicht gestartet werden: ") +
                           failure.what());

@@ -3,6 +3,7 @@
 // std::runtime_error with a short German text that names the system's reason.
 
 #include <filesystem>
+#include <string_view>
 
 namespace kolvaro::updater::detail {
 
@@ -15,7 +16,8 @@ void allow_running(const std::filesystem::path& path);
 // Renames from to to, replacing a file of that name.
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Starts the program directly: no shell, no arguments, no inherited handles, not waited for.
-void start_process(const std::filesystem::path& program);
+// Starts the program directly with one argument: no shell, no inherited handles, not waited for.
+// The argument must need no quoting (no blank, no quote).
+void start_process(const std::filesystem::path& program, std::string_view argument);
 
 }  // namespace kolvaro::updater::detail

@@ -69,7 +69,7 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     }
 }
 
-void start_process(const std::filesystem::path& program) {
+void start_process(const std::filesystem::path& program, std::string_view argument) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -88,7 +88,8 @@ void start_process(const std::filesystem::path& program) {
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::string file = program.string();
-    char* argv[] = {file.data(), nullptr};
+    std::string first(argument);
+    char* argv[] = {file.data(), first.data(), nullptr};
     pid_t pid = 0;
     const int result = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);

@@ -62,9 +62,9 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     }
 }
 
-void start_process(const std::filesystem::path& program) {
-    // The program's own path as the whole command line: no arguments, nothing for a shell.
-    std::wstring command_line = L"\"" + program.wstring() + L"\"";
+void start_process(const std::filesystem::path& program, std::string_view argument) {
+    // The program's own path, quoted, and the argument: nothing for a shell to read.
+    std::wstring command_line = L"\"" + program.wstring() + L"\" " + std::wstring(argument.begin(), argument.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

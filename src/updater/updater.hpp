@@ -103,8 +103,13 @@ UpdateInfo fetch_update_info(const UpdateSettings& settings = built_in_settings(
 std::filesystem::path download_installer(const UpdateInfo& update,
                                          const UpdateSettings& settings = built_in_settings());
 
-// Starts an existing ".exe" file (any letter case) directly as a separate process, without
-// arguments, shell or inherited handles, and does not wait for it.
+// The one argument the installer is started with: our installer takes it as "update what is
+// installed" (same scope, folder and file types, the program started again at the end).
+extern const std::string_view INSTALLER_UPDATE_SWITCH;
+
+// Starts an existing ".exe" file (any letter case) directly as a separate process with
+// INSTALLER_UPDATE_SWITCH as its only argument, without shell or inherited handles, and does not
+// wait for it.
 void launch_installer(const std::filesystem::path& path);
 
 }  // namespace kolvaro::updater

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.hpp"
 #include "inspect/describe.hpp"
 #include "inspect_test_support.hpp"
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoArguments", {}, EXIT_USAGE, nullptr, "Bitte mindestens eine"},
         UsageCase{"Help", {"--help"}, EXIT_ALL_READ, "--extract-xml ZIEL DATEI", nullptr},
         UsageCase{"ShortHelp", {"-h"}, EXIT_ALL_READ, "Aufruf:", nullptr},
-        UsageCase{"Version", {"--version"}, EXIT_ALL_READ, "kolvaro-inspect 1.6.0", nullptr},
+        UsageCase{"Version", {"--version"}, EXIT_ALL_READ, "kolvaro-inspect ", nullptr},
         UsageCase{"UnknownOption", {"--yaml", "a.xml"}, EXIT_USAGE, nullptr,
                   "Unbekannte Option: --yaml"},
         UsageCase{"HelpAfterFile", {"a.xml", "--help"}, EXIT_USAGE, nullptr,
@@ -64,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DoubleDashThenOptionName", {"--", "--help"}, EXIT_SOME_FAILED,
                   "\"source_path\":\"--help\"", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Version, IsTheOneOfTheBuild) {
+    const Outcome r = invoke({"--version"});
+    EXPECT_EQ(r.out, std::string("kolvaro-inspect ") + APP_VERSION + "\n");
+}
 
 TEST(Describe, OneLinePerFileInArgumentOrderAndStatusOneWhenAnyFailed) {
     const std::string cii = (EXAMPLES_DIR / "rechnung-cii.xml").string();

@@ -53,7 +53,7 @@ protected:
     fs::path marker = dir.path() / "marker";
 };
 
-TEST_F(LaunchInstaller, StartsTheFileItselfWithoutArgumentsOrOurDescriptors) {
+TEST_F(LaunchInstaller, StartsTheFileItselfWithTheUpdateSwitchAndNoneOfOurDescriptors) {
     // A descriptor that a careless library left inheritable.
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(::dup2(leaked, 57), 0);
@@ -61,10 +61,10 @@ TEST_F(LaunchInstaller, StartsTheFileItselfWithoutArgumentsOrOurDescriptors) {
         "Setup.EXE",
         "#!/bin/sh\n"
         "if [ -e /proc/$$/fd/57 ]; then fd=inherited; else fd=closed; fi\n"
-        "echo \"args=$# fd=$fd\" > '" + marker.string() + "'\n",
+        "echo \"args=$# $1 fd=$fd\" > '" + marker.string() + "'\n",
         fs::perms::owner_all);
     launch_installer(program);
-    EXPECT_EQ(wait_for_file(marker), "args=0 fd=closed\n");
+    EXPECT_EQ(wait_for_file(marker), "args=1 " + std::string(INSTALLER_UPDATE_SWITCH) + " fd=closed\n");
     ::close(57);
     ::close(leaked);
 }

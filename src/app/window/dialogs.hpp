@@ -10,6 +10,13 @@
 
 namespace kolvaro::app {
 
+// What "Über Kolvaro" shows: the program's own text, the notices of the libraries and the licence.
+struct AboutContent {
+    QString text;
+    QString notices;
+    QString licence;
+};
+
 // One entry of a file dialog's type list, e.g. {"XML-Dateien", "*.xml"}.
 struct FileFilter {
     QString label;
@@ -31,6 +38,7 @@ public:
     virtual void show_warning(const QString& title, const QString& text) = 0;
     virtual void show_information(const QString& title, const QString& text) = 0;
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    virtual void show_about(const QString& title, const AboutContent& about) = 0;
 };
 
 }  // namespace kolvaro::app

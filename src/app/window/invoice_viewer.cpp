@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSaveFile>
+#include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -40,9 +41,12 @@
 #include "app/window/kolvaro_application.hpp"
 #include "app/window/qt_dialogs.hpp"
 #include "app/window/qt_text.hpp"
+#include "app/window/recent_files.hpp"
+#include "app/window/recent_files_menu.hpp"
 #include "app/window/resources.hpp"
 #include "app/window/status_line.hpp"
 #include "app/window/summary_panel.hpp"
+#include "app/window/window_geometry.hpp"
 #include "app/window/window_style.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
@@ -66,7 +70,9 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     : dialogs_(std::move(options.dialogs)),
       launcher_(std::move(options.launcher)),
       arguments_(options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1)),
-      page_sources_(options.page_sources ? std::move(options.page_sources) : poppler_page_sources()) {
+      page_sources_(options.page_sources ? std::move(options.page_sources) : poppler_page_sources()),
+      settings_(options.settings ? std::move(options.settings) : std::make_shared<QSettings>()),
+      recent_files_(std::make_unique<RecentFiles>(*settings_)) {
     if (!dialogs_) {
         dialogs_ = std::make_unique<QtDialogs>(this);
     }
@@ -107,6 +113,7 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     build_statusbar();
     enable_drag_and_drop(options.drop_timings, std::move(options.drop_log));
     show_welcome();
+    restore_window_geometry(*this, *settings_);
     arm_timers();
 }
 
@@ -119,27 +126,9 @@ InvoiceViewer::~InvoiceViewer() {
 // --- construction ---------------------------------------------------------------------------
 
 void InvoiceViewer::set_window_icon() {
-    std::error_code error;
-    const auto png = bundled_resource_path({"assets", "Kolvaro.png"});
-    if (std::filesystem::is_regular_file(png, error)) {
-        QPixmap image;
-        if (image.load(path_to_qstring(png))) {
-            window_icon_ = QIcon(image);
-            setWindowIcon(window_icon_);
-            QApplication::setWindowIcon(window_icon_);  // message boxes and later windows
-        } else {
-            window_icon_ = QIcon();
-        }
-    }
-#ifdef Q_OS_WIN
-    const auto ico = bundled_resource_path({"assets", "Kolvaro.ico"});
-    if (std::filesystem::is_regular_file(ico, error)) {
-        const QIcon icon(path_to_qstring(ico));
-        if (!icon.pixmap(32).isNull()) {
-            QApplication::setWindowIcon(icon);
-        }
-    }
-#endif
+    window_icon_ = window_icon();
+    setWindowIcon(window_icon_);
+    QApplication::setWindowIcon(window_icon_);  // message boxes and later windows
 }
 
 void InvoiceViewer::configure_style() {
@@ -152,6 +141,9 @@ void InvoiceViewer::build_menu() {
     // The shortcut is only shown here; the key itself is bound for the whole application below.
     connect(file_menu->addAction(QStringLiteral("Datei öffnen …\tStrg+O")), &QAction::triggered, this,
             &InvoiceViewer::open_file);
+    recent_files_menu_ = new RecentFilesMenu(
+        *recent_files_, [this](const std::filesystem::path& path) { load_path(path); }, file_menu);
+    file_menu->addMenu(recent_files_menu_);
     connect(file_menu->addAction(QStringLiteral("Eingebettete XML speichern …")), &QAction::triggered, this,
             &InvoiceViewer::save_xml);
     connect(file_menu->addAction(QStringLiteral("Originaldatei öffnen")), &QAction::triggered, this,
@@ -164,12 +156,18 @@ void InvoiceViewer::build_menu() {
     connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
             [this] { start_update_check(true); });
     help_menu->addSeparator();
-    connect(help_menu->addAction(QStringLiteral("Über das Programm")), &QAction::triggered, this,
+    connect(help_menu->addAction(QStringLiteral("Über Kolvaro")), &QAction::triggered, this,
             &InvoiceViewer::show_about);
 
     auto* const open_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     open_shortcut->setContext(Qt::ApplicationShortcut);
     connect(open_shortcut, &QShortcut::activated, this, &InvoiceViewer::open_file);
+    // The search of the content tab, from wherever the focus is in the window.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            &InvoiceViewer::focus_search);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, &InvoiceViewer::find_next);
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+            &InvoiceViewer::find_previous);
 }
 
 void InvoiceViewer::build_toolbar() {
@@ -387,6 +385,7 @@ void InvoiceViewer::report_read_failure(const std::exception_ptr& failure) {
 void InvoiceViewer::show_document(PreparedDocument prepared) {
     document_ = prepared.document;
     const reader::InvoiceDocument& document = *document_;
+    remember_opened(document.source_path);
     // One summary serves the panel and the title.
     const std::optional<reader::InvoiceSummary> summary = prepared.summary;
     populate_document(prepared);
@@ -442,10 +441,24 @@ void InvoiceViewer::show_welcome() {
     content_tab_->show_welcome_rows();
 }
 
-void InvoiceViewer::find_next() {
-    if (const auto status = content_tab_->find_next()) {
-        set_status(*status);
+void InvoiceViewer::focus_search() {
+    notebook_->setCurrentWidget(content_tab_);
+    content_tab_->focus_search();
+}
+
+void InvoiceViewer::find_next() { search(true); }
+
+void InvoiceViewer::find_previous() { search(false); }
+
+void InvoiceViewer::search(bool forward) {
+    const auto status = forward ? content_tab_->find_next() : content_tab_->find_previous();
+    if (!status) {
+        focus_search();  // nothing to look for yet
+        return;
     }
+    // The hit is shown in the content tree, wherever F3 was pressed.
+    notebook_->setCurrentWidget(content_tab_);
+    set_status(*status);
 }
 
 void InvoiceViewer::copy_selected_tree_row(QTreeView* tree) {
@@ -513,12 +526,16 @@ void InvoiceViewer::open_original() {
 }
 
 void InvoiceViewer::show_about() {
-    dialogs_->show_information(
-        MESSAGE_TITLE,
-        QStringLiteral("%1 %2\n\nÖffnet eigenständige Rechnungs-XML-Dateien und XML-Dateien, die in "
-                       "ZUGFeRD-/Factur-X-PDFs eingebettet sind.\n\nDie Originaldateien werden ausschließlich "
-                       "gelesen und nicht verändert.")
-            .arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
+    AboutContent about;
+    about.text = QStringLiteral("%1 %2\n\nÖffnet eigenständige Rechnungs-XML-Dateien und XML-Dateien, die in "
+                                "ZUGFeRD-/Factur-X-PDFs eingebettet sind.\n\nDie Originaldateien werden "
+                                "ausschließlich gelesen und nicht verändert.\n\nLizenz: GNU General Public "
+                                "License, Version 3 oder später. Die verwendeten Bibliotheken stehen mit ihren "
+                                "Lizenzen unten.")
+                     .arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION));
+    about.notices = third_party_notices();
+    about.licence = licence_text();
+    dialogs_->show_about(QStringLiteral("Über %1").arg(QString::fromUtf8(APP_NAME)), about);
 }
 
 // --- updates --------------------------------------------------------------------------------
@@ -560,6 +577,18 @@ QString InvoiceViewer::status_text() const { return status_line_->text(); }
 
 void InvoiceViewer::set_status(const QString& text) { status_line_->set_status(text); }
 
+void InvoiceViewer::remember_opened(const std::filesystem::path& path) {
+    // Dropped Outlook attachments live in the drop folder, which goes when the window closes.
+    const std::filesystem::path folder = drop_folder_path();
+    if (!folder.empty()) {
+        const auto relative = path.lexically_relative(folder);
+        if (!relative.empty() && *relative.begin() != "..") {
+            return;
+        }
+    }
+    recent_files_->add(path);
+}
+
 void InvoiceViewer::close_application() {
     shut_down();
     close();
@@ -578,6 +607,7 @@ void InvoiceViewer::shut_down() {
     loader_->cancel();
     after_load_ = nullptr;
     load_progress_timer_.stop();
+    save_window_geometry(*this, *settings_);
     startup_timer_.stop();
     update_poll_timer_.stop();
     update_check_timer_.stop();

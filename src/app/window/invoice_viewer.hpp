@@ -23,6 +23,7 @@
 #include "reader/invoice_document.hpp"
 #include "reader/summary.hpp"
 
+class QSettings;
 class QShortcut;
 class QTabWidget;
 class QTreeView;
@@ -39,6 +40,8 @@ class PathsTab;
 class PdfTab;
 class PositionsTab;
 class RawXmlTab;
+class RecentFiles;
+class RecentFilesMenu;
 class StatusLine;
 class SummaryPanel;
 class UpdateClient;
@@ -58,6 +61,7 @@ struct ViewerOptions {
     std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
     std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
     PageSourceFactory page_sources;          // default: Poppler
+    std::shared_ptr<QSettings> settings;     // default: the user's settings of the application
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -87,8 +91,12 @@ public:
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
-    // Shows the next row of the content tree that holds the search field's text, wrapping round.
+    // Shows the next (previous) row of the content tree that holds the search field's text,
+    // wrapping round; with an empty search field, puts the focus there instead.
     void find_next();
+    void find_previous();
+    // Switches to the content tab and puts the focus into its search field.
+    void focus_search();
     // Puts the tree's selected row on the clipboard, its texts separated by tabs.
     void copy_selected_tree_row(QTreeView* tree);
     // The update flow: a check from the timer (manual = false, silent unless a newer version is
@@ -118,6 +126,8 @@ public:
     RawXmlTab* raw_tab() const { return raw_tab_; }
     PdfTab* pdf_tab() const { return pdf_tab_; }
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
+    RecentFiles& recent_files() const { return *recent_files_; }
+    RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
 
 signals:
     // A load ended: shown, refused or cancelled.
@@ -148,6 +158,8 @@ private:
     void clear_all();
     void set_pdf_notice(const QString& text);
     void set_status(const QString& text);
+    void search(bool forward);
+    void remember_opened(const std::filesystem::path& path);
     void shut_down();
 
     std::unique_ptr<Dialogs> dialogs_;
@@ -168,6 +180,8 @@ private:
     std::function<void()> after_load_;
     QShortcut* cancel_shortcut_ = nullptr;
     QIcon window_icon_;
+    std::shared_ptr<QSettings> settings_;
+    std::unique_ptr<RecentFiles> recent_files_;
     bool shut_down_ = false;
 
     QVBoxLayout* central_layout_ = nullptr;
@@ -182,6 +196,7 @@ private:
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
     StatusLine* status_line_ = nullptr;
+    RecentFilesMenu* recent_files_menu_ = nullptr;
 
     QTimer startup_timer_;
     QTimer update_poll_timer_;

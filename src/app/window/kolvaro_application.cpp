@@ -11,7 +11,12 @@
 namespace kolvaro::app {
 
 KolvaroApplication::KolvaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Also where QSettings keeps the user's settings: ~/.config/Kolvaro/Kolvaro.conf, or
+    // HKEY_CURRENT_USER\Software\Kolvaro\Kolvaro on Windows.
+    setOrganizationName(QString::fromUtf8(APP_NAME));
     setApplicationName(QString::fromUtf8(APP_NAME));
+    // Ties the window to the desktop entry (Wayland's app id, the task bar's icon).
+    setDesktopFileName(QString::fromUtf8(APP_ID));
     setApplicationVersion(QString::fromUtf8(APP_VERSION));
     if (qt_texts_.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "app/window/about_dialog.hpp"
 #include "app/window/qt_text.hpp"
 
 namespace kolvaro::app {
@@ -70,6 +71,11 @@ bool QtDialogs::ask_yes_no(const QString& title, const QString& text) {
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+void QtDialogs::show_about(const QString& title, const AboutContent& about) {
+    AboutDialog dialog(title, about, owner_);
+    dialog.exec();
 }
 
 }  // namespace kolvaro::app

@@ -1,5 +1,5 @@
 #pragma once
-// The real dialogs: QFileDialog and QMessageBox, modal to the owner window.
+// The real dialogs: QFileDialog, QMessageBox and the about box, modal to the owner window.
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +22,7 @@ public:
     void show_warning(const QString& title, const QString& text) override;
     void show_information(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
+    void show_about(const QString& title, const AboutContent& about) override;
 
 private:
     QPointer<QWidget> owner_;

@@ -1,37 +1,31 @@
 #include "app/window/resources.hpp"
 
-#include <system_error>
-
-#include <QCoreApplication>
-
-#include "app/window/qt_text.hpp"
+#include <QFile>
 
 namespace kolvaro::app {
 namespace {
 
-std::filesystem::path resource_directory() {
-    const auto program_dir = to_path(QCoreApplication::applicationDirPath());
-    std::error_code error;
-    if (std::filesystem::is_directory(program_dir / "assets", error)) {
-        return program_dir;
+QString resource_text(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
     }
-#ifdef KOLVARO_SOURCE_ROOT
-    const auto source_root = std::filesystem::u8path(KOLVARO_SOURCE_ROOT);
-    if (std::filesystem::is_directory(source_root, error)) {
-        return source_root;
-    }
-#endif
-    return program_dir;
+    return QString::fromUtf8(file.readAll());
 }
 
 }  // namespace
 
-std::filesystem::path bundled_resource_path(std::initializer_list<std::filesystem::path> components) {
-    auto path = resource_directory();
-    for (const auto& component : components) {
-        path /= component;
+QIcon window_icon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        icon.addFile(QStringLiteral(":/kolvaro/assets/hicolor/Kolvaro-%1.png").arg(size), QSize(size, size));
     }
-    return path;
+    icon.addFile(QStringLiteral(":/kolvaro/assets/Kolvaro.png"), QSize(256, 256));
+    return icon;
 }
+
+QString licence_text() { return resource_text(QStringLiteral(":/kolvaro/LICENSE")); }
+
+QString third_party_notices() { return resource_text(QStringLiteral(":/kolvaro/THIRD-PARTY-NOTICES.txt")); }
 
 }  // namespace kolvaro::app

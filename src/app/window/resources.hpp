@@ -1,14 +1,18 @@
 #pragma once
-// Where the program finds its data files (the folder "assets").
+// The program's own files, compiled in as Qt resources (src/app/CMakeLists.txt): the window icon
+// in every size, the licence and the notices of the libraries. Nothing is looked up beside the
+// executable or in a source tree at run time.
 
-#include <filesystem>
-#include <initializer_list>
+#include <QIcon>
+#include <QString>
 
 namespace kolvaro::app {
 
-// The components joined to the resource directory: the directory of the executable when an
-// "assets" folder lies beside it (the installed program), otherwise the source tree the program
-// was built from. Needs the application object.
-std::filesystem::path bundled_resource_path(std::initializer_list<std::filesystem::path> components);
+// The icon in the sizes 16 to 256; null only when the resource is missing from the build.
+QIcon window_icon();
+// The GNU GPL 3 as shipped in LICENSE.
+QString licence_text();
+// THIRD-PARTY-NOTICES.txt: every linked library with its licence.
+QString third_party_notices();
 
 }  // namespace kolvaro::app

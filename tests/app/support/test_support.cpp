@@ -13,7 +13,7 @@ namespace kolvaro::app::testing {
 
 std::optional<std::filesystem::path> ScriptedDialogs::ask_open_path(const QString& title,
                                                                     const std::vector<FileFilter>& filters) {
-    calls.push_back({QStringLiteral("open"), title, {}, filters, {}, {}});
+    calls.push_back({QStringLiteral("open"), title, {}, filters, {}, {}, {}});
     if (before_open) {
         before_open();
     }
@@ -28,7 +28,7 @@ std::optional<std::filesystem::path> ScriptedDialogs::ask_open_path(const QStrin
 std::optional<std::filesystem::path> ScriptedDialogs::ask_save_path(const QString& title, const QString& proposed_name,
                                                                     const QString& default_suffix,
                                                                     const std::vector<FileFilter>& filters) {
-    calls.push_back({QStringLiteral("save"), title, {}, filters, proposed_name, default_suffix});
+    calls.push_back({QStringLiteral("save"), title, {}, filters, proposed_name, default_suffix, {}});
     if (save_answers.empty()) {
         return std::nullopt;
     }
@@ -38,19 +38,23 @@ std::optional<std::filesystem::path> ScriptedDialogs::ask_save_path(const QStrin
 }
 
 void ScriptedDialogs::show_error(const QString& title, const QString& text) {
-    calls.push_back({QStringLiteral("error"), title, text, {}, {}, {}});
+    calls.push_back({QStringLiteral("error"), title, text, {}, {}, {}, {}});
 }
 
 void ScriptedDialogs::show_warning(const QString& title, const QString& text) {
-    calls.push_back({QStringLiteral("warning"), title, text, {}, {}, {}});
+    calls.push_back({QStringLiteral("warning"), title, text, {}, {}, {}, {}});
 }
 
 void ScriptedDialogs::show_information(const QString& title, const QString& text) {
-    calls.push_back({QStringLiteral("information"), title, text, {}, {}, {}});
+    calls.push_back({QStringLiteral("information"), title, text, {}, {}, {}, {}});
+}
+
+void ScriptedDialogs::show_about(const QString& title, const AboutContent& about) {
+    calls.push_back({QStringLiteral("about"), title, about.text, {}, {}, {}, about});
 }
 
 bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text) {
-    calls.push_back({QStringLiteral("yes_no"), title, text, {}, {}, {}});
+    calls.push_back({QStringLiteral("yes_no"), title, text, {}, {}, {}, {}});
     return false;
 }
 
@@ -144,6 +148,13 @@ public:
 
 std::shared_ptr<UpdateClient> offline_update_client() { return std::make_shared<OfflineUpdateClient>(); }
 
+std::shared_ptr<QSettings> fresh_settings() {
+    static int made = 0;
+    const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("settings-%1.ini").arg(++made));
+    QFile::remove(file);
+    return std::make_shared<QSettings>(file, QSettings::IniFormat);
+}
+
 ScriptedViewer make_scripted_viewer(ViewerOptions options, std::unique_ptr<ScriptedDialogs> dialogs) {
     if (!dialogs) {
         dialogs = std::make_unique<ScriptedDialogs>();
@@ -160,6 +171,9 @@ ScriptedViewer make_scripted_viewer(ViewerOptions options, std::unique_ptr<Scrip
     if (!options.arguments) {
         options.arguments = QStringList();
     }
+    if (!options.settings) {
+        options.settings = fresh_settings();
+    }
     scripted.viewer = std::make_unique<InvoiceViewer>(std::move(options));
     return scripted;
 }
@@ -170,6 +184,10 @@ int run_in_fresh_temp_dir(int& argc, char** argv, const std::function<int()>& te
         return 2;
     }
     qputenv("TMPDIR", QFile::encodeName(run_dir.path()));
+    // Never the user's real settings, not even through a default QSettings.
+    const QString settings_dir = QDir(run_dir.path()).filePath(QStringLiteral("settings"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir);
     KolvaroApplication application(argc, argv);
     const int failures = tests();
     if (failures != 0) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <QSettings>
 #include <QString>
 #include <QTest>
 
@@ -21,12 +22,13 @@
 namespace kolvaro::app::testing {
 
 struct DialogCall {
-    QString kind;  // "open", "save", "error", "warning", "information", "yes_no"
+    QString kind;  // "open", "save", "error", "warning", "information", "yes_no", "about"
     QString title;
     QString text;  // message text; empty for file dialogs
     std::vector<FileFilter> filters;
     QString proposed_name;
     QString default_suffix;
+    AboutContent about;  // for "about"
 };
 
 // Answers file dialogs from queues (cancel when a queue is empty) and records every call.
@@ -46,6 +48,7 @@ public:
     void show_warning(const QString& title, const QString& text) override;
     void show_information(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
+    void show_about(const QString& title, const AboutContent& about) override;
 
     std::vector<DialogCall> of_kind(const QString& kind) const;
 };
@@ -66,7 +69,11 @@ struct ScriptedViewer {
     ScriptedDialogs* dialogs = nullptr;
     RecordingLauncher* launcher = nullptr;
 };
+// The scripted viewer's settings unless `options` brings its own: a fresh file of its own in the
+// run's temporary folder, so that no test sees another's recent files or window size.
 ScriptedViewer make_scripted_viewer(ViewerOptions options = {}, std::unique_ptr<ScriptedDialogs> dialogs = nullptr);
+// A new, empty settings file in the run's temporary folder.
+std::shared_ptr<QSettings> fresh_settings();
 
 // The window's load_path, waited for: files are read on a worker, and the tests look at the
 // shown document (or the reported failure) right after.

@@ -23,6 +23,7 @@
 #include "app/update/update_flow.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
+#include "common/version.hpp"
 #include "test_support.hpp"
 #include "updater/test_support.hpp"
 #include "updater/updater.hpp"
@@ -45,6 +46,9 @@ const QString DOWNLOAD_FAILED = QStringLiteral(
 const QString CHECK_FAILED =
     QStringLiteral("Die Updateprüfung war nicht möglich. Das Programm kann normal weiterverwendet werden.\n\n");
 const std::string CHECKSUM_MISMATCH = "Die SHA-256-Prüfsumme des Updates stimmt nicht überein.";
+
+// The running program's version, as the flow names it.
+const QString CURRENT = QString::fromUtf8(kolvaro::APP_VERSION);
 
 UpdateInfo offer(const std::string& version, const std::string& notes = {}) {
     return {version, "https://www.kolvaro.example/setup.exe", std::string(64, 'a'), notes};
@@ -172,7 +176,7 @@ class UpdateFlowTest : public QObject {
 private slots:
     void automatic_check_after_start_stays_silent() {
         auto client = std::make_shared<ScriptedUpdateClient>();
-        client->fetch = [] { return offer("1.6.0"); };
+        client->fetch = [] { return offer(kolvaro::APP_VERSION); };
         Harness h = make_viewer(client);
         QCOMPARE(client->fetches.load(), 0);  // nothing before the timer
         QTRY_COMPARE_WITH_TIMEOUT(client->fetches.load(), 1, 10'000);
@@ -186,7 +190,7 @@ private slots:
         QTest::newRow("no network") << std::function<UpdateInfo()>([]() -> UpdateInfo {
             throw UpdateError("Die Update-Information konnte nicht abgerufen werden: Keine Verbindung zum Server.");
         });
-        QTest::newRow("same version") << std::function<UpdateInfo()>([] { return offer("1.6.0"); });
+        QTest::newRow("same version") << std::function<UpdateInfo()>([] { return offer(kolvaro::APP_VERSION); });
         QTest::newRow("same version, fewer groups") << std::function<UpdateInfo()>([] { return offer("1.6"); });
         QTest::newRow("older version") << std::function<UpdateInfo()>([] { return offer("1.5.9", "Alt."); });
     }
@@ -208,8 +212,8 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
-        const QString current = QStringLiteral("Sie verwenden bereits die aktuelle Version 1.6.0.");
-        QTest::newRow("same version") << std::function<UpdateInfo()>([] { return offer("1.6.0", "Nichts Neues."); })
+        const QString current = QStringLiteral("Sie verwenden bereits die aktuelle Version %1.").arg(CURRENT);
+        QTest::newRow("same version") << std::function<UpdateInfo()>([] { return offer(kolvaro::APP_VERSION, "Nichts Neues."); })
                                       << "Das Programm ist aktuell" << "information" << current;
         QTest::newRow("older version") << std::function<UpdateInfo()>([] { return offer("v1.2"); })
                                        << "Das Programm ist aktuell" << "information" << current;
@@ -309,10 +313,10 @@ private slots:
             "\n\nSoll das geprüfte Update jetzt heruntergeladen und gestartet werden? Der Viewer wird danach "
             "geschlossen.");
         QTest::newRow("without notes")
-            << std::string() << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version 1.6.0." + ask;
+            << std::string() << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT + "." + ask;
         QTest::newRow("with notes")
             << std::string("Schnellere PDF-Ansicht\nDrag-and-drop aus Outlook für 100 % der Anhänge")
-            << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version 1.6.0.\n\nNeu in dieser Version:\n"
+            << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT + ".\n\nNeu in dieser Version:\n"
                "Schnellere PDF-Ansicht\nDrag-and-drop aus Outlook für 100 % der Anhänge" + ask;
     }
     // "Nein" puts the update off, for this time only.
@@ -509,7 +513,7 @@ private slots:
         h.choose_check_menu_entry();
         QTRY_COMPARE_WITH_TIMEOUT(h.dialogs->of_kind(QStringLiteral("yes_no")).size(), std::size_t{1}, 30'000);
         QVERIFY(h.dialogs->calls[0].text.startsWith(
-            "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version 1.6.0.\n\nNeu in dieser Version:\n"
+            "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT + ".\n\nNeu in dieser Version:\n"
             "Echte Verbindung.\n\n"));
         if (checksum_matches) {
             QTRY_COMPARE_WITH_TIMEOUT(h.viewer->status_text(), QStringLiteral("Installiere Version 2.0.0 …"), 30'000);

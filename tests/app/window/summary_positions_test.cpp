@@ -28,6 +28,7 @@
 #include "app/window/kolvaro_application.hpp"
 #include "app/window/summary_panel.hpp"
 #include "app/window/summary_value_field.hpp"
+#include "common/version.hpp"
 #include "reader/summary.hpp"
 #include "test_support.hpp"
 
@@ -178,7 +179,7 @@ private slots:
             QCOMPARE(field->property("kolvaroRole").toString(), QStringLiteral("summary-value"));
         }
         QVERIFY(!panel.field("no such key"));
-        QCOMPARE(h.viewer->windowTitle(), QStringLiteral("Kolvaro 1.6.0"));
+        QCOMPARE(h.viewer->windowTitle(), QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION));
     }
 
     void total_rule_data() {

@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include <QAction>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,11 +24,13 @@
 #include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_view.hpp"
+#include "app/window/about_dialog.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "app/window/status_line.hpp"
 #include "common/error.hpp"
+#include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
 #include "reader/invoice_document.hpp"
 #include "test_support.hpp"
@@ -134,7 +139,7 @@ private slots:
     void start_state() {
         Harness h = make_viewer();
         InvoiceViewer& viewer = *h.viewer;
-        QCOMPARE(viewer.windowTitle(), QStringLiteral("Kolvaro 1.6.0"));
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION));
         QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
         QCOMPARE(viewer.header_bar()->drop_hint_text(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
         QVERIFY(viewer.header_bar()->open_button()->isEnabled());
@@ -143,7 +148,11 @@ private slots:
         QCOMPARE(viewer.status_text(), QStringLiteral("Bereit"));
         QCOMPARE(viewer.size(), QSize(1280, 820));
         QCOMPARE(viewer.minimumSize(), QSize(940, 620));
-        QVERIFY(!viewer.windowIcon().isNull());  // assets/Kolvaro.png, found through the source tree
+        // Compiled in: every size of the icon theme, from no file beside the program.
+        QCOMPARE(viewer.windowIcon().availableSizes(),
+                 (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        QCOMPARE(viewer.windowIcon().pixmap(QSize(48, 48)).size(), QSize(48, 48));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString::fromUtf8(kolvaro::APP_ID));
 
         QStringList tabs;
         for (int i = 0; i < viewer.notebook()->count(); ++i) {
@@ -155,10 +164,11 @@ private slots:
         const auto menus = viewer.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
-        QCOMPARE(menu_entries(menus[0]->menu()), (QStringList{"Datei öffnen …\tStrg+O", "Eingebettete XML speichern …",
-                                                               "Originaldatei öffnen", "---", "Beenden"}));
+        QCOMPARE(menu_entries(menus[0]->menu()),
+                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
+                              "Originaldatei öffnen", "---", "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
-        QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über das Programm"}));
+        QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über Kolvaro"}));
         for (QAction* menu : menus) {
             for (QAction* action : menu->menu()->actions()) {
                 QVERIFY2(action->isEnabled(), qPrintable(action->text()));
@@ -172,11 +182,39 @@ private slots:
         QVERIFY(h.launcher->opened.empty());
         QCOMPARE(viewer.status_text(), QStringLiteral("Bereit"));
 
-        menu_action(viewer, "Über das Programm")->trigger();
+        menu_action(viewer, "Über Kolvaro")->trigger();
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
-        QCOMPARE(h.dialogs->calls[0].kind, QStringLiteral("information"));
-        QCOMPARE(h.dialogs->calls[0].title, QStringLiteral("Kolvaro"));
-        QVERIFY(h.dialogs->calls[0].text.startsWith("Kolvaro 1.6.0\n\nÖffnet eigenständige Rechnungs-XML-Dateien"));
+        QCOMPARE(h.dialogs->calls[0].kind, QStringLiteral("about"));
+        QCOMPARE(h.dialogs->calls[0].title, QStringLiteral("Über Kolvaro"));
+        QVERIFY(h.dialogs->calls[0].text.startsWith(QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION) +
+                                                    "\n\nÖffnet eigenständige Rechnungs-XML-Dateien"));
+        QVERIFY(h.dialogs->calls[0].text.contains("GNU General Public License, Version 3 oder später"));
+    }
+
+    // The about box carries the licence and a notice for every library the program links, all
+    // compiled in.
+    void about_box_names_every_library_and_the_licence() {
+        Harness h = make_viewer();
+        h.viewer->show_about();
+        QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
+        const AboutContent about = h.dialogs->calls[0].about;
+        for (const char* library : {"Qt 6", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL", "nlohmann-json",
+                                    "GNU MP (GMP)", "libmpdec", "libqrencode"}) {
+            QVERIFY2(about.notices.contains(QString::fromUtf8(library)), library);
+        }
+        QVERIFY(about.notices.contains("GPL-3.0-or-later"));
+        QVERIFY(about.licence.startsWith(QStringLiteral("                    GNU GENERAL PUBLIC LICENSE")));
+        QVERIFY(about.licence.contains("Version 3, 29 June 2007"));
+
+        AboutDialog dialog(QStringLiteral("Über Kolvaro"), about, h.viewer.get());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Über Kolvaro"));
+        QCOMPARE(dialog.pages()->count(), 2);
+        QCOMPARE(dialog.pages()->tabText(0), QStringLiteral("Verwendete Bibliotheken"));
+        QCOMPARE(dialog.pages()->tabText(1), QStringLiteral("Lizenz (GNU GPL 3)"));
+        QCOMPARE(dialog.notices_view()->toPlainText(), about.notices);
+        QCOMPARE(dialog.licence_view()->toPlainText(), about.licence);
+        QVERIFY(dialog.notices_view()->isReadOnly());
+        QCOMPARE(dialog.findChild<QLabel*>("about_text")->text(), about.text);
     }
 
     void drop_folder_is_private_and_fresh() {

@@ -83,7 +83,16 @@ void ContentTab::reset_search() {
     search_index_ = -1;
 }
 
-std::optional<QString> ContentTab::find_next() {
+std::optional<QString> ContentTab::find_next() { return find(1); }
+
+std::optional<QString> ContentTab::find_previous() { return find(-1); }
+
+void ContentTab::focus_search() {
+    search_field_->setFocus(Qt::ShortcutFocusReason);
+    search_field_->selectAll();
+}
+
+std::optional<QString> ContentTab::find(int step) {
     const QString typed = search_field_->text();
     const std::string query = fold_case(to_utf8(typed.trimmed()));
     if (query.empty()) return std::nullopt;
@@ -96,7 +105,9 @@ std::optional<QString> ContentTab::find_next() {
     if (search_hits_.empty()) {
         return QStringLiteral("Keine Treffer für „%1“").arg(typed);
     }
-    search_index_ = (search_index_ + 1) % static_cast<int>(search_hits_.size());
+    const int count = static_cast<int>(search_hits_.size());
+    // Backwards from a fresh search starts at the last hit.
+    search_index_ = search_index_ < 0 && step < 0 ? count - 1 : (search_index_ + step + count) % count;
     reveal(search_hits_[static_cast<std::size_t>(search_index_)]);
     return QStringLiteral("Treffer %1 von %2").arg(search_index_ + 1).arg(static_cast<qsizetype>(search_hits_.size()));
 }

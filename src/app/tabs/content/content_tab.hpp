@@ -33,9 +33,12 @@ public:
     void clear_tree();
     void reset_search();
 
-    // Searches the whole tree for the search field's text and shows the next hit. Returns the
-    // status text to report, none for an empty query.
+    // Searches the whole tree for the search field's text and shows the next (previous) hit,
+    // wrapping round. Returns the status text to report, none for an empty query.
     std::optional<QString> find_next();
+    std::optional<QString> find_previous();
+    // Puts the keyboard focus into the search field with its text selected, ready to be typed over.
+    void focus_search();
 
     const std::vector<std::uint32_t>& search_hits() const { return search_hits_; }
     int search_index() const { return search_index_; }
@@ -47,6 +50,7 @@ public:
 
 private:
     void open_initial_rows();
+    std::optional<QString> find(int step);
     void reveal(std::uint32_t id);
 
     QLineEdit* search_field_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 #include "app/tabs/content/content_tree_model.hpp"
 #include "app/tabs/paths/path_tree_model.hpp"
 #include "app/tabs/paths/paths_tab.hpp"
+#include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/tree/cell_text.hpp"
 #include "app/tabs/tree/tree_search.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
@@ -377,6 +379,55 @@ private slots:
         QCOMPARE(viewer->status_text(), QStringLiteral("Treffer 2 von 3"));
         search(*viewer, QStringLiteral("zwei"));
         QCOMPARE(viewer->status_text(), QStringLiteral("Treffer 1 von 1"));
+    }
+
+    // Ctrl+F, F3 and Shift+F3 from wherever the focus is in the window, the way a user types them.
+    void search_keys_work_from_every_tab() {
+        const auto viewer = viewer_with(cii("<ram:Note>Eins</ram:Note><ram:Note>Zwei</ram:Note><ram:Note>Drei</ram:Note>"));
+        viewer->show();
+        viewer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer.get()));
+        QTabWidget* const notebook = viewer->notebook();
+        QLineEdit* const field = viewer->content_tab()->search_field();
+        const auto value = [&] { return cell(viewer->content_tab()->tree()->currentIndex(), 1); };
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : viewer.get(),
+                            static_cast<Qt::Key>(key), modifiers);
+        };
+
+        // F3 before anything was searched leads to the search field; so does Ctrl+F.
+        notebook->setCurrentIndex(2);
+        viewer->pdf_tab()->setFocus();
+        press(Qt::Key_F3);
+        QCOMPARE(notebook->currentWidget(), static_cast<QWidget*>(viewer->content_tab()));
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        field->setText(QStringLiteral("alt"));
+        notebook->setCurrentIndex(1);
+        notebook->currentWidget()->setFocus();
+        press(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(notebook->currentWidget(), static_cast<QWidget*>(viewer->content_tab()));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("alt"));  // typing replaces the old query
+        QTest::keyClicks(field, QStringLiteral("hinweis"));
+        QCOMPARE(field->text(), QStringLiteral("hinweis"));
+
+        // From another tab, F3 goes on and shows the hit in the content tree.
+        QStringList seen;
+        notebook->setCurrentIndex(3);
+        notebook->currentWidget()->setFocus();
+        for (const auto modifiers : {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ShiftModifier, Qt::ShiftModifier}) {
+            press(Qt::Key_F3, modifiers);
+            seen << value() + " " + viewer->status_text();
+        }
+        QCOMPARE(notebook->currentWidget(), static_cast<QWidget*>(viewer->content_tab()));
+        QCOMPARE(seen, (QStringList{"Eins Treffer 1 von 3", "Zwei Treffer 2 von 3", "Eins Treffer 1 von 3",
+                                    "Drei Treffer 3 von 3", "Zwei Treffer 2 von 3"}));
+
+        // Backwards through a new query starts at its last hit.
+        field->setText(QStringLiteral("e"));
+        press(Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(viewer->content_tab()->search_index(), static_cast<int>(viewer->content_tab()->search_hits().size()) - 1);
     }
 
     void search_covers_the_welcome_rows() {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the .deb with CPack, unpacks it into a throw-away root and runs what it installed: the
+# command-line tool on an example, and the viewer offscreen until it has written its start entry.
+set -euo pipefail
+build_dir=$1 examples=$2 app_id=$3 version=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FEHLER: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/out/kolvaro_"$version"-*_*.deb)
+[ -f "${debs[0]}" ] || { ls "$work/out"; fail "kein kolvaro_${version}-*.deb"; }
+deb=${debs[0]}
+
+# shlibdeps found the shared libraries the two programs link.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libqpdf libpoppler-cpp libexpat1 libicu libcurl4 libssl3; do
+  grep -q "$library" <<<"$depends" || fail "Depends nennt $library nicht"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = kolvaro ] || fail "Paketname"
+[[ "$(dpkg-deb -f "$deb" Version)" == "$version"-* ]] || fail "Version"
+
+dpkg-deb -x "$deb" "$work/root"
+root=$work/root
+for file in usr/bin/kolvaro usr/bin/kolvaro-inspect \
+    "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
+    usr/share/doc/kolvaro/LICENSE usr/share/doc/kolvaro/THIRD-PARTY-NOTICES.txt \
+    usr/share/doc/kolvaro/copyright usr/share/doc/kolvaro/changelog.Debian.gz \
+    usr/share/man/man1/kolvaro.1.gz usr/share/man/man1/kolvaro-inspect.1.gz; do
+  [ -f "$root/$file" ] || fail "$file fehlt im Paket"
+done
+for size in 16 24 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  [ -f "$icon" ] || fail "Symbol $size fehlt"
+  # Width and height of the PNG header, as four big-endian bytes each.
+  [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] \
+    || fail "Symbol $size hat die falsche Größe"
+done
+# Nothing of the build or source tree may be needed at run time: the icons, the licence and the
+# notices are compiled in.
+if readelf -d "$root/usr/bin/kolvaro" | grep -Eq 'RPATH|RUNPATH'; then fail "RPATH im Programm"; fi
+if grep -a -q "$(dirname "$examples")" "$root/usr/bin/kolvaro"; then fail "Quellbaum im Programm genannt"; fi
+
+# The installed tool on an example.
+out=$("$root/usr/bin/kolvaro-inspect" "$examples/rechnung-cii.xml")
+grep -q '"format":"XRechnung (CII)"' <<<"$out" || { echo "$out"; fail "kolvaro-inspect"; }
+[ "$("$root/usr/bin/kolvaro-inspect" --version)" = "kolvaro-inspect $version" ] || fail "--version"
+
+# The installed viewer, offscreen, with its logs and settings in the throw-away folder. It runs
+# until it is stopped; started means the start entry is written and it is still running.
+mkdir -p "$work/tmp" "$work/home"
+log="$work/tmp/Kolvaro/Absturz-Protokoll.txt"
+env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp" \
+  QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
+  "$root/usr/bin/kolvaro" "$examples/rechnung-zugferd.pdf" > "$work/viewer.log" 2>&1 &
+viewer=$!
+for _ in $(seq 1 100); do
+  grep -q "Programmstart Kolvaro $version" "$log" 2>/dev/null && break
+  sleep 0.05
+done
+sleep 1
+alive=yes
+kill -0 "$viewer" 2>/dev/null || alive=no
+kill "$viewer" 2>/dev/null || true
+wait "$viewer" 2>/dev/null || true
+grep -q "Programmstart Kolvaro $version" "$log" 2>/dev/null || { cat "$work/viewer.log"; fail "kein Programmstart im Protokoll"; }
+[ "$alive" = yes ] || { cat "$work/viewer.log" "$log"; fail "der Viewer hat sich beendet"; }
+if grep -q "Unbehandelt" "$log"; then cat "$log"; fail "Fehler im Protokoll"; fi
+echo "ok: $(basename "$deb")"
