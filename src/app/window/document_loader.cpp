@@ -1,5 +1,6 @@
 #include "app/window/document_loader.hpp"
 
+#include <future>
 #include <mutex>
 #include <utility>
 
@@ -12,13 +13,17 @@ PreparedDocument prepare_document(reader::InvoiceDocument document, const reader
     auto shared = std::make_shared<const reader::InvoiceDocument>(std::move(document));
     if (const auto root = shared->root()) {
         control.check();
+        // Four pieces that only read the document, side by side: the raw text's index needs the
+        // bytes alone, the others the tree.
+        auto raw = std::async(std::launch::async, [&shared] { return prepare_raw_xml(shared); });
+        auto shape = std::async(std::launch::async,
+                                [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(*shared->tree)); });
+        auto items = std::async(std::launch::async, [root] { return reader::extract_line_items(root); });
         prepared.summary = reader::extract_summary(root);
+        prepared.line_items = items.get();
+        prepared.shape = shape.get();
+        prepared.raw = raw.get();
         control.check();
-        prepared.shape = std::make_shared<const TreeShape>(TreeShape::of(*shared->tree));
-        control.check();
-        prepared.line_items = reader::extract_line_items(root);
-        control.check();
-        prepared.raw = prepare_raw_xml(shared);
     }
     prepared.document = std::move(shared);
     return prepared;
