@@ -32,6 +32,10 @@ StatusLine::StatusLine(QWidget* parent) : QFrame(parent), label_(new QLabel(QStr
     cancel_->hide();
     layout->addWidget(cancel_);
     connect(cancel_, &QPushButton::clicked, this, &StatusLine::cancel_requested);
+    // The line is as tall with the bar and button as without them: nothing above it moves.
+    const int row = std::max({label_->sizeHint().height(), cancel_->sizeHint().height(), progress_->sizeHint().height()});
+    const QMargins margins = layout->contentsMargins();
+    setFixedHeight(row + margins.top() + margins.bottom() + 2 * frameWidth());
 }
 
 void StatusLine::show_progress(std::uint64_t done, std::uint64_t total, const QString& phase) {
