@@ -195,6 +195,7 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
             control->advance(bytes);
         });
         doc.xml_name = utf8(resolved.filename());
+        doc.xml_attachments = read_xml_attachments(doc.root());
         return doc;
     }
     if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
@@ -216,6 +217,7 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     doc.xml_name = chosen.name;
     doc.xml_bytes = chosen.data;
     doc.tree = best->tree;
+    doc.xml_attachments = read_xml_attachments(doc.root());
     return doc;
 }
 
