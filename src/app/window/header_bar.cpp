@@ -44,6 +44,15 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
 
+    verdict_button_ = new QPushButton(this);
+    verdict_button_->setObjectName(QStringLiteral("verdict_button"));
+    verdict_button_->setCursor(Qt::PointingHandCursor);
+    verdict_button_->setToolTip(QStringLiteral("Prüfergebnis anzeigen"));
+    verdict_button_->setFocusPolicy(Qt::TabFocus);
+    verdict_button_->hide();
+    layout->addSpacing(10);
+    layout->addWidget(verdict_button_);
+
     drop_hint_label_ = header_label(QStringLiteral("Drag-and-drop: wird eingerichtet …"), ROLE_HEADER_TEXT, this);
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
     layout->addSpacing(12);
@@ -66,5 +75,29 @@ void HeaderBar::set_source_text(const QString& text) { source_label_->set_full_t
 QString HeaderBar::drop_hint_text() const { return drop_hint_label_->text(); }
 
 void HeaderBar::set_drop_hint_text(const QString& text) { drop_hint_label_->setText(text); }
+
+void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
+    const char* background = "#6B7280";  // grey: not checked, or still running
+    switch (tone) {
+    case VerdictTone::passed:
+        background = "#2E7D32";
+        break;
+    case VerdictTone::warnings:
+        background = "#9A6700";
+        break;
+    case VerdictTone::failed:
+        background = "#C62828";
+        break;
+    default:
+        break;
+    }
+    verdict_button_->setProperty("tone", static_cast<int>(tone));
+    verdict_button_->setStyleSheet(QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "
+                                                  "border: none; border-radius: 4px; padding: 4px 10px; "
+                                                  "font-weight: 600; }")
+                                       .arg(QLatin1String(background)));
+    verdict_button_->setText(text);
+    verdict_button_->setVisible(!text.isEmpty());
+}
 
 }  // namespace kolvaro::app

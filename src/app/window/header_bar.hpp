@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+#include "app/tabs/checks/verdict.hpp"
+
 class QLabel;
 class QPushButton;
 
@@ -24,12 +26,18 @@ public:
     QString drop_hint_text() const;
     void set_drop_hint_text(const QString& text);
 
+    // The checks' verdict beside the commands, coloured by `tone`; an empty text hides it.
+    // Clicking it is the caller's business (verdict_button()->clicked).
+    void set_verdict(const QString& text, VerdictTone tone);
+    QPushButton* verdict_button() const { return verdict_button_; }
+
 private:
     ElidedLabel* source_label_ = nullptr;
     QLabel* drop_hint_label_ = nullptr;
     QPushButton* open_button_ = nullptr;
     QPushButton* save_xml_button_ = nullptr;
     QPushButton* open_original_button_ = nullptr;
+    QPushButton* verdict_button_ = nullptr;
 };
 
 }  // namespace kolvaro::app

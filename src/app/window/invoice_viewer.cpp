@@ -25,6 +25,7 @@
 #include "app/drop/drop_zone.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
+#include "app/tabs/checks/checks_tab.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/paths/paths_tab.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
@@ -212,6 +213,17 @@ void InvoiceViewer::build_notebook() {
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
+    checks_tab_ = new ChecksTab(*dialogs_, notebook_);
+    connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
+    connect(checks_tab_, &ChecksTab::verdict_changed, this,
+            [this] { header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone()); });
+    connect(checks_tab_, &ChecksTab::reveal_requested, this, [this](reader::Element element) {
+        notebook_->setCurrentWidget(content_tab_);
+        content_tab_->reveal_element(element);
+        content_tab_->tree()->setFocus();
+    });
+    connect(header_bar_->verdict_button(), &QPushButton::clicked, this,
+            [this] { notebook_->setCurrentWidget(checks_tab_); });
     pdf_tab_ = new PdfTab(notebook_, page_sources_);
     connect(pdf_tab_, &PdfTab::status_reported, this, &InvoiceViewer::set_status);
     paths_tab_ = new PathsTab(notebook_);
@@ -234,6 +246,7 @@ void InvoiceViewer::build_notebook() {
 
     notebook_->addTab(content_tab_, QStringLiteral("Rechnungsinhalt (vollständig)"));
     notebook_->addTab(positions_tab_, QStringLiteral("Positionen"));
+    notebook_->addTab(checks_tab_, QStringLiteral("Prüfung"));
     notebook_->addTab(pdf_tab_, QStringLiteral("PDF-Ansicht"));
     notebook_->addTab(paths_tab_, QStringLiteral("Alle XML-Pfade"));
     notebook_->addTab(raw_tab_, QStringLiteral("Original-XML"));
@@ -401,6 +414,8 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     set_status(to_qstring(opened_status_text(document)));
     notebook_->setCurrentWidget(opens_on_pdf_tab(document.source_path) ? static_cast<QWidget*>(pdf_tab_)
                                                                       : content_tab_);
+    // After every view is filled, so that the checks never hold up the first look.
+    checks_tab_->start_check(document_);
 }
 
 void InvoiceViewer::populate_document(PreparedDocument& prepared) {
@@ -437,6 +452,7 @@ void InvoiceViewer::clear_all() {
     summary_panel_->reset();
     attachments_tab_->disable_buttons();
     content_tab_->reset_search();
+    checks_tab_->clear_checks();
 }
 
 // --- the trees: welcome rows, search, copy ----------------------------------------------------

@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace kolvaro::app {
 
 class AttachmentsTab;
+class ChecksTab;
 class ContentTab;
 class DropFolder;
 class DropZone;
@@ -125,6 +126,7 @@ public:
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
     RecentFiles& recent_files() const { return *recent_files_; }
     RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
+    ChecksTab* checks_tab() const { return checks_tab_; }
 
 signals:
     // A load ended: shown, refused or cancelled.
@@ -192,6 +194,7 @@ private:
     PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
+    ChecksTab* checks_tab_ = nullptr;
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 

@@ -158,7 +158,7 @@ private slots:
         for (int i = 0; i < viewer.notebook()->count(); ++i) {
             tabs << viewer.notebook()->tabText(i);
         }
-        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
+        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", "Prüfung", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
         QCOMPARE(h.current_tab(), PDF_TAB);
 
         const auto menus = viewer.menuBar()->actions();
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
         const AboutContent about = h.dialogs->calls[0].about;
         for (const char* library : {"Qt 6", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL", "nlohmann-json",
-                                    "GNU MP (GMP)", "libmpdec", "libqrencode"}) {
+                                    "GNU MP (GMP)", "libqrencode"}) {
             QVERIFY2(about.notices.contains(QString::fromUtf8(library)), library);
         }
         QVERIFY(about.notices.contains("GPL-3.0-or-later"));

@@ -43,6 +43,8 @@ public:
     // Puts the keyboard focus into the search field with its text selected, ready to be typed over.
     void focus_search();
 
+    // Opens the element's ancestors and makes it the selected row, scrolled into view.
+    void reveal_element(reader::Element element);
     // The worker's index has arrived (or a search built one).
     bool search_ready() const;
 
