@@ -14,6 +14,8 @@
 #include <optional>
 #include <system_error>
 
+#include "app/print/pdf_export.hpp"
+#include "common/error.hpp"
 #include "checks/checks.hpp"
 #include "checks/report_text.hpp"
 #include "common/version.hpp"
@@ -32,6 +34,7 @@ namespace {
 
 constexpr const char* EXTRACT_OPTION = "--extract-xml";
 constexpr const char* RENDER_OPTION = "--render";
+constexpr const char* EXPORT_PDF_OPTION = "--export-pdf";
 constexpr const char* ATTACHMENT_OPTION = "--extract-attachment";
 constexpr const char* CHECK_OPTION = "--check";
 
@@ -210,6 +213,37 @@ int extract_attachment(const std::string& index_text, const std::string& target,
     return EXIT_ALL_READ;
 }
 
+// The readable invoice as the window prints it.
+int export_pdf(const std::string& target, const std::string& source, std::ostream& err) {
+    reader::InvoiceDocument document;
+    try {
+        document = reader::load_invoice(fs::path(source));
+    } catch (const reader::InvoiceReadError& error) {
+        err << error.what() << '\n';
+        return EXIT_SOME_FAILED;
+    } catch (const std::exception& error) {
+        err << unexpected_error_text(error.what()) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    if (!document.has_xml()) {
+        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    std::error_code ec;
+    if (fs::equivalent(fs::path(target), document.source_path, ec)) {
+        err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n"
+            << path_text(document.source_path) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    try {
+        app::export_readable_pdf(document, fs::path(target));
+    } catch (const Error& error) {
+        err << error.what() << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    return EXIT_ALL_READ;
+}
+
 std::optional<int> parse_page(const std::string& text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -346,6 +380,7 @@ std::string usage_text() {
   kolvaro-inspect --extract-xml ZIEL DATEI
   kolvaro-inspect --extract-attachment NUMMER ZIEL DATEI
   kolvaro-inspect --render ZIEL.png [--page N] [--scale S] DATEI
+  kolvaro-inspect --export-pdf ZIEL.pdf DATEI
   kolvaro-inspect --help | --version
 
 Liest jede DATEI (Rechnungs-XML oder PDF) und gibt für jede eine Zeile mit einem
@@ -401,10 +436,14 @@ Eine Datei, die nicht gelesen werden kann, ergibt
   PDF-Punkt (Vorgabe 1; 72 dpi × S) dar und schreibt sie als PNG nach ZIEL (als
   unkomprimiertes PPM, wenn ZIEL auf ".ppm" endet).
 
+--export-pdf ZIEL.pdf DATEI
+  schreibt die Rechnungsansicht der DATEI als PDF (A4, wie "Als PDF speichern …" im
+  Programm) nach ZIEL. Braucht keine Anzeige.
+
 "--" beendet die Optionen; jedes weitere Argument gilt als Datei.
 
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
-gelesen, die Seite nicht dargestellt oder die XML, die Anlage oder das Bild nicht
+gelesen, die Seite nicht dargestellt oder die XML, die Anlage, das Bild oder die PDF nicht
 geschrieben werden konnte; 2 bei falschem Aufruf; 3 bei --check, wenn alle Dateien gelesen
 wurden und mindestens eine einen Fehler hat.
 )TXT";
@@ -432,6 +471,11 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         return extract_attachment(args[1], args[2], args[3], out, err);
     }
     if (first == RENDER_OPTION) return render_command(args, err);
+    if (first == EXPORT_PDF_OPTION) {
+        if (args.size() != 3)
+            return usage_error(err, "--export-pdf erwartet genau ein Ziel und eine Datei.");
+        return export_pdf(args[1], args[2], err);
+    }
     const bool check = first == CHECK_OPTION;
 
     std::vector<std::string> files;
@@ -442,7 +486,8 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
             options_done = true;
         } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" ||
                                      arg == EXTRACT_OPTION || arg == RENDER_OPTION ||
-                                     arg == ATTACHMENT_OPTION || arg == CHECK_OPTION)) {
+                                     arg == ATTACHMENT_OPTION || arg == CHECK_OPTION ||
+                                     arg == EXPORT_PDF_OPTION)) {
             return usage_error(err, "Die Option " + arg + " gehört an den Anfang des Aufrufs.");
         } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
             return usage_error(err, "Unbekannte Option: " + arg);

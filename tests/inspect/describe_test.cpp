@@ -107,12 +107,14 @@ struct ExampleCase {
     const char* rule_set;
 };
 
-// The examples' account has the check digits 00, so no QR code is offered for them.
+// A SEPA credit transfer in euros to a valid IBAN: the QR code is offered, without a BIC.
 Json example_payment(const char* amount, const char* due, const char* remittance) {
+    const std::string qr = std::string("BCD\n002\n1\nSCT\n\nLindenhof Büromöbel GmbH\nDE51123456780000471100\nEUR") +
+                           amount + "\n\n\n" + remittance;
     return {{"amount_due", amount},         {"currency", "EUR"},
             {"due_date", due},              {"payee", "Lindenhof Büromöbel GmbH"},
-            {"iban", "DE00123456780000471100"}, {"bic", ""},
-            {"remittance", remittance},     {"epc_qr", nullptr}};
+            {"iban", "DE51123456780000471100"}, {"bic", ""},
+            {"remittance", remittance},     {"epc_qr", qr}};
 }
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleRecord,
     ::testing::Values(
         ExampleCase{"rechnung-cii.xml", "XRechnung (CII)", "rechnung-cii.xml",
-                    "CrossIndustryInvoice", CII_NS, 199, false,
+                    "CrossIndustryInvoice", CII_NS, 197, false,
                     [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines,
                     [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04711"); },
                     "XRechnung 3.0"},
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UBL_NS, 175, false, ubl_summary, ubl_lines,
                     [] { return example_payment("2556.74", "2025-04-20", "RE-2025-04712"); }, "XRechnung 3.0"},
         ExampleCase{"rechnung-zugferd.pdf", "CII-Rechnung", "factur-x.xml",
-                    "CrossIndustryInvoice", CII_NS, 199, true,
+                    "CrossIndustryInvoice", CII_NS, 197, true,
                     [] { return cii_summary("CII-Rechnung", "RE-2025-04713"); }, cii_lines,
                     [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04713"); }, "EN 16931"}),
     [](const auto& info) {

@@ -41,8 +41,12 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     open_button_ = add_button(QStringLiteral("XML oder PDF öffnen"), QStringLiteral("open_button"));
     save_xml_button_ = add_button(QStringLiteral("XML speichern"), QStringLiteral("save_xml_button"));
     open_original_button_ = add_button(QStringLiteral("Original öffnen"), QStringLiteral("open_original_button"));
+    print_button_ = add_button(QStringLiteral("Drucken"), QStringLiteral("print_button"));
+    save_pdf_button_ = add_button(QStringLiteral("Als PDF speichern"), QStringLiteral("save_pdf_button"));
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
+    print_button_->setEnabled(false);
+    save_pdf_button_->setEnabled(false);
 
     verdict_button_ = new QPushButton(this);
     verdict_button_->setObjectName(QStringLiteral("verdict_button"));

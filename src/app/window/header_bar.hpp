@@ -1,5 +1,5 @@
 #pragma once
-// The blue bar at the top of the window: program name, the three commands, the drag-and-drop
+// The blue bar at the top of the window: program name, the commands, the drag-and-drop
 // hint and the name of the opened source.
 
 #include <QFrame>
@@ -20,6 +20,8 @@ public:
     QPushButton* open_button() const { return open_button_; }
     QPushButton* save_xml_button() const { return save_xml_button_; }
     QPushButton* open_original_button() const { return open_original_button_; }
+    QPushButton* print_button() const { return print_button_; }
+    QPushButton* save_pdf_button() const { return save_pdf_button_; }
 
     QString source_text() const;
     void set_source_text(const QString& text);
@@ -37,6 +39,8 @@ private:
     QPushButton* open_button_ = nullptr;
     QPushButton* save_xml_button_ = nullptr;
     QPushButton* open_original_button_ = nullptr;
+    QPushButton* print_button_ = nullptr;
+    QPushButton* save_pdf_button_ = nullptr;
     QPushButton* verdict_button_ = nullptr;
 };
 

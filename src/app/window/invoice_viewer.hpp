@@ -21,8 +21,10 @@
 #include "app/platform/file_launcher.hpp"
 #include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
+#include "readable/readable_invoice.hpp"
 #include "reader/summary.hpp"
 
+class QAction;
 class QSettings;
 class QShortcut;
 class QTabWidget;
@@ -41,6 +43,7 @@ class PathsTab;
 class PdfTab;
 class PositionsTab;
 class RawXmlTab;
+class ReadableTab;
 class RecentFiles;
 class RecentFilesMenu;
 class StatusLine;
@@ -86,6 +89,10 @@ public:
     bool load_in_progress() const;
     void save_xml();
     void open_original();
+    // The readable invoice on the printer the user chooses in the print dialog, or as a PDF file.
+    // Nothing happens while no invoice XML is open.
+    void print_invoice();
+    void save_pdf();
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
@@ -127,6 +134,9 @@ public:
     RecentFiles& recent_files() const { return *recent_files_; }
     RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
     ChecksTab* checks_tab() const { return checks_tab_; }
+    ReadableTab* readable_tab() const { return readable_tab_; }
+    QAction* print_action() const { return print_action_; }
+    QAction* save_pdf_action() const { return save_pdf_action_; }
 
 signals:
     // A load ended: shown, refused or cancelled.
@@ -156,6 +166,9 @@ private:
     void end_load_feedback();
     void clear_all();
     void set_pdf_notice(const QString& text);
+    void set_print_enabled(bool enabled);
+    // For an invoice of thousands of lines, whose pages take minutes: true when the user goes on.
+    bool confirm_long_output(const readable::ReadableInvoice& invoice);
     void set_status(const QString& text);
     void search(bool forward);
     void remember_opened(const std::filesystem::path& path);
@@ -195,6 +208,9 @@ private:
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
     ChecksTab* checks_tab_ = nullptr;
+    ReadableTab* readable_tab_ = nullptr;
+    QAction* print_action_ = nullptr;
+    QAction* save_pdf_action_ = nullptr;
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 

@@ -38,8 +38,8 @@ struct Harness : ScriptedViewer {
 
 Harness make_viewer() { return {make_scripted_viewer()}; }
 
-// The example CII carries a formatted issue date in its delivery-note reference: one error, and
-// the delivery-note reference itself is a warning.
+// The example CII is correct but for a warning on its delivery-note reference; a currency that
+// is no ISO code makes it an error.
 std::string with_currency(std::string xml, const std::string& currency) {
     const std::string from = "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>";
     const auto at = xml.find(from);
@@ -86,7 +86,6 @@ private slots:
         QCOMPARE(rule_set, QStringLiteral("XRechnung 3.0"));  // the example names XRechnung 3.0 in BT-24
         const FindingsModel* model = h.tab()->model();
         QVERIFY(row_of(model, QStringLiteral("BR-CL-04")) >= 0);  // the currency
-        QVERIFY(row_of(model, QStringLiteral("CII-DT-027")) >= 0);
         QVERIFY(row_of(model, QStringLiteral("CII-SR-335")) >= 0);
         // Errors before warnings; the four columns as a clerk reads them.
         bool warnings_begun = false;
@@ -111,10 +110,10 @@ private slots:
 
     void a_finding_reveals_its_element_and_copies_its_row() {
         Harness h = make_viewer();
-        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
         QVERIFY(h.wait_for_result());
         QTreeView* view = h.tab()->findings_view();
-        const int row = row_of(h.tab()->model(), QStringLiteral("CII-DT-027"));
+        const int row = row_of(h.tab()->model(), QStringLiteral("BR-CL-04"));
         QVERIFY(row >= 0);
         const auto& finding = h.tab()->model()->findings()[static_cast<std::size_t>(row)];
         QVERIFY(finding.element);
@@ -124,7 +123,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         const QString copied = QGuiApplication::clipboard()->text();
-        QVERIFY2(copied.startsWith(QStringLiteral("Fehler\tCII-DT-027\t")), qPrintable(copied));
+        QVERIFY2(copied.startsWith(QStringLiteral("Fehler\tBR-CL-04\t")), qPrintable(copied));
 
         QTest::keyClick(view, Qt::Key_Return);
         ContentTab* content = h.viewer->content_tab();
@@ -160,7 +159,7 @@ private slots:
         for (const auto& finding : h.tab()->model()->findings()) {
             QVERIFY(!finding.element || finding.element.tree() == shown);
         }
-        QCOMPARE(row_of(h.tab()->model(), QStringLiteral("CII-DT-027")), -1);
+        QCOMPARE(row_of(h.tab()->model(), QStringLiteral("CII-SR-335")), -1);
     }
 
     void a_pdf_without_invoice_xml_is_not_checked() {
