@@ -1,6 +1,7 @@
 #include "reader/pdf_attachments.hpp"
 
 #include <qpdf/Constants.h>
+#include <qpdf/FileInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -8,7 +9,9 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -50,8 +53,30 @@ std::string reader_failure_text(const std::exception& error) {
     return "Die Dateistruktur ist beschädigt.";
 }
 
+// The file as qpdf reads it, reporting how far it got and stopping it once the load is
+// cancelled. The furthest position read is the progress: a repair scan reads the file again.
+class WatchedFile : public FileInputSource {
+public:
+    WatchedFile(const char* name, LoadControl& control) : FileInputSource(name), control_(control) {}
+
+    size_t read(char* buffer, size_t length) override {
+        control_.check();
+        const size_t got = FileInputSource::read(buffer, length);
+        const auto at = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(tell(), 0));
+        if (at > furthest_) {
+            furthest_ = at;
+            control_.done.store(at, std::memory_order_relaxed);
+        }
+        return got;
+    }
+
+private:
+    LoadControl& control_;
+    std::uint64_t furthest_ = 0;
+};
+
 // qpdf must never write to the console: the program has none on Windows.
-void open_quietly(QPDF& pdf, const fs::path& path) {
+void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullptr) {
     auto logger = QPDFLogger::create();
     logger->setInfo(logger->discard());
     logger->setWarn(logger->discard());
@@ -60,7 +85,13 @@ void open_quietly(QPDF& pdf, const fs::path& path) {
     pdf.setSuppressWarnings(true);
     // qpdf takes UTF-8 file names on every platform.
     const auto name = path.u8string();
-    pdf.processFile(reinterpret_cast<const char*>(name.c_str()));
+    const char* const utf8_name = reinterpret_cast<const char*>(name.c_str());
+    if (control) {
+        control->total = fs::file_size(path);
+        pdf.processInputSource(std::make_shared<WatchedFile>(utf8_name, *control));
+    } else {
+        pdf.processFile(utf8_name);
+    }
 }
 
 // The end of a stream's pipeline. qpdf catches what a pipeline throws and reports a failed
@@ -103,8 +134,8 @@ private:
 // invoice XML.
 class Lister final : public Sink {
 public:
-    Lister(const std::string& name, const EmbeddedLimits& limits, std::uint64_t& total_left)
-        : name_(name), limits_(limits), total_left_(total_left), name_says_xml_(ends_with_xml(name)) {}
+    Lister(const std::string& name, const EmbeddedLimits& limits, std::uint64_t& total_left, const LoadControl* control)
+        : name_(name), limits_(limits), total_left_(total_left), control_(control), name_says_xml_(ends_with_xml(name)) {}
 
     std::uint64_t size = 0;
     std::string head;
@@ -117,6 +148,7 @@ public:
 
 private:
     void take(std::string_view bytes) override {
+        if (control_) control_->check();
         size += bytes.size();
         if (size > limits_.file_bytes)
             throw InvoiceReadError(MSG_UNREADABLE + ("„" + name_ + "“ ist entpackt größer als ") +
@@ -159,6 +191,7 @@ private:
     const std::string& name_;
     const EmbeddedLimits& limits_;
     std::uint64_t& total_left_;
+    const LoadControl* control_;
     const bool name_says_xml_;
     bool collecting_ = true;
     bool decided_ = false;
@@ -234,6 +267,7 @@ struct Listing {
     const fs::path& pdf;
     const EmbeddedLimits& limits;
     std::uint64_t total_left;
+    const LoadControl* control;
     std::vector<EmbeddedFile> files;
 };
 
@@ -247,7 +281,7 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
         if (file.name.empty()) file.name = string_value(filespec.getKey("/F"));
     }
     if (file.name.empty()) file.name = FALLBACK_NAME;
-    Lister lister(file.name, listing.limits, listing.total_left);
+    Lister lister(file.name, listing.limits, listing.total_left, listing.control);
     if (!lister.pipe(stream))
         throw InvoiceReadError(MSG_UNREADABLE + ("Der Datenstrom von „" + file.name +
                                                  "“ lässt sich nicht entpacken."));
@@ -317,21 +351,29 @@ void EmbeddedFile::read(const std::function<void(std::string_view)>& sink) const
     }
 }
 
-std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits) {
+std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits,
+                                               LoadControl* control) {
     if (fs::file_size(path) > MAX_PDF_BYTES)
         throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
 
     QPDF pdf;
     try {
-        open_quietly(pdf, path);
+        open_quietly(pdf, path, control);
+    } catch (const LoadCancelled&) {
+        throw;
     } catch (const std::exception& error) {
+        // qpdf may have taken the cancel for a damaged file and given up on it.
+        if (control) control->check();
         std::throw_with_nested(
             InvoiceReadError(std::string("Die PDF-Datei konnte nicht geöffnet werden: ") + reader_failure_text(error)));
     }
-    Listing listing{path, limits, limits.total_bytes, {}};
+    if (control) control->check();
+    Listing listing{path, limits, limits.total_bytes, control, {}};
     try {
         list_embedded_files(pdf, listing);
     } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const LoadCancelled&) {
         throw;
     } catch (const InvoiceReadError&) {
         throw;

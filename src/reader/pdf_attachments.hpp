@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/load_control.hpp"
+
 namespace kolvaro::reader {
 
 inline constexpr std::uintmax_t MAX_PDF_BYTES = 524'288'000;
@@ -57,8 +59,10 @@ struct EmbeddedFile {
 // Every embedded file with byte content, in name-tree order. Those that may hold the invoice
 // XML (a name ending in ".xml", or content that looks like XML) and are no larger than
 // MAX_XML_BYTES are held. Throws InvoiceReadError; an operating-system error while asking for
-// the file's size propagates as filesystem_error.
+// the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
+// file count against its total (the file's size; a damaged file is read more than once), and a
+// cancel stops the reading and the inflating with LoadCancelled.
 std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path,
-                                               const EmbeddedLimits& limits = {});
+                                               const EmbeddedLimits& limits = {}, LoadControl* control = nullptr);
 
 }  // namespace kolvaro::reader

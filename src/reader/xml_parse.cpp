@@ -390,7 +390,8 @@ bool looks_like_xml(std::string_view data) {
     return start != std::string_view::npos && data[start] == '<';
 }
 
-std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
+std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
+                                              const std::function<void(std::size_t)>& after_slice) {
     if (data.empty()) throw InvoiceReadError(MSG_EMPTY);
     if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
     if (has_dtd_marker(data)) throw InvoiceReadError(MSG_DTD);
@@ -422,6 +423,7 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
         }
         std::memcpy(buffer, data.data() + at, n);
         status = XML_ParseBuffer(st.parser, static_cast<int>(n), at + n == data.size());
+        if (after_slice && status == XML_STATUS_OK) after_slice(n);
     }
     if (st.failure) std::rethrow_exception(st.failure);
     if (st.dtd_seen) throw InvoiceReadError(MSG_DTD);

@@ -2,6 +2,7 @@
 // Turning untrusted bytes into an element tree, and bytes into display text.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,10 @@ bool looks_like_xml(std::string_view data);
 // ever expanded or fetched. Running out of memory is not the document's fault and throws
 // std::bad_alloc. Encodings beyond expat's own four come from ICU: single-byte ones, and
 // double-byte ones such as Shift_JIS.
-std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data);
+// `after_slice`, when given, runs after each slice of about a megabyte with the bytes of that
+// slice; an exception it throws stops the parse and leaves it.
+std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
+                                              const std::function<void(std::size_t)>& after_slice = {});
 
 // The text of the raw XML view: the declared encoding, then UTF-8, UTF-16, Windows-1252, all
 // strict; as a last resort UTF-8 with U+FFFD for every invalid sequence. Result is UTF-8.

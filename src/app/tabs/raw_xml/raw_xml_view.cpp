@@ -108,6 +108,10 @@ void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> own
     show_text(utf8, std::move(owner));
 }
 
+void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> owner, std::vector<std::uint32_t> starts) {
+    show_text(utf8, std::move(owner), std::move(starts));
+}
+
 void RawXmlView::set_text(std::string utf8) {
     auto held = std::make_shared<const std::string>(std::move(utf8));
     const std::string_view text = *held;
@@ -116,7 +120,8 @@ void RawXmlView::set_text(std::string utf8) {
 
 void RawXmlView::clear() { show_text({}, nullptr); }
 
-void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner) {
+void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner,
+                           std::optional<std::vector<std::uint32_t>> starts) {
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("Der Text ist zu groß für die Anzeige.");
     }
@@ -130,16 +135,20 @@ void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> ow
     dragging_ = false;
     drag_scroll_.stop();
     h_offset_ = 0;
-    index_lines();
+    starts_ = starts ? std::move(*starts) : line_starts(text_);
     update_scroll_bars();
     verticalScrollBar()->setValue(0);
     viewport()->update();
 }
 
-void RawXmlView::index_lines() {
-    starts_.push_back(0);
-    const char* const data = text_.data();
-    const char* const end = data + text_.size();
+std::vector<std::uint32_t> line_starts(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Der Text ist zu groß für die Anzeige.");
+    }
+    std::vector<std::uint32_t> starts;
+    starts.push_back(0);
+    const char* const data = text.data();
+    const char* const end = data + text.size();
     const auto find = [end](const char* from, char c) {
         // An empty view has no buffer at all, and memchr must not see a null pointer.
         if (from == end) {
@@ -157,7 +166,7 @@ void RawXmlView::index_lines() {
         if (cr < lf && after == lf) {
             ++after;
         }
-        starts_.push_back(static_cast<std::uint32_t>(after - data));
+        starts.push_back(static_cast<std::uint32_t>(after - data));
         if (cr < after) {
             cr = find(after, '\r');
         }
@@ -165,7 +174,8 @@ void RawXmlView::index_lines() {
             lf = find(after, '\n');
         }
     }
-    starts_.shrink_to_fit();
+    starts.shrink_to_fit();
+    return starts;
 }
 
 QString RawXmlView::text() const { return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,10 @@ class QMenu;
 
 namespace kolvaro::app {
 
+// The offset of each line's start: lines end at LF, CR LF or a lone CR. Toolkit-free, so that a
+// large text is indexed off the UI thread. Throws std::length_error for a text of 4 GiB or more.
+std::vector<std::uint32_t> line_starts(std::string_view utf8);
+
 class RawXmlView : public QAbstractScrollArea {
 public:
     explicit RawXmlView(QWidget* parent = nullptr);
@@ -27,6 +32,8 @@ public:
 
     // Shows `utf8` without copying it; the bytes must live as long as `owner` does.
     void set_text(std::string_view utf8, std::shared_ptr<const void> owner);
+    // The same with its line_starts made beforehand.
+    void set_text(std::string_view utf8, std::shared_ptr<const void> owner, std::vector<std::uint32_t> starts);
     void set_text(std::string utf8);
     // Empties the view and lets go of the text.
     void clear();
@@ -80,8 +87,8 @@ private:
         qreal advance;
     };
 
-    void show_text(std::string_view utf8, std::shared_ptr<const void> owner);
-    void index_lines();
+    void show_text(std::string_view utf8, std::shared_ptr<const void> owner,
+                   std::optional<std::vector<std::uint32_t>> starts = std::nullopt);
     void update_metrics();
     void update_scroll_bars();
 

@@ -63,7 +63,7 @@ private slots:
         h.viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
         const fs::path file = fs::path(fixtures_->path().toStdString()) / "tief.xml";
-        h.viewer->load_path(write_file(file, nested(kolvaro::reader::MAX_XML_DEPTH)));
+        load_and_wait(*h.viewer, write_file(file, nested(kolvaro::reader::MAX_XML_DEPTH)));
         QVERIFY(h.viewer->document());
         QCOMPARE(h.viewer->document()->element_count(), kolvaro::reader::MAX_XML_DEPTH);
 
@@ -86,7 +86,7 @@ private slots:
     void one_level_more_is_refused() {
         ScriptedViewer h = make_scripted_viewer();
         const fs::path file = fs::path(fixtures_->path().toStdString()) / "zu-tief.xml";
-        h.viewer->load_path(write_file(file, nested(kolvaro::reader::MAX_XML_DEPTH + 1)));
+        load_and_wait(*h.viewer, write_file(file, nested(kolvaro::reader::MAX_XML_DEPTH + 1)));
         QVERIFY(!h.viewer->document());
         const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
         QCOMPARE(errors.size(), std::size_t(1));
