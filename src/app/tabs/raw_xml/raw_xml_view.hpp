@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -18,6 +19,8 @@
 #include <QPointF>
 
 class QMenu;
+
+class QPainter;
 
 namespace kolvaro::app {
 
@@ -87,6 +90,18 @@ private:
         qreal advance;
     };
 
+    // The visible cells of one line as painted segments, with the bytes and columns they span
+    // and the columns at which the selection's ends fall among them (-1 where they do not).
+    struct VisibleLine {
+        std::vector<Segment> segments;
+        std::size_t begin_byte = 0;
+        qint64 begin_column = 0;
+        std::size_t end_byte = 0;
+        qint64 end_column = 0;
+        qint64 selection_from = -1;
+        qint64 selection_to = -1;
+    };
+
     void show_text(std::string_view utf8, std::shared_ptr<const void> owner,
                    std::optional<std::vector<std::uint32_t>> starts = std::nullopt);
     void update_metrics();
@@ -106,6 +121,15 @@ private:
     qreal glyph_advance(char32_t c) const;
     int visible_lines() const;
     qint64 visible_columns() const;
+
+    VisibleLine lay_out_line(qsizetype line, qint64 first_column, qint64 last_column, std::size_t sel_begin,
+                             std::size_t sel_end) const;
+    // The selected cells of a laid-out line as [from, to) columns; nothing when none is shown.
+    std::optional<std::pair<qint64, qint64>> selected_columns(qsizetype line, const VisibleLine& shown,
+                                                              std::size_t sel_begin, std::size_t sel_end) const;
+    qreal x_of_column(qint64 column) const;
+    void draw_segments(QPainter& painter, const std::vector<Segment>& segments, qreal baseline,
+                       const QColor& colour) const;
 
     void set_horizontal_offset(qint64 columns);
     void set_selection(std::size_t anchor, std::size_t cursor);
