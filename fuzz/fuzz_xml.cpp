@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "model/invoice.hpp"
+#include "payment/payment.hpp"
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
+#include "reader/xml_attachments.hpp"
 #include "reader/xml_parse.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -13,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     looks_like_xml(data);
     decode_xml(data);
+    decode_base64(data);
     try {
         const auto tree = safe_parse_xml(data);
         const Element root = tree->root();
@@ -25,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         for (const auto& line : invoice.lines)
             sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
         sum.to_string();
+        // The payment box and its QR code from whatever the invoice says.
+        if (const auto payment = kolvaro::payment::payment_of(invoice); payment && payment->epc_qr)
+            kolvaro::payment::qr_matrix(*payment->epc_qr);
+        read_xml_attachments(root);
     } catch (const InvoiceReadError&) {
     }
     return 0;

@@ -10,6 +10,8 @@ packages=(
   libgmp-dev  # exact decimals (the model)
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-dejavu-core python3 openssl
+  libqrencode-dev  # the EPC QR code of the payment box
+  zbar-tools  # zbarimg reads the QR codes back in the payment tests
   poppler-utils  # pdftoppm and pdfinfo for bench/compare_render.py
   # The desktop entry, the AppStream data and the .deb, checked in the tests (tests/packaging).
   desktop-file-utils appstream dpkg-dev

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The preset "mingw-core" (CMakePresets.json) names the toolchain and the folder.
 if [ ! -f build-windows/build.ninja ]; then
-  cmake --preset mingw-core
+  # shellcheck disable=SC2086  # CI's settings split into arguments
+  cmake --preset mingw-core ${KOLVARO_CMAKE_ARGS:-}
 fi
 cmake --build --preset mingw-core --parallel "$(nproc)"
 ctest --preset mingw-core --parallel "$(nproc)"

@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "model/invoice.hpp"
+#include "payment/payment.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
 
@@ -32,6 +34,16 @@ Json describe_attachments(const reader::InvoiceDocument& document) {
         list.push_back({{"name", attachment.name},
                         {"size", attachment.data.size()},
                         {"kind", pdf_preview::attachment_kind(attachment.name, document.xml_name)}});
+    return list;
+}
+
+Json describe_xml_attachments(const reader::InvoiceDocument& document) {
+    Json list = Json::array();
+    for (const auto& file : document.xml_attachments.files) {
+        Json size = nullptr;
+        if (file.data) size = file.data->size();
+        list.push_back({{"name", file.name}, {"mime", file.mime}, {"size", size}});
+    }
     return list;
 }
 
@@ -94,6 +106,24 @@ Json describe_line_items(const reader::InvoiceDocument& document) {
     return list;
 }
 
+// What the payment box shows; null when the invoice names no payment.
+Json describe_payment(const reader::InvoiceDocument& document) {
+    const reader::Element root = document.root();
+    if (!root) return nullptr;
+    const auto payment = payment::payment_of(model::build_invoice(root));
+    if (!payment) return nullptr;
+    Json qr = nullptr;
+    if (payment->epc_qr) qr = *payment->epc_qr;
+    return {{"amount_due", payment->amount_due},
+            {"currency", payment->currency},
+            {"due_date", payment->due_date.empty() ? payment->due_date_text : payment->due_date},
+            {"payee", payment->payee},
+            {"iban", payment->iban},
+            {"bic", payment->bic},
+            {"remittance", payment->remittance},
+            {"epc_qr", qr}};
+}
+
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
@@ -114,9 +144,11 @@ Json describe_document(const reader::InvoiceDocument& document) {
     add_root(document, record);
     record["element_count"] = document.element_count();
     record["attachments"] = describe_attachments(document);
+    record["xml_attachments"] = describe_xml_attachments(document);
     record["preview_sources"] = describe_preview_sources(document);
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
+    record["payment"] = describe_payment(document);
     return record;
 }
 

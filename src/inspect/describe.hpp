@@ -15,9 +15,12 @@ using Json = nlohmann::ordered_json;
 
 // source_path, format, has_xml, xml_name, root_local_name, root_namespace (both null without
 // XML; root_namespace "" for a root in no namespace), element_count, attachments [{name, size,
-// kind}] (kind as the attachments tab shows it), preview_sources [{label, attachment_index (null
+// kind}] (kind as the attachments tab shows it), xml_attachments [{name, mime, size (decoded
+// bytes; null when the content does not decode)}] in document order, preview_sources [{label, attachment_index (null
 // for the invoice file), page_count (null when the PDF does not open)}], summary (the InvoiceSummary fields; null without XML), line_items (one object of LineItem
-// fields per line; empty without XML).
+// fields per line; empty without XML), payment ({amount_due, currency, due_date (YYYY-MM-DD, as
+// written when it is no date), payee, iban, bic, remittance, epc_qr (the QR code's text, null
+// when no code is shown)}; null when the invoice names no payment).
 Json describe_document(const reader::InvoiceDocument& document);
 
 // {"source_path": as given, "error": message}.

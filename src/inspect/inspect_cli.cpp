@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* EXTRACT_OPTION = "--extract-xml";
 constexpr const char* RENDER_OPTION = "--render";
+constexpr const char* ATTACHMENT_OPTION = "--extract-attachment";
 
 int usage_error(std::ostream& err, const std::string& problem) {
     err << problem << "\nHilfe: kolvaro-inspect --help\n";
@@ -51,7 +52,8 @@ int describe_files(const std::vector<std::string>& files, std::ostream& out, std
 }
 
 // Errors as finished German text; nothing is thrown past this point.
-std::string write_bytes(const fs::path& target, const std::string& bytes) {
+std::string write_bytes(const fs::path& target, const std::string& bytes,
+                        const std::string& what = "Die XML") {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -61,8 +63,8 @@ std::string write_bytes(const fs::path& target, const std::string& bytes) {
 #else
     std::unique_ptr<std::FILE, Closer> file(std::fopen(target.c_str(), "wb"));
 #endif
-    const auto failure = [](int code) {
-        return "Die XML konnte nicht gespeichert werden:\n" +
+    const auto failure = [&what](int code) {
+        return what + " konnte nicht gespeichert werden:\n" +
                std::generic_category().message(code != 0 ? code : EIO);
     };
     if (!file) return failure(errno);
@@ -106,6 +108,64 @@ int extract_xml(const std::string& target, const std::string& source, std::ostre
         return EXIT_SOME_FAILED;
     }
     if (const std::string problem = write_bytes(fs::path(target), document.xml_bytes);
+        !problem.empty()) {
+        err << problem << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    return EXIT_ALL_READ;
+}
+
+std::optional<std::size_t> parse_index(const std::string& text) {
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// --extract-attachment INDEX ZIEL DATEI: one attachment inside the invoice XML, decoded.
+int extract_attachment(const std::string& index_text, const std::string& target,
+                       const std::string& source, std::ostream& out, std::ostream& err) {
+    const auto index = parse_index(index_text);
+    if (!index) return usage_error(err, "--extract-attachment erwartet eine Nummer ab 0.");
+    reader::InvoiceDocument document;
+    try {
+        document = reader::load_invoice(fs::path(source));
+    } catch (const reader::InvoiceReadError& error) {
+        err << error.what() << '\n';
+        return EXIT_SOME_FAILED;
+    } catch (const std::exception& error) {
+        err << unexpected_error_text(error.what()) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    const auto& files = document.xml_attachments.files;
+    if (*index >= files.size()) {
+        err << (files.empty() ? std::string("Die Rechnungs-XML enthält keine Anlagen.")
+                              : "Die Rechnungs-XML enthält keine Anlage " + std::to_string(*index) +
+                                    "; gültig sind 0 bis " + std::to_string(files.size() - 1) + ".")
+            << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    const reader::XmlAttachment& file = files[*index];
+    if (!file.data) {
+        err << file.name << ": " << file.error << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    if (target == "-") {
+        out.write(file.data->data(), static_cast<std::streamsize>(file.data->size()));
+        out.flush();
+        if (!out) {
+            err << "Die Ausgabe konnte nicht geschrieben werden.\n";
+            return EXIT_SOME_FAILED;
+        }
+        return EXIT_ALL_READ;
+    }
+    std::error_code ec;
+    if (fs::equivalent(fs::path(target), document.source_path, ec)) {
+        err << "Die Anlage wird nicht über die geöffnete Datei geschrieben:\n"
+            << path_text(document.source_path) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    if (const std::string problem = write_bytes(fs::path(target), *file.data, "Die Anlage");
         !problem.empty()) {
         err << problem << '\n';
         return EXIT_SOME_FAILED;
@@ -246,6 +306,7 @@ std::string usage_text() {
     return R"TXT(Aufruf:
   kolvaro-inspect DATEI …
   kolvaro-inspect --extract-xml ZIEL DATEI
+  kolvaro-inspect --extract-attachment NUMMER ZIEL DATEI
   kolvaro-inspect --render ZIEL.png [--page N] [--scale S] DATEI
   kolvaro-inspect --help | --version
 
@@ -261,6 +322,9 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
   attachments      in der PDF eingebettete Dateien in ihrer Reihenfolge:
                    [{"name", "size", "kind"}]; kind wie in der Anlagenliste, z. B. "PDF",
                    "Rechnungs-XML" oder "Datei"
+  xml_attachments  Anlagen in der Rechnungs-XML in ihrer Reihenfolge: [{"name", "mime",
+                   "size"}]; size sind die entschlüsselten Bytes, null, wenn der Inhalt
+                   kein gültiges Base64 ist
   preview_sources  die PDFs der PDF-Ansicht in ihrer Reihenfolge: [{"label",
                    "attachment_index" (null für die Rechnungsdatei), "page_count" (null, wenn
                    die PDF nicht geöffnet werden kann)}]
@@ -271,12 +335,20 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
   line_items       Rechnungspositionen in ihrer Reihenfolge ([] ohne Rechnungs-XML):
                    [{"position", "item_id", "name", "description", "quantity", "unit",
                    "unit_price", "price_basis", "tax_rate", "line_total", "delivery_note"}]
+  payment          was zu zahlen ist (null, wenn die Rechnung keine Zahlung nennt):
+                   {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
+                   "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
+                   Überweisung, null, wenn keiner gezeigt wird)}
 Eine Datei, die nicht gelesen werden kann, ergibt
   {"source_path": Pfad wie angegeben, "error": Meldung}
 
 --extract-xml ZIEL DATEI
   schreibt die Rechnungs-XML der DATEI unverändert, Byte für Byte, nach ZIEL
   ("-" für die Standardausgabe). Meldungen erscheinen auf der Fehlerausgabe.
+
+--extract-attachment NUMMER ZIEL DATEI
+  schreibt die Anlage NUMMER (ab 0, wie in xml_attachments) der Rechnungs-XML entschlüsselt
+  nach ZIEL ("-" für die Standardausgabe).
 
 --render ZIEL.png [--page N] [--scale S] DATEI
   stellt Seite N (ab 1, Vorgabe 1) der ersten PDF der PDF-Ansicht mit S Bildpunkten je
@@ -286,8 +358,8 @@ Eine Datei, die nicht gelesen werden kann, ergibt
 "--" beendet die Optionen; jedes weitere Argument gilt als Datei.
 
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
-gelesen, die Seite nicht dargestellt oder die XML oder das Bild nicht geschrieben werden
-konnte; 2 bei falschem Aufruf.
+gelesen, die Seite nicht dargestellt oder die XML, die Anlage oder das Bild nicht
+geschrieben werden konnte; 2 bei falschem Aufruf.
 )TXT";
 }
 
@@ -307,6 +379,11 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
             return usage_error(err, "--extract-xml erwartet genau ein Ziel und eine Datei.");
         return extract_xml(args[1], args[2], out, err);
     }
+    if (first == ATTACHMENT_OPTION) {
+        if (args.size() != 4)
+            return usage_error(err, "--extract-attachment erwartet eine Nummer, ein Ziel und eine Datei.");
+        return extract_attachment(args[1], args[2], args[3], out, err);
+    }
     if (first == RENDER_OPTION) return render_command(args, err);
 
     std::vector<std::string> files;
@@ -315,7 +392,8 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" ||
-                                     arg == EXTRACT_OPTION || arg == RENDER_OPTION)) {
+                                     arg == EXTRACT_OPTION || arg == RENDER_OPTION ||
+                                     arg == ATTACHMENT_OPTION)) {
             return usage_error(err, "Die Option " + arg + " gehört an den Anfang des Aufrufs.");
         } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
             return usage_error(err, "Unbekannte Option: " + arg);

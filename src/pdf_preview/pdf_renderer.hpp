@@ -53,9 +53,9 @@ public:
     // At least 1; read when the document was opened, unchanged by close.
     int page_count() const { return page_count_; }
 
-    // Page indices count from 0. A page that cannot be loaded, an index out of range or a
-    // closed renderer throw std::runtime_error (not PdfPreviewError); only the asked-for page
-    // is loaded, and it is released before returning.
+    // Page indices count from 0. A closed renderer throws std::logic_error, an index out of range
+    // std::out_of_range and a page that cannot be loaded std::runtime_error (none of them
+    // PdfPreviewError); only the asked-for page is loaded, and it is released before returning.
     PageSize page_size(int page_index) const;
 
     // The page on white at `scale` pixels per point, anti-aliased, annotations and form fields

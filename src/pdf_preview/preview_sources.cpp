@@ -67,7 +67,26 @@ std::vector<PdfPreviewSource> preview_sources(
         source.attachment_index = i;
         sources.push_back(std::move(source));
     }
+    const auto& files = document->xml_attachments.files;
+    for (std::size_t j = 0; j < files.size(); ++j) {
+        const reader::XmlAttachment& file = files[j];
+        if (!file.data || !is_pdf_attachment(file)) continue;
+        PdfPreviewSource source;
+        source.label = "XML-Anlage: " + file.name;
+        source.data = file.data;
+        source.xml_attachment_index = j;
+        sources.push_back(std::move(source));
+    }
     return sources;
+}
+
+bool is_pdf_attachment(const reader::XmlAttachment& attachment) {
+    if (!attachment.data) return false;
+    std::string mime = attachment.mime;
+    for (char& c : mime)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return (mime == "application/pdf" || ends_with_pdf(attachment.name)) &&
+           looks_like_pdf(*attachment.data);
 }
 
 std::string attachment_kind(std::string_view name, std::string_view xml_name) {

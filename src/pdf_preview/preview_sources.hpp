@@ -26,6 +26,8 @@ struct PdfPreviewSource {
     // Position in the document's attachments, counted over all of them; absent for the invoice
     // file.
     std::optional<std::size_t> attachment_index;
+    // Position in the document's xml_attachments.files; absent for every other source.
+    std::optional<std::size_t> xml_attachment_index;
 };
 
 // The last component of an embedded file's name, "\" counting as "/" and trailing separators
@@ -37,10 +39,16 @@ bool looks_like_pdf(std::string_view data);
 
 // The invoice file first when its name ends in ".pdf" (any case; its content is not tested),
 // then every attachment whose display name ends in ".pdf" and whose bytes look like a PDF, in
-// attachment order. Labels "Rechnung: {file name}" and "Anlage: {display name}". The sources
-// of attachments keep `document` alive through their `data`.
+// attachment order, then every attachment inside the XML that is_pdf_attachment, in document
+// order. Labels "Rechnung: {file name}", "Anlage: {display name}" and "XML-Anlage: {name}". The
+// sources of attachments keep `document` alive through their `data`; those of XML attachments
+// share only their decoded bytes.
 std::vector<PdfPreviewSource> preview_sources(
     const std::shared_ptr<const reader::InvoiceDocument>& document);
+
+// An attachment inside the XML that decoded, is named or typed as a PDF (".pdf" in any case, or
+// the MIME type application/pdf) and whose bytes look like one.
+bool is_pdf_attachment(const reader::XmlAttachment& attachment);
 
 // The kind column of the attachments list: "Rechnungs-XML" when `name` is exactly the
 // document's `xml_name` (never for an empty one), else the display name's suffix in capitals

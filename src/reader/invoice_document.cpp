@@ -181,6 +181,7 @@ InvoiceDocument load_invoice(const fs::path& path) {
         doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES);
         doc.tree = safe_parse_xml(doc.xml_bytes);
         doc.xml_name = utf8(resolved.filename());
+        doc.xml_attachments = read_xml_attachments(doc.root());
         return doc;
     }
     if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
@@ -202,6 +203,7 @@ InvoiceDocument load_invoice(const fs::path& path) {
     doc.xml_name = chosen.name;
     doc.xml_bytes = chosen.data;
     doc.tree = best->tree;
+    doc.xml_attachments = read_xml_attachments(doc.root());
     return doc;
 }
 

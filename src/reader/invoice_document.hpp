@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/pdf_attachments.hpp"
+#include "reader/xml_attachments.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::reader {
@@ -20,6 +21,7 @@ struct InvoiceDocument {
     std::string xml_bytes;                 // exactly as stored
     std::shared_ptr<const XmlTree> tree;   // null exactly when there is no invoice XML
     std::vector<EmbeddedFile> attachments; // for a PDF, in its order; empty for an XML file
+    XmlAttachments xml_attachments;        // the files and links inside the invoice XML
 
     Element root() const { return tree ? tree->root() : Element(); }
     bool has_xml() const { return tree != nullptr; }

@@ -14,7 +14,8 @@ namespace kolvaro::reader {
 inline constexpr std::size_t MAX_XML_BYTES = 52'428'800;
 inline constexpr std::size_t DTD_SCAN_BYTES = 20'000;
 
-// True when the bytes look like the start of an XML document (see looks_like_xml in the docs).
+// True when the bytes start with a UTF-16 byte-order mark, or when their first byte that is no
+// UTF-8 byte-order mark, zero byte or XML white space is "<".
 bool looks_like_xml(std::string_view data);
 
 // Parses the whole byte string. Refuses empty and oversized data, any document type declaration

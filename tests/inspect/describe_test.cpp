@@ -103,7 +103,16 @@ struct ExampleCase {
     bool embedded;  // the XML sits in the PDF as factur-x.xml
     Json (*summary)();
     Json (*line_items)();
+    Json (*payment)();
 };
+
+// The examples' account has the check digits 00, so no QR code is offered for them.
+Json example_payment(const char* amount, const char* due, const char* remittance) {
+    return {{"amount_due", amount},         {"currency", "EUR"},
+            {"due_date", due},              {"payee", "Lindenhof Büromöbel GmbH"},
+            {"iban", "DE00123456780000471100"}, {"bic", ""},
+            {"remittance", remittance},     {"epc_qr", nullptr}};
+}
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
 
@@ -134,9 +143,11 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
         {"root_namespace", c.root_ns},
         {"element_count", c.element_count},
         {"attachments", attachments},
+        {"xml_attachments", Json::array()},
         {"preview_sources", preview_sources},
         {"summary", c.summary()},
         {"line_items", c.line_items()},
+        {"payment", c.payment()},
     };
     // ordered_json compares key order too.
     EXPECT_EQ(inspection.record, expected);
@@ -148,12 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExampleCase{"rechnung-cii.xml", "XRechnung (CII)", "rechnung-cii.xml",
                     "CrossIndustryInvoice", CII_NS, 199, false,
-                    [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines},
+                    [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines,
+                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04711"); }},
         ExampleCase{"rechnung-ubl.xml", "XRechnung / UBL-Rechnung", "rechnung-ubl.xml", "Invoice",
-                    UBL_NS, 175, false, ubl_summary, ubl_lines},
+                    UBL_NS, 175, false, ubl_summary, ubl_lines,
+                    [] { return example_payment("2556.74", "2025-04-20", "RE-2025-04712"); }},
         ExampleCase{"rechnung-zugferd.pdf", "CII-Rechnung", "factur-x.xml",
                     "CrossIndustryInvoice", CII_NS, 199, true,
-                    [] { return cii_summary("CII-Rechnung", "RE-2025-04713"); }, cii_lines}),
+                    [] { return cii_summary("CII-Rechnung", "RE-2025-04713"); }, cii_lines,
+                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04713"); }}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& ch : name)
@@ -183,11 +197,11 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\",\"format\":\"UBL-Rechnung\",\"has_xml\":true,"
                         "\"xml_name\":\"grüße.xml\",\"root_local_name\":\"Invoice\","
                         "\"root_namespace\":\"urn:x-ubl\",\"element_count\":2,\"attachments\":[],"
-                        "\"preview_sources\":[],"
+                        "\"xml_attachments\":[],\"preview_sources\":[],"
                         "\"summary\":{\"format_name\":\"UBL-Rechnung\",\"invoice_number\":\"1\","
                         "\"issue_date\":\"\",\"delivery_note\":\"\",\"delivery_date\":\"\","
                         "\"due_date\":\"\",\"seller\":\"\",\"buyer\":\"\",\"delivery_address\":\"\","
-                        "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[]}");
+                        "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[],\"payment\":null}");
 }
 
 TEST(DescribeDocument, RootWithoutNamespaceHasEmptyNamespaceNotNull) {
@@ -217,11 +231,13 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
         {"attachments",
          Json::array({{{"name", "factur-x.xml"}, {"size", with_dtd.size()}, {"kind", "XML"}},
                       {{"name", "notiz.txt"}, {"size", 10}, {"kind", "TXT"}}})},
+        {"xml_attachments", Json::array()},
         {"preview_sources", Json::array({{{"label", "Rechnung: ohne-xml.pdf"},
                                           {"attachment_index", nullptr},
                                           {"page_count", 1}}})},
         {"summary", nullptr},
         {"line_items", Json::array()},
+        {"payment", nullptr},
     };
     EXPECT_EQ(inspection.record, expected);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf_fixtures.hpp"
 #include "reader/invoice_document.hpp"
@@ -172,6 +175,48 @@ TEST(PreviewSources, FromALoadedPdfWithAnEmbeddedPdf) {
     EXPECT_EQ(sources[1].label, "Anlage: lieferschein.pdf");
     ASSERT_TRUE(sources[1].data);
     EXPECT_EQ(*sources[1].data, inner);
+}
+
+reader::XmlAttachment inside(std::string name, std::string mime, std::optional<std::string> bytes) {
+    reader::XmlAttachment a;
+    a.name = std::move(name);
+    a.mime = std::move(mime);
+    if (bytes) {
+        a.data = std::make_shared<const std::string>(std::move(*bytes));
+    } else {
+        a.error = "kaputt";
+    }
+    return a;
+}
+
+TEST(PreviewSources, PdfsInsideTheXmlComeLastNamedOrTypedAsPdf) {
+    const std::string pdf = make_pdf({});
+    auto document = document_at("/ablage/rechnung.pdf");
+    document->attachments = {{"beleg.pdf", pdf}};
+    document->xml_attachments.files = {
+        inside("Lieferschein.pdf", "application/pdf", pdf),     // 0: a source
+        inside("Doc2", "Application/PDF", pdf),                 // 1: typed as one: a source
+        inside("scan.PDF", "", pdf),                            // 2: named as one: a source
+        inside("foto.png", "image/png", pdf),                   // 3: neither
+        inside("EHF.pdf", "application/pdf", "JVBERi0xLjUN"),   // 4: does not look like a PDF
+        inside("weg.pdf", "application/pdf", std::nullopt),     // 5: did not decode
+    };
+    const auto sources = preview_sources(document);
+    ASSERT_EQ(sources.size(), 5u);
+    EXPECT_EQ(sources[1].label, "Anlage: beleg.pdf");
+    EXPECT_EQ(sources[1].attachment_index, 0u);
+    EXPECT_FALSE(sources[1].xml_attachment_index);
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {"XML-Anlage: Lieferschein.pdf", 0}, {"XML-Anlage: Doc2", 1}, {"XML-Anlage: scan.PDF", 2}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const PdfPreviewSource& source = sources[2 + i];
+        EXPECT_EQ(source.label, expected[i].first);
+        EXPECT_EQ(source.xml_attachment_index, expected[i].second);
+        EXPECT_FALSE(source.attachment_index);
+        EXPECT_FALSE(source.path);
+        // The decoded bytes themselves, shared.
+        EXPECT_EQ(source.data, document->xml_attachments.files[expected[i].second].data);
+    }
 }
 
 TEST(PreviewSources, AStandaloneXmlInvoiceHasNone) {

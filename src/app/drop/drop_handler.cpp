@@ -105,7 +105,7 @@ fs::path DropHandler::drop_diagnostic_path() const {
 
 // --- choosing the path ----------------------------------------------------------------------
 
-void DropHandler::enable_drag_and_drop(bool toolkit_available) {
+void DropHandler::enable_drag_and_drop() {
     if constexpr (outlook_drop::WINDOWS_OLE_AVAILABLE) {
         std::string failure;
         try {
@@ -127,11 +127,6 @@ void DropHandler::enable_drag_and_drop(bool toolkit_available) {
         write_drop_diagnostic("Native Windows OLE", failure);
     }
 
-    if (!toolkit_available) {
-        access_.set_drop_hint(QString::fromUtf8(HINT_NOT_INSTALLED));
-        QTimer::singleShot(timings_.missing_warning, this, &DropHandler::show_missing_drag_drop_warning);
-        return;
-    }
     // The label needs no registration of its own: Qt hands a drag over it on to the frame.
     int registered = 0;
     for (QWidget* const widget : {&window_, static_cast<QWidget*>(zone_.frame())}) {

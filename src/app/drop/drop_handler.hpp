@@ -42,7 +42,6 @@ struct DropTimings {
 inline constexpr int LAST_DROP_ATTEMPT = 8;
 
 // The hint texts in the toolbar.
-inline constexpr const char* HINT_NOT_INSTALLED = "Drag-and-drop: nicht installiert";
 inline constexpr const char* HINT_NATIVE = "Drag-and-drop: aktiv · Outlook nativ";
 inline constexpr const char* HINT_TOOLKIT = "Drag-and-drop: aktiv · Explorer/Qt";
 inline constexpr const char* HINT_TOOLKIT_REST = "Drag-and-drop: aktiv · Explorer/Outlook";
@@ -77,9 +76,8 @@ public:
                 std::filesystem::path drop_log, DropTimings timings, WindowAccess access);
     ~DropHandler() override;
 
-    // Chooses once between the native manager and Qt's drag and drop; `toolkit_available` says
-    // whether the latter may be used.
-    void enable_drag_and_drop(bool toolkit_available);
+    // Chooses once between the native manager and Qt's drag and drop.
+    void enable_drag_and_drop();
     void show_missing_drag_drop_warning();
     bool native_active() const { return static_cast<bool>(native_); }
 
@@ -95,7 +93,6 @@ public:
     // when the line could not be written.
     std::filesystem::path write_drop_diagnostic(std::string_view type, std::string_view data);
     std::filesystem::path drop_diagnostic_path() const;
-    const DropSnapshot& drop_snapshot() const { return drop_snapshot_; }
 
     // Closes the native manager and stops pending examinations. Idempotent.
     void close();

@@ -76,7 +76,6 @@ void UpdateFlow::start_update_check(bool manual) {
     }
 }
 
-void UpdateFlow::schedule_update_result(std::function<void()> callback) { update_events_->push(std::move(callback)); }
 
 void UpdateFlow::poll_update_events() {
     while (!closed_) {

@@ -44,8 +44,6 @@ public:
     UpdateFlow& operator=(const UpdateFlow&) = delete;
 
     void start_update_check(bool manual);
-    // Any thread, while the flow lives. Workers hold the queue itself instead.
-    void schedule_update_result(std::function<void()> callback);
     // Runs the waiting results in their order; the caller re-arms the poll.
     void poll_update_events();
     // `update` absent: the check failed with `error_message`.

@@ -16,7 +16,8 @@ std::string file_name_text(const std::filesystem::path& path);
 // "{file name}  ·  XML: {xml name}" or "{file name}  ·  Keine Rechnungs-XML".
 std::string source_label_text(const reader::InvoiceDocument& document);
 
-// The status line after a successful load.
+// The status line after a successful load; " · {n} Anlagen in der XML" follows where the invoice
+// XML carries files of its own.
 std::string opened_status_text(const reader::InvoiceDocument& document);
 
 // The window title after a successful load: "Kolvaro – {invoice number}" for a document with an

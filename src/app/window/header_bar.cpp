@@ -18,7 +18,7 @@ QLabel* header_label(const QString& text, const char* role, QWidget* parent) {
 
 }  // namespace
 
-HeaderBar::HeaderBar(bool drag_and_drop_available, QWidget* parent) : QFrame(parent) {
+HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("header_bar"));
     set_style_role(this, ROLE_HEADER_BAR);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -44,9 +44,7 @@ HeaderBar::HeaderBar(bool drag_and_drop_available, QWidget* parent) : QFrame(par
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
 
-    drop_hint_label_ = header_label(drag_and_drop_available ? QStringLiteral("Drag-and-drop: wird eingerichtet …")
-                                                            : QStringLiteral("Drag-and-drop: nicht installiert"),
-                                    ROLE_HEADER_TEXT, this);
+    drop_hint_label_ = header_label(QStringLiteral("Drag-and-drop: wird eingerichtet …"), ROLE_HEADER_TEXT, this);
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
     layout->addSpacing(12);
     layout->addWidget(drop_hint_label_);

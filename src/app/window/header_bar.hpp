@@ -13,8 +13,7 @@ class ElidedLabel;
 
 class HeaderBar : public QFrame {
 public:
-    // `drag_and_drop_available` chooses the hint's first text.
-    HeaderBar(bool drag_and_drop_available, QWidget* parent);
+    explicit HeaderBar(QWidget* parent);
 
     QPushButton* open_button() const { return open_button_; }
     QPushButton* save_xml_button() const { return save_xml_button_; }

@@ -164,7 +164,7 @@ void InvoiceViewer::build_toolbar() {
     central_layout_->setSpacing(0);
     setCentralWidget(central);
 
-    header_bar_ = new HeaderBar(DRAG_AND_DROP_AVAILABLE, central);
+    header_bar_ = new HeaderBar(central);
     central_layout_->addWidget(header_bar_);
     connect(header_bar_->open_button(), &QPushButton::clicked, this, &InvoiceViewer::open_file);
     connect(header_bar_->save_xml_button(), &QPushButton::clicked, this, &InvoiceViewer::save_xml);
@@ -213,6 +213,11 @@ void InvoiceViewer::build_notebook() {
             notebook_->setCurrentWidget(pdf_tab_);
         }
     });
+    connect(attachments_tab_, &AttachmentsTab::xml_preview_requested, this, [this](std::size_t index) {
+        if (pdf_tab_->show_xml_attachment(index)) {
+            notebook_->setCurrentWidget(pdf_tab_);
+        }
+    });
 
     notebook_->addTab(content_tab_, QStringLiteral("Rechnungsinhalt (vollständig)"));
     notebook_->addTab(positions_tab_, QStringLiteral("Positionen"));
@@ -237,7 +242,7 @@ void InvoiceViewer::enable_drag_and_drop(DropTimings timings, std::filesystem::p
     access.set_drop_hint = [this](const QString& text) { header_bar_->set_drop_hint_text(text); };
     drop_handler_ = std::make_unique<DropHandler>(*this, *drop_zone_, *dialogs_, drop_folder_->path(),
                                                   std::move(drop_log), timings, std::move(access));
-    drop_handler_->enable_drag_and_drop(DRAG_AND_DROP_AVAILABLE);
+    drop_handler_->enable_drag_and_drop();
 }
 
 void InvoiceViewer::arm_timers() {

@@ -42,9 +42,6 @@ class SummaryPanel;
 class UpdateClient;
 class UpdateFlow;
 
-// Qt's own drag and drop needs no extension, so it is always there.
-inline constexpr bool DRAG_AND_DROP_AVAILABLE = true;
-
 // What the window uses from outside; every member left empty takes the real thing.
 struct ViewerOptions {
     std::unique_ptr<Dialogs> dialogs;        // default: QFileDialog and QMessageBox on this window

@@ -175,6 +175,17 @@ private slots:
         QTest::newRow("backslashes are kept")
             << std::string("{C:\\Rechnungen\\neu\\a b.pdf} C:\\x.xml")
             << PathList{"C:\\Rechnungen\\neu\\a b.pdf", "C:\\x.xml"};
+        // A backslash shields the character after it from ending or opening an item, and stays.
+        QTest::newRow("escaped closing brace inside braces")
+            << std::string("{/tmp/a \\} b.pdf} /tmp/c.xml") << PathList{"/tmp/a \\} b.pdf", "/tmp/c.xml"};
+        QTest::newRow("escaped opening brace does not nest")
+            << std::string("{/tmp/a \\{b.pdf} /tmp/c.xml") << PathList{"/tmp/a \\{b.pdf", "/tmp/c.xml"};
+        QTest::newRow("escaped quote inside quotes")
+            << std::string("\"/tmp/a \\\" b.pdf\" /tmp/c.xml") << PathList{"/tmp/a \\\" b.pdf", "/tmp/c.xml"};
+        QTest::newRow("backslash at the very end of a braced item: unmatched")
+            << std::string("{/tmp/a\\}") << PathList{"{/tmp/a\\}"};
+        QTest::newRow("quote followed by text: the whole text")
+            << std::string("\"/tmp/a\"b.pdf") << PathList{"\"/tmp/a\"b.pdf"};
     }
     void parse_drop_paths() {
         QFETCH(std::string, data);
@@ -523,25 +534,6 @@ private slots:
                      .arg(cause, shown(log())));
         QCOMPARE(h.status(), QStringLiteral("Keine geeignete XML- oder PDF-Datei abgelegt"));
         QVERIFY(h.viewer->document() == nullptr);
-    }
-
-    void without_the_toolkit_drops_stay_off_and_a_warning_follows() {
-        QWidget window;
-        DropZone zone(&window);
-        ScriptedDialogs dialogs;
-        QString hint;
-        DropHandler::WindowAccess access;
-        access.load_path = [](const fs::path&) { QFAIL("nothing to open"); };
-        access.set_status = [](const QString&) {};
-        access.set_drop_hint = [&hint](const QString& text) { hint = text; };
-        DropHandler handler(window, zone, dialogs, dir() / "drop", log(), quick_timings(), std::move(access));
-        handler.enable_drag_and_drop(false);
-        QCOMPARE(hint, QStringLiteral("Drag-and-drop: nicht installiert"));
-        QVERIFY(!window.acceptDrops());
-        QVERIFY(!zone.frame()->acceptDrops());
-        QVERIFY(dialogs.of_kind(QStringLiteral("warning")).empty());  // only after the delay
-        QTRY_COMPARE(dialogs.of_kind(QStringLiteral("warning")).size(), std::size_t{1});
-        QCOMPARE(dialogs.of_kind(QStringLiteral("warning")).front().title, QStringLiteral("Kolvaro"));
     }
 
     void missing_component_warning() {

@@ -1,5 +1,8 @@
 #include "app/tabs/attachments/attachments_model.hpp"
 
+#include <QColor>
+#include <QFont>
+
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/window/qt_text.hpp"
 #include "pdf_preview/preview_sources.hpp"
@@ -14,7 +17,25 @@ void AttachmentsModel::populate(const reader::InvoiceDocument& document) {
     rows_.reserve(document.attachments.size());
     for (const reader::EmbeddedFile& file : document.attachments) {
         rows_.push_back({pdf_preview::display_filename(file.name), format_size(file.data.size()),
-                         pdf_preview::attachment_kind(file.name, document.xml_name)});
+                         pdf_preview::attachment_kind(file.name, document.xml_name), Origin::Pdf, rows_.size(), {}});
+    }
+    const auto& inside = document.xml_attachments;
+    for (std::size_t i = 0; i < inside.files.size(); ++i) {
+        const reader::XmlAttachment& file = inside.files[i];
+        Row row{file.name, file.data ? format_size(file.data->size()) : std::string("–"), "in der XML",
+                Origin::Xml, i, {}};
+        if (!file.data) {
+            row.tooltip = file.error;
+        } else if (!file.description.empty()) {
+            row.tooltip = file.name + " · " + file.description;
+        }
+        rows_.push_back(std::move(row));
+    }
+    for (std::size_t i = 0; i < inside.links.size(); ++i) {
+        const reader::XmlReference& link = inside.links[i];
+        std::string tooltip = "Externer Verweis; Kolvaro ruft ihn nicht ab.";
+        if (!link.description.empty()) tooltip = link.description + " · " + tooltip;
+        rows_.push_back({link.uri, std::string(), "Verweis (extern)", Origin::Link, i, std::move(tooltip)});
     }
     endResetModel();
 }
@@ -36,6 +57,17 @@ QVariant AttachmentsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::ToolTipRole && !row.tooltip.empty()) {
+        return to_qstring(row.tooltip);
+    }
+    if (role == Qt::ForegroundRole && row.origin == Origin::Link && index.column() == Name) {
+        return QColor(0x1F, 0x4E, 0x78);
+    }
+    if (role == Qt::FontRole && row.origin == Origin::Link && index.column() == Name) {
+        QFont font;
+        font.setUnderline(true);
+        return font;
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case Name:

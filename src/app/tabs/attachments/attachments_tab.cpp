@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -18,6 +23,7 @@
 #include "app/window/dialogs.hpp"
 #include "app/window/qt_text.hpp"
 #include "common/version.hpp"
+#include "pdf_preview/preview_sources.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -26,6 +32,26 @@ constexpr int TOOLBAR_MARGIN = 6;
 constexpr int NAME_COLUMN_WIDTH = 720;
 constexpr int SIZE_COLUMN_WIDTH = 110;
 constexpr int KIND_COLUMN_WIDTH = 160;
+
+bool ascii_iends_with(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
+}
+
+// Typed or named as a picture the toolkit can draw; whether it really is one, decoding tells.
+bool looks_like_image(const reader::XmlAttachment& file) {
+    QString mime = QString::fromUtf8(file.mime.data(), static_cast<qsizetype>(file.mime.size())).toLower();
+    if (mime.startsWith(QStringLiteral("image/"))) {
+        return true;
+    }
+    for (const std::string_view suffix : {".png", ".jpg", ".jpeg", ".gif", ".bmp"}) {
+        if (ascii_iends_with(file.name, suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -40,11 +66,19 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
     auto* const row = new QHBoxLayout(bar);
     row->setContentsMargins(TOOLBAR_MARGIN, TOOLBAR_MARGIN, TOOLBAR_MARGIN, TOOLBAR_MARGIN);
     row->setSpacing(0);
-    row->addWidget(new QLabel(QStringLiteral("Alle in der PDF eingebetteten Dateien"), bar));
+    heading_ = new QLabel(QStringLiteral("Alle in der PDF eingebetteten Dateien"), bar);
+    heading_->setObjectName(QStringLiteral("attachments_heading"));
+    row->addWidget(heading_);
     row->addStretch(1);
     preview_button_ = new QPushButton(QStringLiteral("Ausgewählte PDF anzeigen"), bar);
     preview_button_->setObjectName(QStringLiteral("preview_attachment_button"));
     row->addWidget(preview_button_);
+    row->addSpacing(6);
+    copy_link_button_ = new QPushButton(QStringLiteral("Verweis kopieren"), bar);
+    copy_link_button_->setObjectName(QStringLiteral("copy_link_button"));
+    copy_link_button_->setToolTip(QStringLiteral("Kopiert die Adresse des externen Dokuments; Kolvaro ruft sie nicht ab."));
+    copy_link_button_->hide();
+    row->addWidget(copy_link_button_);
     row->addSpacing(6);
     save_button_ = new QPushButton(QStringLiteral("Ausgewählte Anlage speichern …"), bar);
     save_button_->setObjectName(QStringLiteral("save_attachment_button"));
@@ -70,7 +104,23 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
     header->resizeSection(AttachmentsModel::Name, NAME_COLUMN_WIDTH);
     header->resizeSection(AttachmentsModel::Size, SIZE_COLUMN_WIDTH);
     header->resizeSection(AttachmentsModel::Kind, KIND_COLUMN_WIDTH);
-    layout->addWidget(view_, 1);
+    image_label_ = new QLabel;
+    image_label_->setObjectName(QStringLiteral("attachment_image"));
+    image_label_->setAlignment(Qt::AlignCenter);
+    image_area_ = new QScrollArea;
+    image_area_->setObjectName(QStringLiteral("attachment_image_area"));
+    image_area_->setWidget(image_label_);
+    image_area_->setWidgetResizable(true);
+    image_area_->setAlignment(Qt::AlignCenter);
+    image_area_->hide();
+    image_area_->viewport()->installEventFilter(this);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(view_);
+    splitter_->addWidget(image_area_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 2);
+    layout->addWidget(splitter_, 1);
 
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AttachmentsTab::attachment_selection_changed);
@@ -83,12 +133,16 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
     });
     connect(preview_button_, &QPushButton::clicked, this, &AttachmentsTab::show_selected_attachment);
     connect(save_button_, &QPushButton::clicked, this, &AttachmentsTab::save_selected_attachment);
+    connect(copy_link_button_, &QPushButton::clicked, this, &AttachmentsTab::copy_selected_link);
     disable_buttons();
 }
 
 bool AttachmentsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         left_double_click_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    }
+    if (watched == image_area_->viewport() && event->type() == QEvent::Resize) {
+        fit_image();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -100,17 +154,24 @@ void AttachmentsTab::populate_attachments(std::shared_ptr<const reader::InvoiceD
     } else {
         model_->clear();
     }
+    const bool inside = document_ && (!document_->xml_attachments.files.empty() || !document_->xml_attachments.links.empty());
+    const bool embedded = document_ && !document_->attachments.empty();
+    heading_->setText(!inside     ? QStringLiteral("Alle in der PDF eingebetteten Dateien")
+                      : embedded ? QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML")
+                                 : QStringLiteral("Alle Anlagen der Rechnungs-XML"));
     attachment_selection_changed();
 }
 
 void AttachmentsTab::clear_tree() {
     model_->clear();
     document_.reset();
+    show_image_of(std::nullopt);
 }
 
 void AttachmentsTab::disable_buttons() {
     save_button_->setEnabled(false);
     preview_button_->setEnabled(false);
+    copy_link_button_->hide();
 }
 
 std::optional<std::size_t> AttachmentsTab::first_selected_row() const {
@@ -124,26 +185,121 @@ std::optional<std::size_t> AttachmentsTab::first_selected_row() const {
 }
 
 void AttachmentsTab::attachment_selection_changed() {
-    const auto row = first_selected_row();
-    save_button_->setEnabled(row.has_value());
-    preview_button_->setEnabled(document_ && row && *row < model_->rows().size() &&
-                                named_like_pdf(model_->rows()[*row].name));
+    const auto position = first_selected_row();
+    const AttachmentsModel::Row* row = position ? model_->row(*position) : nullptr;
+    using Origin = AttachmentsModel::Origin;
+    const reader::XmlAttachment* inside =
+        document_ && row && row->origin == Origin::Xml ? &document_->xml_attachments.files[row->index] : nullptr;
+    if (!row || row->origin == Origin::Pdf) {
+        save_button_->setEnabled(position.has_value());
+        preview_button_->setEnabled(document_ && row && named_like_pdf(row->name));
+    } else {
+        // What does not decode is never written; a link has nothing to save.
+        save_button_->setEnabled(inside && inside->data);
+        preview_button_->setEnabled(inside && pdf_preview::is_pdf_attachment(*inside));
+    }
+    copy_link_button_->setVisible(row && row->origin == Origin::Link);
+    show_image_of(position);
+    if (inside && !inside->data) {
+        emit status_reported(to_qstring(inside->name + ": " + inside->error));
+    }
 }
 
 void AttachmentsTab::show_selected_attachment() {
-    if (const auto row = first_selected_row()) {
-        emit preview_requested(*row);
+    const auto position = first_selected_row();
+    const AttachmentsModel::Row* row = position ? model_->row(*position) : nullptr;
+    if (!row) {
+        return;
+    }
+    switch (row->origin) {
+    case AttachmentsModel::Origin::Pdf:
+        emit preview_requested(row->index);
+        break;
+    case AttachmentsModel::Origin::Xml:
+        emit xml_preview_requested(row->index);
+        break;
+    case AttachmentsModel::Origin::Link:
+        break;
     }
 }
 
-void AttachmentsTab::save_selected_attachment() {
-    const auto row = first_selected_row();
-    if (!document_ || !row || *row >= document_->attachments.size()) {
+void AttachmentsTab::copy_selected_link() {
+    const auto position = first_selected_row();
+    const AttachmentsModel::Row* row = position ? model_->row(*position) : nullptr;
+    if (!row || row->origin != AttachmentsModel::Origin::Link) {
         return;
     }
-    const reader::EmbeddedFile& file = document_->attachments[*row];
-    const auto target = dialogs_.ask_save_path(QStringLiteral("PDF-Anlage speichern"),
-                                               to_qstring(model_->rows()[*row].name), QString(), {});
+    QGuiApplication::clipboard()->setText(to_qstring(row->name));
+    emit status_reported(QStringLiteral("Verweis kopiert: ") + to_qstring(row->name));
+}
+
+void AttachmentsTab::show_image_of(std::optional<std::size_t> position) {
+    image_ = QImage();
+    const AttachmentsModel::Row* row = position ? model_->row(*position) : nullptr;
+    if (document_ && row && row->origin == AttachmentsModel::Origin::Xml) {
+        const reader::XmlAttachment& file = document_->xml_attachments.files[row->index];
+        if (file.data && looks_like_image(file)) {
+            image_.loadFromData(reinterpret_cast<const uchar*>(file.data->data()),
+                                static_cast<qsizetype>(file.data->size()));
+        }
+    }
+    const bool was_hidden = image_area_->isHidden();
+    image_area_->setVisible(!image_.isNull());
+    if (was_hidden && !image_.isNull()) {
+        // The picture gets the larger part; the list keeps room for a few rows.
+        const int total = splitter_->height();
+        splitter_->setSizes({total * 2 / 5, total - total * 2 / 5});
+    }
+    fit_image();
+}
+
+void AttachmentsTab::fit_image() {
+    if (image_.isNull()) {
+        image_label_->clear();
+        return;
+    }
+    // Shrunk to the visible area, never enlarged beyond the picture's own pixels.
+    const QSize room = image_area_->viewport()->size() * devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(image_);
+    if (pixmap.width() > room.width() || pixmap.height() > room.height()) {
+        pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    image_label_->setPixmap(pixmap);
+}
+
+void AttachmentsTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit_image();
+}
+
+void AttachmentsTab::save_selected_attachment() {
+    const auto position = first_selected_row();
+    const AttachmentsModel::Row* row = position ? model_->row(*position) : nullptr;
+    if (!document_ || !row) {
+        return;
+    }
+    if (row->origin == AttachmentsModel::Origin::Pdf) {
+        if (row->index < document_->attachments.size()) {
+            write_file(QStringLiteral("PDF-Anlage speichern"), to_qstring(row->name),
+                       document_->attachments[row->index].data);
+        }
+        return;
+    }
+    if (row->origin != AttachmentsModel::Origin::Xml) {
+        return;
+    }
+    const reader::XmlAttachment& file = document_->xml_attachments.files[row->index];
+    if (!file.data) {
+        dialogs_.show_error(QString::fromUtf8(APP_NAME),
+                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") + to_qstring(file.error));
+        return;
+    }
+    write_file(QStringLiteral("Anlage speichern"), to_qstring(file.name), *file.data);
+}
+
+void AttachmentsTab::write_file(const QString& title, const QString& proposed_name, const std::string& bytes) {
+    const auto target = dialogs_.ask_save_path(title, proposed_name, QString(), {});
     if (!target) {
         return;
     }
@@ -151,8 +307,8 @@ void AttachmentsTab::save_selected_attachment() {
     // file as it was; where renaming is impossible the file is written in place.
     QSaveFile out(path_to_qstring(*target));
     out.setDirectWriteFallback(true);
-    const auto size = static_cast<qint64>(file.data.size());
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.data.data(), size) != size || !out.commit()) {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), size) != size || !out.commit()) {
         dialogs_.show_error(QString::fromUtf8(APP_NAME),
                             QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") + out.errorString());
         return;

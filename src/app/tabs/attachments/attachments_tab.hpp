@@ -1,7 +1,8 @@
 #pragma once
-// The tab "PDF-Anlagen": every file embedded in the opened PDF with size and kind; the selected
-// one can be saved unchanged, and an embedded PDF shown in the preview. Every action takes the
-// first selected row in list order. UI thread only.
+// The tab "PDF-Anlagen": every file embedded in the opened PDF with size and kind, then the files
+// inside the invoice XML and the external documents it names; the selected file can be saved
+// unchanged, a PDF shown in the preview, and a picture inside the XML is shown below the list.
+// Every action takes the first selected row in list order. UI thread only.
 
 #include <cstddef>
 #include <memory>
@@ -11,8 +12,13 @@
 
 #include "reader/invoice_document.hpp"
 
+#include <QImage>
+
+class QLabel;
 class QModelIndex;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 class QTreeView;
 
 namespace kolvaro::app {
@@ -47,21 +53,40 @@ public:
     AttachmentsModel* model() const { return model_; }
     QPushButton* save_button() const { return save_button_; }
     QPushButton* preview_button() const { return preview_button_; }
+    QPushButton* copy_link_button() const { return copy_link_button_; }
+    // The picture of the selected attachment inside the XML; hidden for every other row.
+    QScrollArea* image_area() const { return image_area_; }
+    const QImage& shown_image() const { return image_; }
+    // Puts the selected link's address on the clipboard; it is never opened or fetched.
+    void copy_selected_link();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     void preview_requested(std::size_t attachment_index);
+    // The same for the attachment at this position in the document's xml_attachments.files.
+    void xml_preview_requested(std::size_t xml_attachment_index);
     void status_reported(const QString& text);
 
 private:
+    void show_image_of(std::optional<std::size_t> row);
+    void fit_image();
+    void write_file(const QString& title, const QString& proposed_name, const std::string& bytes);
+
     Dialogs& dialogs_;
     std::shared_ptr<const reader::InvoiceDocument> document_;
     AttachmentsModel* model_ = nullptr;
     QTreeView* view_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* preview_button_ = nullptr;
+    QPushButton* copy_link_button_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QScrollArea* image_area_ = nullptr;
+    QLabel* image_label_ = nullptr;
+    QImage image_;
     bool left_double_click_ = false;  // the button of the double-click being handled
 };
 

@@ -242,6 +242,17 @@ bool PdfTab::show_attachment(std::size_t attachment_index) {
     return false;
 }
 
+bool PdfTab::show_xml_attachment(std::size_t xml_attachment_index) {
+    for (std::size_t position = 0; position < pdf_sources_.size(); ++position) {
+        if (pdf_sources_[position].xml_attachment_index == xml_attachment_index) {
+            source_combo_->setCurrentIndex(static_cast<int>(position));
+            open_pdf_source(static_cast<int>(position));
+            return true;
+        }
+    }
+    return false;
+}
+
 void PdfTab::update_pdf_controls() {
     if (!pdf_renderer_) {
         return;

@@ -50,6 +50,8 @@ public:
     // The first source of the embedded file at `attachment_index`, selected and opened. False,
     // and nothing changed, when that file is no preview source.
     bool show_attachment(std::size_t attachment_index);
+    // The same for the attachment at this position inside the invoice XML.
+    bool show_xml_attachment(std::size_t xml_attachment_index);
 
     void change_pdf_page(int delta);
     void change_pdf_zoom(double factor);
