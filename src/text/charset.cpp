@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace kolvaro::text {
 
@@ -18,10 +19,11 @@ struct Charset::Converter {
 
 std::optional<Charset> Charset::open(const std::string& name) {
     UErrorCode err = U_ZERO_ERROR;
-    UConverter* handle = ucnv_open(name.c_str(), &err);
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> handle(ucnv_open(name.c_str(), &err), ucnv_close);
     if (U_FAILURE(err) || handle == nullptr) return std::nullopt;
-    Charset charset(new Converter(handle));
-    ucnv_setToUCallBack(handle, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    Charset charset(new Converter(handle.get()));
+    UConverter* const converter = handle.release();
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     if (U_FAILURE(err)) return std::nullopt;
     return charset;
 }
