@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "checks/checks.hpp"
 #include "model/invoice.hpp"
 #include "payment/payment.hpp"
 #include "reader/errors.hpp"
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (const auto payment = kolvaro::payment::payment_of(invoice); payment && payment->epc_qr)
             kolvaro::payment::qr_matrix(*payment->epc_qr);
         read_xml_attachments(root);
+        // The rules never throw on content either; a value they cannot read is a finding.
+        kolvaro::checks::check_invoice(root);
     } catch (const InvoiceReadError&) {
     }
     return 0;

@@ -5,6 +5,8 @@
 
 #include "model/invoice.hpp"
 #include "payment/payment.hpp"
+#include "checks/checks.hpp"
+#include "inspect/validation_json.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
 
@@ -149,6 +151,7 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
     record["payment"] = describe_payment(document);
+    record["validation"] = describe_validation(checks::check_invoice(document.root()));
     return record;
 }
 

@@ -20,7 +20,8 @@ using Json = nlohmann::ordered_json;
 // for the invoice file), page_count (null when the PDF does not open)}], summary (the InvoiceSummary fields; null without XML), line_items (one object of LineItem
 // fields per line; empty without XML), payment ({amount_due, currency, due_date (YYYY-MM-DD, as
 // written when it is no date), payee, iban, bic, remittance, epc_qr (the QR code's text, null
-// when no code is shown)}; null when the invoice names no payment).
+// when no code is shown)}; null when the invoice names no payment), validation (the check's
+// verdict, see validation_json.hpp).
 Json describe_document(const reader::InvoiceDocument& document);
 
 // {"source_path": as given, "error": message}.

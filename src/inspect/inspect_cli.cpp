@@ -14,6 +14,10 @@
 #include <optional>
 #include <system_error>
 
+#include "app/print/pdf_export.hpp"
+#include "common/error.hpp"
+#include "checks/checks.hpp"
+#include "checks/report_text.hpp"
 #include "common/version.hpp"
 #include "inspect/describe.hpp"
 #include "pdf_preview/errors.hpp"
@@ -30,7 +34,9 @@ namespace {
 
 constexpr const char* EXTRACT_OPTION = "--extract-xml";
 constexpr const char* RENDER_OPTION = "--render";
+constexpr const char* EXPORT_PDF_OPTION = "--export-pdf";
 constexpr const char* ATTACHMENT_OPTION = "--extract-attachment";
+constexpr const char* CHECK_OPTION = "--check";
 
 int usage_error(std::ostream& err, const std::string& problem) {
     err << problem << "\nHilfe: kolvaro-inspect --help\n";
@@ -49,6 +55,40 @@ int describe_files(const std::vector<std::string>& files, std::ostream& out, std
         return EXIT_SOME_FAILED;
     }
     return all_read ? EXIT_ALL_READ : EXIT_SOME_FAILED;
+}
+
+// One German block per file. A file that cannot be read outranks one with errors: its invoice was
+// not checked at all.
+int check_files(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+    bool all_read = true;
+    bool any_fatal = false;
+    bool first = true;
+    for (const auto& file : files) {
+        if (!first) out << '\n';
+        first = false;
+        try {
+            const reader::InvoiceDocument document = reader::load_invoice(fs::path(file));
+            const checks::ValidationResult result = checks::check_invoice(document.root());
+            any_fatal = any_fatal || result.fatal_count() > 0;
+            out << checks::report_text(result, path_text(document.source_path));
+        } catch (const reader::InvoiceReadError& error) {
+            all_read = false;
+            out << "Datei: " << path_text(fs::path(file)) << "\nNicht lesbar: " << error.what() << '\n';
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            all_read = false;
+            out << "Datei: " << path_text(fs::path(file)) << '\n'
+                << unexpected_error_text(error.what()) << '\n';
+        }
+        out << std::flush;
+    }
+    if (!out) {
+        err << "Die Ausgabe konnte nicht geschrieben werden.\n";
+        return EXIT_SOME_FAILED;
+    }
+    if (!all_read) return EXIT_SOME_FAILED;
+    return any_fatal ? EXIT_FATAL_FINDINGS : EXIT_ALL_READ;
 }
 
 // Errors as finished German text; nothing is thrown past this point.
@@ -168,6 +208,37 @@ int extract_attachment(const std::string& index_text, const std::string& target,
     if (const std::string problem = write_bytes(fs::path(target), *file.data, "Die Anlage");
         !problem.empty()) {
         err << problem << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    return EXIT_ALL_READ;
+}
+
+// The readable invoice as the window prints it.
+int export_pdf(const std::string& target, const std::string& source, std::ostream& err) {
+    reader::InvoiceDocument document;
+    try {
+        document = reader::load_invoice(fs::path(source));
+    } catch (const reader::InvoiceReadError& error) {
+        err << error.what() << '\n';
+        return EXIT_SOME_FAILED;
+    } catch (const std::exception& error) {
+        err << unexpected_error_text(error.what()) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    if (!document.has_xml()) {
+        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    std::error_code ec;
+    if (fs::equivalent(fs::path(target), document.source_path, ec)) {
+        err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n"
+            << path_text(document.source_path) << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    try {
+        app::export_readable_pdf(document, fs::path(target));
+    } catch (const Error& error) {
+        err << error.what() << '\n';
         return EXIT_SOME_FAILED;
     }
     return EXIT_ALL_READ;
@@ -305,9 +376,11 @@ int render_command(const std::vector<std::string>& args, std::ostream& err) {
 std::string usage_text() {
     return R"TXT(Aufruf:
   kolvaro-inspect DATEI …
+  kolvaro-inspect --check DATEI …
   kolvaro-inspect --extract-xml ZIEL DATEI
   kolvaro-inspect --extract-attachment NUMMER ZIEL DATEI
   kolvaro-inspect --render ZIEL.png [--page N] [--scale S] DATEI
+  kolvaro-inspect --export-pdf ZIEL.pdf DATEI
   kolvaro-inspect --help | --version
 
 Liest jede DATEI (Rechnungs-XML oder PDF) und gibt für jede eine Zeile mit einem
@@ -339,8 +412,16 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
                    {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
                    "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
                    Überweisung, null, wenn keiner gezeigt wird)}
+  validation       Prüfung nach EN 16931 (und XRechnung, wenn die Rechnung sie nennt):
+                   {"rule_set" Regelwerk, "checked", "reason" (warum nicht geprüft, sonst
+                   null), "fatal" und "warning" (verletzte Regeln, sortiert), "not_checked"
+                   (nicht geprüfte Regelgruppen), "findings": [{"rule", "severity" ("Fehler"
+                   oder "Warnung"), "message", "bt" (Geschäftsbegriffe), "path" (Element)}]}
 Eine Datei, die nicht gelesen werden kann, ergibt
   {"source_path": Pfad wie angegeben, "error": Meldung}
+
+--check DATEI …
+  prüft jede DATEI und gibt die Ergebnisse als Text aus, ein Block je Datei.
 
 --extract-xml ZIEL DATEI
   schreibt die Rechnungs-XML der DATEI unverändert, Byte für Byte, nach ZIEL
@@ -355,11 +436,16 @@ Eine Datei, die nicht gelesen werden kann, ergibt
   PDF-Punkt (Vorgabe 1; 72 dpi × S) dar und schreibt sie als PNG nach ZIEL (als
   unkomprimiertes PPM, wenn ZIEL auf ".ppm" endet).
 
+--export-pdf ZIEL.pdf DATEI
+  schreibt die Rechnungsansicht der DATEI als PDF (A4, wie "Als PDF speichern …" im
+  Programm) nach ZIEL. Braucht keine Anzeige.
+
 "--" beendet die Optionen; jedes weitere Argument gilt als Datei.
 
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
-gelesen, die Seite nicht dargestellt oder die XML, die Anlage oder das Bild nicht
-geschrieben werden konnte; 2 bei falschem Aufruf.
+gelesen, die Seite nicht dargestellt oder die XML, die Anlage, das Bild oder die PDF nicht
+geschrieben werden konnte; 2 bei falschem Aufruf; 3 bei --check, wenn alle Dateien gelesen
+wurden und mindestens eine einen Fehler hat.
 )TXT";
 }
 
@@ -385,15 +471,23 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         return extract_attachment(args[1], args[2], args[3], out, err);
     }
     if (first == RENDER_OPTION) return render_command(args, err);
+    if (first == EXPORT_PDF_OPTION) {
+        if (args.size() != 3)
+            return usage_error(err, "--export-pdf erwartet genau ein Ziel und eine Datei.");
+        return export_pdf(args[1], args[2], err);
+    }
+    const bool check = first == CHECK_OPTION;
 
     std::vector<std::string> files;
     bool options_done = false;
-    for (const auto& arg : args) {
+    for (std::size_t i = check ? 1 : 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" ||
                                      arg == EXTRACT_OPTION || arg == RENDER_OPTION ||
-                                     arg == ATTACHMENT_OPTION)) {
+                                     arg == ATTACHMENT_OPTION || arg == CHECK_OPTION ||
+                                     arg == EXPORT_PDF_OPTION)) {
             return usage_error(err, "Die Option " + arg + " gehört an den Anfang des Aufrufs.");
         } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
             return usage_error(err, "Unbekannte Option: " + arg);
@@ -402,7 +496,7 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
     if (files.empty()) return usage_error(err, "Bitte mindestens eine XML- oder PDF-Datei angeben.");
-    return describe_files(files, out, err);
+    return check ? check_files(files, out, err) : describe_files(files, out, err);
 }
 
 }  // namespace kolvaro::inspect

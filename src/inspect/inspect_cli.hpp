@@ -1,5 +1,6 @@
 #pragma once
-// kolvaro-inspect without its main(): argument handling, the JSON lines and --extract-xml.
+// kolvaro-inspect without its main(): argument handling, the JSON lines, --check and
+// --extract-xml.
 
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@ namespace kolvaro::inspect {
 inline constexpr int EXIT_ALL_READ = 0;
 inline constexpr int EXIT_SOME_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_FATAL_FINDINGS = 3;  // --check: every file read, one has an error
 
 // The German --help text.
 std::string usage_text();

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include <memory>
 
 #include "inspect_test_support.hpp"
 
@@ -101,6 +105,52 @@ TEST(Binary, NoArgumentsIsAUsageError) {
     const Outcome p = run_binary({});
     EXPECT_EQ(p.status, 2);
     EXPECT_NE(p.err.find("kolvaro-inspect --help"), std::string::npos);
+}
+
+// The readable invoice as PDF, from a process without a display: the exporter starts its own
+// offscreen GUI application. Poppler reads the pages back.
+TEST(Binary, ExportPdfWritesTheReadableInvoiceWithoutADisplay) {
+    TempDir dir;
+    const fs::path target = dir.path() / "ansicht.pdf";
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    const Outcome p = run_binary({"--export-pdf", target.string(), (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.out, "");
+    std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(target.string()));
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_GE(pdf->pages(), 1);
+    std::unique_ptr<poppler::page> first(pdf->create_page(0));
+    const auto bytes = first->text().to_utf8();
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("Seite 1 von " + std::to_string(pdf->pages())), std::string::npos) << text;
+    EXPECT_NE(text.find("Übersicht"), std::string::npos) << text;
+}
+
+TEST(Binary, ExportPdfRefusesAFileWithoutInvoiceXml) {
+    TempDir dir;
+    const auto pdf = dir.file("ohne.pdf", test::blank_pdf());
+    const fs::path target = dir.path() / "ansicht.pdf";
+    const Outcome p = run_binary({"--export-pdf", target.string(), pdf.string()});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "Die Datei enthält keine Rechnungs-XML:\n" + fs::canonical(pdf).string() + "\n");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(Binary, ExportPdfNeverWritesOverTheOpenedFile) {
+    TempDir dir;
+    const fs::path source = dir.path() / "rechnung.xml";
+    fs::copy_file(EXAMPLES_DIR / "rechnung-cii.xml", source);
+    const std::string before = test::read_bytes(source);
+    const Outcome p = run_binary({"--export-pdf", source.string(), source.string()});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_NE(p.err.find("nicht über die geöffnete Datei"), std::string::npos) << p.err;
+    EXPECT_EQ(test::read_bytes(source), before);
+    EXPECT_EQ(test::invoke({"--export-pdf", source.string()}).status, 2);  // a target and a file
 }
 
 }  // namespace

@@ -104,14 +104,17 @@ struct ExampleCase {
     Json (*summary)();
     Json (*line_items)();
     Json (*payment)();
+    const char* rule_set;
 };
 
-// The examples' account has the check digits 00, so no QR code is offered for them.
+// A SEPA credit transfer in euros to a valid IBAN: the QR code is offered, without a BIC.
 Json example_payment(const char* amount, const char* due, const char* remittance) {
+    const std::string qr = std::string("BCD\n002\n1\nSCT\n\nLindenhof Büromöbel GmbH\nDE51123456780000471100\nEUR") +
+                           amount + "\n\n\n" + remittance;
     return {{"amount_due", amount},         {"currency", "EUR"},
             {"due_date", due},              {"payee", "Lindenhof Büromöbel GmbH"},
-            {"iban", "DE00123456780000471100"}, {"bic", ""},
-            {"remittance", remittance},     {"epc_qr", nullptr}};
+            {"iban", "DE51123456780000471100"}, {"bic", ""},
+            {"remittance", remittance},     {"epc_qr", qr}};
 }
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -149,8 +152,16 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
         {"line_items", c.line_items()},
         {"payment", c.payment()},
     };
+    // The verdict itself is the checks' business (tests/checks); here: it comes last and names
+    // the rule set.
+    Json record = inspection.record;
+    ASSERT_TRUE(record.contains("validation"));
+    EXPECT_EQ(record.back(), record["validation"]);
+    EXPECT_EQ(record["validation"]["rule_set"], c.rule_set);
+    EXPECT_EQ(record["validation"]["checked"], true);
+    record.erase("validation");
     // ordered_json compares key order too.
-    EXPECT_EQ(inspection.record, expected);
+    EXPECT_EQ(record, expected);
 }
 
 // The EN 16931 profile identifier names no brand, so the hybrid example is a plain CII invoice.
@@ -158,16 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleRecord,
     ::testing::Values(
         ExampleCase{"rechnung-cii.xml", "XRechnung (CII)", "rechnung-cii.xml",
-                    "CrossIndustryInvoice", CII_NS, 199, false,
+                    "CrossIndustryInvoice", CII_NS, 197, false,
                     [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines,
-                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04711"); }},
+                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04711"); },
+                    "XRechnung 3.0"},
         ExampleCase{"rechnung-ubl.xml", "XRechnung / UBL-Rechnung", "rechnung-ubl.xml", "Invoice",
                     UBL_NS, 175, false, ubl_summary, ubl_lines,
-                    [] { return example_payment("2556.74", "2025-04-20", "RE-2025-04712"); }},
+                    [] { return example_payment("2556.74", "2025-04-20", "RE-2025-04712"); }, "XRechnung 3.0"},
         ExampleCase{"rechnung-zugferd.pdf", "CII-Rechnung", "factur-x.xml",
-                    "CrossIndustryInvoice", CII_NS, 199, true,
+                    "CrossIndustryInvoice", CII_NS, 197, true,
                     [] { return cii_summary("CII-Rechnung", "RE-2025-04713"); }, cii_lines,
-                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04713"); }}),
+                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04713"); }, "EN 16931"}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& ch : name)
@@ -201,7 +213,11 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\"summary\":{\"format_name\":\"UBL-Rechnung\",\"invoice_number\":\"1\","
                         "\"issue_date\":\"\",\"delivery_note\":\"\",\"delivery_date\":\"\","
                         "\"due_date\":\"\",\"seller\":\"\",\"buyer\":\"\",\"delivery_address\":\"\","
-                        "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[],\"payment\":null}");
+                        "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[],\"payment\":null,"
+                        "\"validation\":{\"rule_set\":\"kein CII- oder UBL-Dokument\",\"checked\":false,"
+                        "\"reason\":\"Das Wurzelelement „Invoice“ gehört weder zu CII noch zu UBL; die "
+                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"fatal\":[],"
+                        "\"warning\":[],\"not_checked\":[],\"findings\":[]}}");
 }
 
 TEST(DescribeDocument, RootWithoutNamespaceHasEmptyNamespaceNotNull) {
@@ -238,6 +254,14 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
         {"summary", nullptr},
         {"line_items", Json::array()},
         {"payment", nullptr},
+        {"validation",
+         {{"rule_set", "keine Rechnungs-XML"},
+          {"checked", false},
+          {"reason", "Die Datei enthält keine Rechnungs-XML, die sich prüfen ließe."},
+          {"fatal", Json::array()},
+          {"warning", Json::array()},
+          {"not_checked", Json::array()},
+          {"findings", Json::array()}}},
     };
     EXPECT_EQ(inspection.record, expected);
 }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QPrinter;
+
 namespace kolvaro::app {
 
 // What "Über Kolvaro" shows: the program's own text, the notices of the libraries and the licence.
@@ -39,6 +41,8 @@ public:
     virtual void show_information(const QString& title, const QString& text) = 0;
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
     virtual void show_about(const QString& title, const AboutContent& about) = 0;
+    // The print dialog for `printer`; true when the user chose to print.
+    virtual bool ask_print(QPrinter& printer) = 0;
 };
 
 }  // namespace kolvaro::app

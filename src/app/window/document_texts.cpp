@@ -48,6 +48,12 @@ std::string proposed_xml_file_name(std::string_view xml_name) {
     return name.empty() ? "rechnungsdaten.xml" : name;
 }
 
+std::string proposed_pdf_file_name(const reader::InvoiceDocument& document) {
+    const auto utf8 = document.source_path.stem().u8string();
+    std::string stem(utf8.begin(), utf8.end());
+    return (stem.empty() ? std::string("Rechnung") : stem) + "-Rechnungsansicht.pdf";
+}
+
 bool opens_on_pdf_tab(const std::filesystem::path& path) {
     const auto utf8 = path.extension().u8string();
     std::string extension(utf8.begin(), utf8.end());

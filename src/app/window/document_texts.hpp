@@ -29,6 +29,10 @@ std::string window_title(const reader::InvoiceDocument& document, std::string_vi
 // counting as separators; "rechnungsdaten.xml" when that is empty.
 std::string proposed_xml_file_name(std::string_view xml_name);
 
+// The name offered when saving the readable invoice as PDF: the opened file's stem with
+// "-Rechnungsansicht.pdf", so that it never names the original of a hybrid PDF.
+std::string proposed_pdf_file_name(const reader::InvoiceDocument& document);
+
 // True for a ".pdf" file in any letter case: such a document opens on the PDF tab.
 bool opens_on_pdf_tab(const std::filesystem::path& path);
 

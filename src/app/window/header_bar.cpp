@@ -41,8 +41,21 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     open_button_ = add_button(QStringLiteral("XML oder PDF öffnen"), QStringLiteral("open_button"));
     save_xml_button_ = add_button(QStringLiteral("XML speichern"), QStringLiteral("save_xml_button"));
     open_original_button_ = add_button(QStringLiteral("Original öffnen"), QStringLiteral("open_original_button"));
+    print_button_ = add_button(QStringLiteral("Drucken"), QStringLiteral("print_button"));
+    save_pdf_button_ = add_button(QStringLiteral("Als PDF speichern"), QStringLiteral("save_pdf_button"));
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
+    print_button_->setEnabled(false);
+    save_pdf_button_->setEnabled(false);
+
+    verdict_button_ = new QPushButton(this);
+    verdict_button_->setObjectName(QStringLiteral("verdict_button"));
+    verdict_button_->setCursor(Qt::PointingHandCursor);
+    verdict_button_->setToolTip(QStringLiteral("Prüfergebnis anzeigen"));
+    verdict_button_->setFocusPolicy(Qt::TabFocus);
+    verdict_button_->hide();
+    layout->addSpacing(10);
+    layout->addWidget(verdict_button_);
 
     drop_hint_label_ = header_label(QStringLiteral("Drag-and-drop: wird eingerichtet …"), ROLE_HEADER_TEXT, this);
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
@@ -66,5 +79,29 @@ void HeaderBar::set_source_text(const QString& text) { source_label_->set_full_t
 QString HeaderBar::drop_hint_text() const { return drop_hint_label_->text(); }
 
 void HeaderBar::set_drop_hint_text(const QString& text) { drop_hint_label_->setText(text); }
+
+void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
+    const char* background = "#6B7280";  // grey: not checked, or still running
+    switch (tone) {
+    case VerdictTone::passed:
+        background = "#2E7D32";
+        break;
+    case VerdictTone::warnings:
+        background = "#9A6700";
+        break;
+    case VerdictTone::failed:
+        background = "#C62828";
+        break;
+    default:
+        break;
+    }
+    verdict_button_->setProperty("tone", static_cast<int>(tone));
+    verdict_button_->setStyleSheet(QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "
+                                                  "border: none; border-radius: 4px; padding: 4px 10px; "
+                                                  "font-weight: 600; }")
+                                       .arg(QLatin1String(background)));
+    verdict_button_->setText(text);
+    verdict_button_->setVisible(!text.isEmpty());
+}
 
 }  // namespace kolvaro::app

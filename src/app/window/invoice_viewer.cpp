@@ -8,10 +8,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeySequence>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSaveFile>
@@ -25,11 +27,14 @@
 #include "app/drop/drop_zone.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
+#include "app/tabs/checks/checks_tab.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/paths/paths_tab.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/positions/positions_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
+#include "app/tabs/readable/readable_tab.hpp"
+#include "app/print/readable_print.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
 #include "app/tabs/tree/tree_view.hpp"
 #include "app/update/update_client.hpp"
@@ -136,6 +141,11 @@ void InvoiceViewer::build_menu() {
     connect(file_menu->addAction(QStringLiteral("Originaldatei öffnen")), &QAction::triggered, this,
             &InvoiceViewer::open_original);
     file_menu->addSeparator();
+    print_action_ = file_menu->addAction(QStringLiteral("Drucken …\tStrg+P"));
+    connect(print_action_, &QAction::triggered, this, &InvoiceViewer::print_invoice);
+    save_pdf_action_ = file_menu->addAction(QStringLiteral("Als PDF speichern …"));
+    connect(save_pdf_action_, &QAction::triggered, this, &InvoiceViewer::save_pdf);
+    file_menu->addSeparator();
     connect(file_menu->addAction(QStringLiteral("Beenden")), &QAction::triggered, this,
             &InvoiceViewer::close_application);
 
@@ -149,6 +159,9 @@ void InvoiceViewer::build_menu() {
     auto* const open_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     open_shortcut->setContext(Qt::ApplicationShortcut);
     connect(open_shortcut, &QShortcut::activated, this, &InvoiceViewer::open_file);
+    auto* const print_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    print_shortcut->setContext(Qt::ApplicationShortcut);
+    connect(print_shortcut, &QShortcut::activated, this, &InvoiceViewer::print_invoice);
     // The search of the content tab, from wherever the focus is in the window.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             &InvoiceViewer::focus_search);
@@ -169,6 +182,9 @@ void InvoiceViewer::build_toolbar() {
     connect(header_bar_->open_button(), &QPushButton::clicked, this, &InvoiceViewer::open_file);
     connect(header_bar_->save_xml_button(), &QPushButton::clicked, this, &InvoiceViewer::save_xml);
     connect(header_bar_->open_original_button(), &QPushButton::clicked, this, &InvoiceViewer::open_original);
+    connect(header_bar_->print_button(), &QPushButton::clicked, this, &InvoiceViewer::print_invoice);
+    connect(header_bar_->save_pdf_button(), &QPushButton::clicked, this, &InvoiceViewer::save_pdf);
+    set_print_enabled(false);
 }
 
 void InvoiceViewer::build_drop_zone() {
@@ -199,12 +215,25 @@ void InvoiceViewer::build_notebook() {
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
+    checks_tab_ = new ChecksTab(*dialogs_, notebook_);
+    connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
+    connect(checks_tab_, &ChecksTab::verdict_changed, this,
+            [this] { header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone()); });
+    connect(checks_tab_, &ChecksTab::reveal_requested, this, [this](reader::Element element) {
+        notebook_->setCurrentWidget(content_tab_);
+        content_tab_->reveal_element(element);
+        content_tab_->tree()->setFocus();
+    });
+    connect(header_bar_->verdict_button(), &QPushButton::clicked, this,
+            [this] { notebook_->setCurrentWidget(checks_tab_); });
     pdf_tab_ = new PdfTab(notebook_);
     connect(pdf_tab_, &PdfTab::status_reported, this, &InvoiceViewer::set_status);
     paths_tab_ = new PathsTab(notebook_);
     connect(paths_tab_->tree(), &InvoiceTreeView::copy_requested, this,
             [this] { copy_selected_tree_row(paths_tab_->tree()); });
     raw_tab_ = new RawXmlTab(notebook_);
+    readable_tab_ = new ReadableTab(notebook_);
+    connect(readable_tab_, &ReadableTab::status_reported, this, &InvoiceViewer::set_status);
     attachments_tab_ = new AttachmentsTab(*dialogs_, notebook_);
     connect(attachments_tab_, &AttachmentsTab::status_reported, this, &InvoiceViewer::set_status);
     connect(attachments_tab_, &AttachmentsTab::preview_requested, this, [this](std::size_t attachment_index) {
@@ -221,6 +250,8 @@ void InvoiceViewer::build_notebook() {
 
     notebook_->addTab(content_tab_, QStringLiteral("Rechnungsinhalt (vollständig)"));
     notebook_->addTab(positions_tab_, QStringLiteral("Positionen"));
+    notebook_->addTab(checks_tab_, QStringLiteral("Prüfung"));
+    notebook_->addTab(readable_tab_, QStringLiteral("Rechnungsansicht"));
     notebook_->addTab(pdf_tab_, QStringLiteral("PDF-Ansicht"));
     notebook_->addTab(paths_tab_, QStringLiteral("Alle XML-Pfade"));
     notebook_->addTab(raw_tab_, QStringLiteral("Original-XML"));
@@ -319,6 +350,8 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
     set_status(to_qstring(opened_status_text(document)));
     notebook_->setCurrentWidget(opens_on_pdf_tab(document.source_path) ? static_cast<QWidget*>(pdf_tab_)
                                                                       : content_tab_);
+    // After every view is filled, so that the checks never hold up the first look.
+    checks_tab_->start_check(document_);
 }
 
 void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
@@ -330,6 +363,7 @@ void InvoiceViewer::populate_document(const std::shared_ptr<const reader::Invoic
         summary_panel_->show_no_xml();
         content_tab_->show_no_xml_rows(document->source_path);
         raw_tab_->show_no_xml();
+        readable_tab_->show_no_xml();
         set_pdf_notice(QStringLiteral(
             "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei."));
         return;
@@ -343,6 +377,8 @@ void InvoiceViewer::populate_document(const std::shared_ptr<const reader::Invoic
     paths_tab_->insert_path_element(document->tree, std::move(shape));
     positions_tab_->populate_positions(*document);
     raw_tab_->populate_raw_xml(document);
+    readable_tab_->populate_readable(document);
+    set_print_enabled(true);
 }
 
 void InvoiceViewer::clear_all() {
@@ -353,9 +389,12 @@ void InvoiceViewer::clear_all() {
     pdf_tab_->clear_pdf_preview();
     set_pdf_notice(QString());
     raw_tab_->clear_raw_xml();
+    readable_tab_->clear_readable();
+    set_print_enabled(false);
     summary_panel_->reset();
     attachments_tab_->disable_buttons();
     content_tab_->reset_search();
+    checks_tab_->clear_checks();
 }
 
 // --- the trees: welcome rows, search, copy ----------------------------------------------------
@@ -447,6 +486,80 @@ void InvoiceViewer::open_original() {
         dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die Originaldatei konnte nicht geöffnet werden:\n") +
                                                 to_qstring(exception_message(std::current_exception())));
     }
+}
+
+void InvoiceViewer::set_print_enabled(bool enabled) {
+    print_action_->setEnabled(enabled);
+    save_pdf_action_->setEnabled(enabled);
+    header_bar_->print_button()->setEnabled(enabled);
+    header_bar_->save_pdf_button()->setEnabled(enabled);
+}
+
+bool InvoiceViewer::confirm_long_output(const readable::ReadableInvoice& invoice) {
+    // About a dozen lines make a page; beyond some two hundred pages the window waits for minutes.
+    constexpr std::size_t LONG_OUTPUT_ROWS = 2500;
+    const std::size_t rows = readable::position_rows(invoice);
+    if (rows < LONG_OUTPUT_ROWS) {
+        return true;
+    }
+    const QLocale german(QLocale::German);
+    return dialogs_->ask_yes_no(
+        MESSAGE_TITLE,
+        QStringLiteral("Die Rechnung hat %1 Positionen, das ergibt etwa %2 Seiten. Das Ausgeben kann einige "
+                       "Minuten dauern; das Programm wartet so lange.\n\nTrotzdem fortfahren?")
+            .arg(german.toString(static_cast<qulonglong>(rows)), german.toString(static_cast<qulonglong>(rows / 12 + 2))));
+}
+
+void InvoiceViewer::print_invoice() {
+    const readable::ReadableInvoice* const invoice = readable_tab_->readable_invoice();
+    if (!invoice) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(to_qstring(readable::document_heading(*invoice)));
+    if (!confirm_long_output(*invoice) || !dialogs_->ask_print(printer)) {
+        return;
+    }
+    try {
+        // The paper is what the user chose; the layout keeps its own margins inside it.
+        printer.setFullPage(true);
+        const int pages = print_readable(*invoice, printer, true);
+        set_status(pages == 1 ? QStringLiteral("Rechnung gedruckt (1 Seite)")
+                              : QStringLiteral("Rechnung gedruckt (%1 Seiten)").arg(pages));
+    } catch (const Error& failure) {
+        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") +
+                                                to_qstring(failure.what()));
+    }
+}
+
+void InvoiceViewer::save_pdf() {
+    const readable::ReadableInvoice* const invoice = readable_tab_->readable_invoice();
+    if (!invoice || !confirm_long_output(*invoice)) {
+        return;
+    }
+    const auto target = dialogs_->ask_save_path(
+        QStringLiteral("Rechnung als PDF speichern"), to_qstring(proposed_pdf_file_name(*document_)),
+        QStringLiteral("pdf"),
+        {{QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")}, {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    if (!target) {
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(*target, document_->source_path, error)) {
+        // The opened file is never changed, not even by saving its readable form over it.
+        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die PDF wird nicht über die geöffnete Datei geschrieben:\n") +
+                                                native_path(document_->source_path));
+        return;
+    }
+    try {
+        write_readable_pdf(*invoice, *target);
+    } catch (const Error& failure) {
+        dialogs_->show_error(MESSAGE_TITLE, to_qstring(failure.what()));
+        return;
+    }
+    set_status(QStringLiteral("PDF gespeichert: ") + path_to_qstring(*target));
 }
 
 void InvoiceViewer::show_about() {

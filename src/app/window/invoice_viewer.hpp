@@ -17,8 +17,10 @@
 #include "app/platform/file_launcher.hpp"
 #include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
+#include "readable/readable_invoice.hpp"
 #include "reader/summary.hpp"
 
+class QAction;
 class QSettings;
 class QTabWidget;
 class QTreeView;
@@ -27,6 +29,7 @@ class QVBoxLayout;
 namespace kolvaro::app {
 
 class AttachmentsTab;
+class ChecksTab;
 class ContentTab;
 class DropFolder;
 class DropZone;
@@ -35,6 +38,7 @@ class PathsTab;
 class PdfTab;
 class PositionsTab;
 class RawXmlTab;
+class ReadableTab;
 class RecentFiles;
 class RecentFilesMenu;
 class StatusLine;
@@ -69,6 +73,10 @@ public:
     void load_path(const std::filesystem::path& path);
     void save_xml();
     void open_original();
+    // The readable invoice on the printer the user chooses in the print dialog, or as a PDF file.
+    // Nothing happens while no invoice XML is open.
+    void print_invoice();
+    void save_pdf();
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
@@ -108,6 +116,10 @@ public:
     AttachmentsTab* attachments_tab() const { return attachments_tab_; }
     RecentFiles& recent_files() const { return *recent_files_; }
     RecentFilesMenu* recent_files_menu() const { return recent_files_menu_; }
+    ChecksTab* checks_tab() const { return checks_tab_; }
+    ReadableTab* readable_tab() const { return readable_tab_; }
+    QAction* print_action() const { return print_action_; }
+    QAction* save_pdf_action() const { return save_pdf_action_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +141,9 @@ private:
                            const std::optional<reader::InvoiceSummary>& summary);
     void clear_all();
     void set_pdf_notice(const QString& text);
+    void set_print_enabled(bool enabled);
+    // For an invoice of thousands of lines, whose pages take minutes: true when the user goes on.
+    bool confirm_long_output(const readable::ReadableInvoice& invoice);
     void set_status(const QString& text);
     void search(bool forward);
     void remember_opened(const std::filesystem::path& path);
@@ -161,6 +176,10 @@ private:
     PathsTab* paths_tab_ = nullptr;
     RawXmlTab* raw_tab_ = nullptr;
     AttachmentsTab* attachments_tab_ = nullptr;
+    ChecksTab* checks_tab_ = nullptr;
+    ReadableTab* readable_tab_ = nullptr;
+    QAction* print_action_ = nullptr;
+    QAction* save_pdf_action_ = nullptr;
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 

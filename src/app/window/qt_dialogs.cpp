@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStringList>
 
@@ -76,6 +78,12 @@ bool QtDialogs::ask_yes_no(const QString& title, const QString& text) {
 void QtDialogs::show_about(const QString& title, const AboutContent& about) {
     AboutDialog dialog(title, about, owner_);
     dialog.exec();
+}
+
+bool QtDialogs::ask_print(QPrinter& printer) {
+    QPrintDialog dialog(&printer, owner_);
+    dialog.setWindowTitle(QStringLiteral("Rechnung drucken"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace kolvaro::app

@@ -23,6 +23,7 @@ public:
     void show_information(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
     void show_about(const QString& title, const AboutContent& about) override;
+    bool ask_print(QPrinter& printer) override;
 
 private:
     QPointer<QWidget> owner_;

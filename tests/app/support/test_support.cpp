@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include "app/window/kolvaro_application.hpp"
@@ -56,6 +57,21 @@ void ScriptedDialogs::show_about(const QString& title, const AboutContent& about
 bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& text) {
     calls.push_back({QStringLiteral("yes_no"), title, text, {}, {}, {}, {}});
     return false;
+}
+
+bool ScriptedDialogs::ask_print(QPrinter& printer) {
+    calls.push_back({QStringLiteral("print"), printer.docName(), {}, {}, {}, {}, {}});
+    if (print_answers.empty()) {
+        return false;
+    }
+    const auto answer = print_answers.front();
+    print_answers.pop_front();
+    if (!answer) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdU16String(answer->u16string()));
+    return true;
 }
 
 std::vector<DialogCall> ScriptedDialogs::of_kind(const QString& kind) const {

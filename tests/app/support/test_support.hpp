@@ -22,7 +22,7 @@
 namespace kolvaro::app::testing {
 
 struct DialogCall {
-    QString kind;  // "open", "save", "error", "warning", "information", "yes_no", "about"
+    QString kind;  // "open", "save", "error", "warning", "information", "yes_no", "about", "print"
     QString title;
     QString text;  // message text; empty for file dialogs
     std::vector<FileFilter> filters;
@@ -38,6 +38,8 @@ public:
     std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
     std::function<void()> before_open;  // may throw, to fail a command from inside
+    // The print dialog: a path prints to that PDF file; nothing (or an empty queue) cancels.
+    std::deque<std::optional<std::filesystem::path>> print_answers;
 
     std::optional<std::filesystem::path> ask_open_path(const QString& title,
                                                        const std::vector<FileFilter>& filters) override;
@@ -49,6 +51,7 @@ public:
     void show_information(const QString& title, const QString& text) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
     void show_about(const QString& title, const AboutContent& about) override;
+    bool ask_print(QPrinter& printer) override;
 
     std::vector<DialogCall> of_kind(const QString& kind) const;
 };

@@ -130,7 +130,7 @@ private slots:
         for (int i = 0; i < viewer.notebook()->count(); ++i) {
             tabs << viewer.notebook()->tabText(i);
         }
-        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
+        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", "Prüfung", "Rechnungsansicht", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
         QCOMPARE(h.current_tab(), PDF_TAB);
 
         const auto menus = viewer.menuBar()->actions();
@@ -138,12 +138,15 @@ private slots:
         QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
         QCOMPARE(menu_entries(menus[0]->menu()),
                  (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
-                              "Originaldatei öffnen", "---", "Beenden"}));
+                              "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---",
+                              "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
         QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über Kolvaro"}));
+        // Printing waits for an invoice XML; everything else is there from the start.
         for (QAction* menu : menus) {
             for (QAction* action : menu->menu()->actions()) {
-                QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+                const bool prints = action == viewer.print_action() || action == viewer.save_pdf_action();
+                QVERIFY2(action->isEnabled() != prints, qPrintable(action->text()));
             }
         }
 
@@ -171,7 +174,7 @@ private slots:
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
         const AboutContent about = h.dialogs->calls[0].about;
         for (const char* library : {"Qt 6", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL", "nlohmann-json",
-                                    "GNU MP (GMP)", "libmpdec", "libqrencode"}) {
+                                    "GNU MP (GMP)", "libqrencode"}) {
             QVERIFY2(about.notices.contains(QString::fromUtf8(library)), library);
         }
         QVERIFY(about.notices.contains("GPL-3.0-or-later"));

@@ -112,6 +112,11 @@ std::optional<QString> ContentTab::find(int step) {
     return QStringLiteral("Treffer %1 von %2").arg(search_index_ + 1).arg(static_cast<qsizetype>(search_hits_.size()));
 }
 
+void ContentTab::reveal_element(reader::Element element) {
+    // Rows of the element tree are numbered like the elements, in pre-order.
+    if (element && element.tree() == model_->tree()) reveal(element.index());
+}
+
 void ContentTab::reveal(std::uint32_t id) {
     const QModelIndex hit = model_->index_of(id);
     for (QModelIndex at = hit.parent(); at.isValid(); at = at.parent()) tree_->expand(at);

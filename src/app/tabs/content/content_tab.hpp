@@ -40,6 +40,9 @@ public:
     // Puts the keyboard focus into the search field with its text selected, ready to be typed over.
     void focus_search();
 
+    // Opens the element's ancestors and makes it the selected row, scrolled into view.
+    void reveal_element(reader::Element element);
+
     const std::vector<std::uint32_t>& search_hits() const { return search_hits_; }
     int search_index() const { return search_index_; }
 

@@ -1,0 +1,146 @@
+#include "app/print/readable_print.hpp"
+
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include "app/print/readable_text_document.hpp"
+#include "app/window/window_style.hpp"
+#include "common/error.hpp"
+#include "common/version.hpp"
+#include "readable/readable_invoice.hpp"
+
+namespace kolvaro::app {
+namespace {
+
+QString qt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr double POINTS_PER_MM = 72.0 / 25.4;
+// Page margins in points: the header and footer sit inside the top and bottom margins.
+constexpr double MARGIN_SIDE = 18 * POINTS_PER_MM;
+constexpr double MARGIN_TOP = 24 * POINTS_PER_MM;
+constexpr double MARGIN_BOTTOM = 20 * POINTS_PER_MM;
+
+// A 72-dpi device for the layout's font metrics, so that the layout does not depend on the
+// screen or the printer's resolution.
+QImage& layout_device() {
+    static QImage image = [] {
+        QImage device(1, 1, QImage::Format_RGB32);
+        const int dots_per_meter = static_cast<int>(72.0 / 0.0254 + 0.5);
+        device.setDotsPerMeterX(dots_per_meter);
+        device.setDotsPerMeterY(dots_per_meter);
+        return device;
+    }();
+    return image;
+}
+
+// In pixels of the painter's point grid: a point size would be converted once more for the
+// device's resolution on top of the painter's scale.
+QFont margin_font(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(8);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+}  // namespace
+
+int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout) {
+    if (!keep_page_layout) {
+        device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Point));
+    }
+    const QSizeF page = device.pageLayout().fullRectPoints().size();
+    const QSizeF body(page.width() - 2 * MARGIN_SIDE, page.height() - MARGIN_TOP - MARGIN_BOTTOM);
+
+    const auto document = make_text_document(invoice, DocumentUse::Print);
+    document->documentLayout()->setPaintDevice(&layout_device());
+    document->setPageSize(body);
+    const int pages = std::max(1, document->pageCount());
+
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        throw Error("Die Seiten konnten nicht ausgegeben werden: Das Ziel lässt sich nicht beschreiben.");
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // From points to the device: the painter's origin is the page's printable area.
+    const double scale = device.logicalDpiX() / 72.0;
+    const QPointF paint_origin = device.pageLayout().paintRectPoints().topLeft();
+    painter.scale(scale, scale);
+    painter.translate(-paint_origin);
+
+    const QString header_left = qt(invoice.seller_name);
+    QString header_right = qt(readable::document_heading(invoice));
+    if (!invoice.issue_date.text.empty()) header_right += QStringLiteral(" vom ") + qt(invoice.issue_date.text);
+    const QFont font = margin_font(document->defaultFont());
+    const QFontMetricsF metrics(font, &layout_device());
+
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0 && !device.newPage()) {
+            throw Error("Die Seiten konnten nicht ausgegeben werden: Eine neue Seite ließ sich nicht anlegen.");
+        }
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(QColor(0x5A, 0x63, 0x6E));
+        const double header_base = MARGIN_TOP - 10;
+        const QRectF header(MARGIN_SIDE, header_base - metrics.height(), body.width(), metrics.height());
+        painter.drawText(header, Qt::AlignLeft | Qt::AlignBottom,
+                         metrics.elidedText(header_left, Qt::ElideRight, body.width() * 0.55));
+        painter.drawText(header, Qt::AlignRight | Qt::AlignBottom, header_right);
+        painter.setPen(QPen(QColor(BLUE), 0.6));
+        painter.drawLine(QPointF(MARGIN_SIDE, header_base + 3), QPointF(MARGIN_SIDE + body.width(), header_base + 3));
+        const double footer_top = page.height() - MARGIN_BOTTOM + 10;
+        painter.setPen(QPen(QColor(0xC8, 0xD3, 0xDE), 0.6));
+        painter.drawLine(QPointF(MARGIN_SIDE, footer_top), QPointF(MARGIN_SIDE + body.width(), footer_top));
+        painter.setPen(QColor(0x5A, 0x63, 0x6E));
+        const QRectF footer(MARGIN_SIDE, footer_top + 3, body.width(), metrics.height());
+        painter.drawText(footer, Qt::AlignHCenter | Qt::AlignTop,
+                         QStringLiteral("Seite %1 von %2").arg(index + 1).arg(pages));
+        painter.restore();
+
+        painter.save();
+        painter.translate(MARGIN_SIDE, MARGIN_TOP - index * body.height());
+        const QRectF visible(0, index * body.height(), body.width(), body.height());
+        painter.setClipRect(visible);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = visible;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    if (!painter.end()) {
+        throw Error("Die Seiten konnten nicht ausgegeben werden.");
+    }
+    return pages;
+}
+
+void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target) {
+    const QString path = QString::fromStdU16String(target.u16string());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setTitle(qt(readable::document_heading(invoice)));
+        writer.setCreator(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
+        print_readable(invoice, writer);
+    }
+    if (!file.commit()) {
+        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());
+    }
+}
+
+}  // namespace kolvaro::app

@@ -1,0 +1,33 @@
+#pragma once
+// The readable invoice as Qt rich text: a QTextDocument built with the cursor, so every value
+// carries its business term as the tooltip of its characters and the text stays selectable.
+// The tab shows it in a QTextBrowser; printing and the PDF export lay out the same document
+// in pages (readable_print.hpp).
+
+#include <memory>
+
+#include <QString>
+
+class QTextDocument;
+
+namespace kolvaro::readable {
+struct ReadableInvoice;
+}
+
+namespace kolvaro::app {
+
+enum class DocumentUse {
+    Screen,  // with a "Kopieren" link beside copyable values (scheme COPY_LINK_SCHEME)
+    Print,   // without links; sizes in points for a 72-dpi layout (readable_print.cpp)
+};
+
+// The link a copyable value carries: COPY_LINK_SCHEME + ":" + the text, percent-encoded.
+inline constexpr const char* COPY_LINK_SCHEME = "kolvaro-copy";
+
+// The document has no parent; the caller owns it.
+std::unique_ptr<QTextDocument> make_text_document(const readable::ReadableInvoice& invoice, DocumentUse use);
+
+// The text to copy for a link of the screen document, or a null string for any other link.
+QString copy_text_of_link(const QString& link);
+
+}  // namespace kolvaro::app

@@ -1,0 +1,235 @@
+#include "app/tabs/checks/checks_tab.hpp"
+
+#include <utility>
+
+#include <QClipboard>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/tabs/checks/findings_model.hpp"
+#include "app/window/dialogs.hpp"
+#include "app/window/qt_text.hpp"
+#include "checks/report_text.hpp"
+#include "common/version.hpp"
+
+namespace kolvaro::app {
+namespace {
+
+const QString RUNNING = QStringLiteral("Prüfung läuft …");
+constexpr int COLUMN_WIDTHS[FindingsModel::ColumnsCount] = {80, 120, 700, 160};
+
+}  // namespace
+
+VerdictTone verdict_tone(const checks::ValidationResult& result) {
+    if (!result.checked) return VerdictTone::not_checked;
+    if (result.fatal_count() > 0) return VerdictTone::failed;
+    if (result.warning_count() > 0) return VerdictTone::warnings;
+    return VerdictTone::passed;
+}
+
+ChecksTab::ChecksTab(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), model_(new FindingsModel(this)), view_(new QTreeView(this)) {
+    setObjectName(QStringLiteral("checks_tab"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(6);
+
+    auto* const bar = new QHBoxLayout();
+    bar->setContentsMargins(0, 0, 0, 0);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("checks_summary"));
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(summary_, 1);
+    save_button_ = new QPushButton(QStringLiteral("Prüfbericht speichern…"), this);
+    save_button_->setObjectName(QStringLiteral("save_report_button"));
+    save_button_->setEnabled(false);
+    bar->addSpacing(12);
+    bar->addWidget(save_button_, 0, Qt::AlignTop);
+    layout->addLayout(bar);
+
+    view_->setObjectName(QStringLiteral("findings_view"));
+    view_->setModel(model_);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setUniformRowHeights(true);
+    view_->setAlternatingRowColors(true);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QHeaderView* const header = view_->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(true);
+    for (int column = 0; column < FindingsModel::ColumnsCount; ++column) {
+        header->resizeSection(column, std::max(COLUMN_WIDTHS[column], header->sectionSizeHint(column)));
+    }
+    layout->addWidget(view_, 1);
+
+    connect(save_button_, &QPushButton::clicked, this, &ChecksTab::save_report);
+    connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { reveal_selected_finding(); });
+    view_->installEventFilter(this);
+    show_summary();
+}
+
+void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> document) {
+    clear_checks();
+    document_ = std::move(document);
+    if (!document_ || !document_->has_xml()) {
+        show_result(checks::check_invoice(reader::Element()));
+        return;
+    }
+    checking_ = true;
+    const std::uint64_t generation = generation_;
+    auto* const watcher = new QFutureWatcher<checks::ValidationResult>(this);
+    connect(watcher, &QFutureWatcher<checks::ValidationResult>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != generation_) {
+            return;  // made for a document that is no longer shown
+        }
+        show_result(watcher->result());
+    });
+    // The worker holds its own share of the document, so its tree outlives a newer load.
+    watcher->setFuture(QtConcurrent::run([document = document_] { return checks::check_invoice(document->root()); }));
+    show_summary();
+    emit verdict_changed();
+}
+
+void ChecksTab::clear_checks() {
+    ++generation_;
+    checking_ = false;
+    document_.reset();
+    result_.reset();
+    model_->clear();
+    save_button_->setEnabled(false);
+    show_summary();
+    emit verdict_changed();
+}
+
+void ChecksTab::show_result(checks::ValidationResult result) {
+    checking_ = false;
+    result_ = std::move(result);
+    model_->set_findings(result_->findings);
+    save_button_->setEnabled(true);
+    show_summary();
+    emit verdict_changed();
+}
+
+QString ChecksTab::verdict_text() const {
+    if (checking_) return RUNNING;
+    if (!result_) return {};
+    return to_qstring(checks::verdict_text(*result_));
+}
+
+VerdictTone ChecksTab::tone() const {
+    if (checking_) return VerdictTone::running;
+    if (!result_) return VerdictTone::none;
+    return verdict_tone(*result_);
+}
+
+void ChecksTab::show_summary() {
+    if (checking_) {
+        summary_->setText(RUNNING);
+        return;
+    }
+    if (!result_) {
+        summary_->setText(QStringLiteral("Keine Rechnung geöffnet."));
+        return;
+    }
+    QString text = verdict_text();
+    if (!result_->checked) {
+        if (!result_->reason.empty()) text += QStringLiteral("\n") + to_qstring(result_->reason);
+    } else {
+        const std::size_t warnings = result_->warning_count();
+        text = QStringLiteral("Regelwerk: %1 · %2 Fehler · %3 %4")
+                   .arg(to_qstring(result_->rule_set))
+                   .arg(static_cast<qsizetype>(result_->fatal_count()))
+                   .arg(static_cast<qsizetype>(warnings))
+                   .arg(warnings == 1 ? QStringLiteral("Warnung") : QStringLiteral("Warnungen"));
+        if (result_->findings.empty()) {
+            text += QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.");
+        } else {
+            text += QStringLiteral("\nDoppelklick oder Eingabetaste zeigt das betroffene Element im Rechnungsinhalt.");
+        }
+        if (!result_->families_not_checked.empty()) {
+            QStringList families;
+            for (const std::string& family : result_->families_not_checked) families << to_qstring(family);
+            text += QStringLiteral("\nNicht geprüft: ") + families.join(QStringLiteral("; "));
+        }
+    }
+    summary_->setText(text);
+}
+
+void ChecksTab::save_report() {
+    if (!result_ || !document_) {
+        return;
+    }
+    const QString source = path_to_qstring(document_->source_path.filename());
+    const QString stem = path_to_qstring(document_->source_path.stem());
+    const auto target = dialogs_.ask_save_path(
+        QStringLiteral("Prüfbericht speichern"), QStringLiteral("Prüfbericht %1.txt").arg(stem), QStringLiteral("txt"),
+        {{QStringLiteral("Textdateien"), QStringLiteral("*.txt")}, {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    if (!target) {
+        return;
+    }
+    const std::string report = checks::report_text(*result_, to_utf8(source));
+    // Written beside the target and renamed over it, as every other save.
+    QSaveFile file(path_to_qstring(*target));
+    file.setDirectWriteFallback(true);
+    const auto size = static_cast<qint64>(report.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(report.data(), size) != size || !file.commit()) {
+        dialogs_.show_error(QString::fromUtf8(APP_NAME),
+                            QStringLiteral("Der Prüfbericht konnte nicht gespeichert werden:\n") + file.errorString());
+        return;
+    }
+    emit status_reported(QStringLiteral("Prüfbericht gespeichert: ") + path_to_qstring(*target));
+}
+
+void ChecksTab::copy_selected_row() {
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid() || !view_->selectionModel()->hasSelection()) {
+        return;
+    }
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    clipboard->setText(model_->row_text(current.row()));
+    emit status_reported(QStringLiteral("Ausgewählte Zeile wurde kopiert"));
+}
+
+void ChecksTab::reveal_selected_finding() {
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    const checks::Finding& finding = model_->findings()[static_cast<std::size_t>(current.row())];
+    if (finding.element) {
+        emit reveal_requested(finding.element);
+    }
+}
+
+bool ChecksTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        auto* const key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copy_selected_row();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            reveal_selected_finding();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kolvaro::app

@@ -1,0 +1,82 @@
+#pragma once
+// The tab "Prüfung": the findings of the EN 16931 (and XRechnung) checks of the shown document,
+// errors first, with the rule set named above them and the report saved on request.
+//
+// The checks run on a worker thread once the views are filled; the tab keeps the document alive
+// until its result is in. A result that arrives after another document was shown, or after the
+// tab was cleared, is dropped. UI thread only, apart from the worker's own copy of the document.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <QWidget>
+
+#include "app/tabs/checks/verdict.hpp"
+#include "checks/checks.hpp"
+#include "reader/invoice_document.hpp"
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace kolvaro::app {
+
+class Dialogs;
+class FindingsModel;
+
+class ChecksTab : public QWidget {
+    Q_OBJECT
+
+public:
+    ChecksTab(Dialogs& dialogs, QWidget* parent);
+
+    // Starts checking `document` on a worker; a document without invoice XML gives its "not
+    // checked" result at once.
+    void start_check(std::shared_ptr<const reader::InvoiceDocument> document);
+    // No document: no findings, nothing running, and any running check's result dropped.
+    void clear_checks();
+
+    bool checking() const { return checking_; }
+    const std::optional<checks::ValidationResult>& result() const { return result_; }
+    // The header's one-line text and tone for the present state.
+    QString verdict_text() const;
+    VerdictTone tone() const;
+
+    // Asks for a file and writes the findings as text. Does nothing while no result is there.
+    void save_report();
+    void copy_selected_row();
+    // The element of the selected finding, to be revealed; nothing when the finding has none.
+    void reveal_selected_finding();
+
+    QTreeView* findings_view() const { return view_; }
+    FindingsModel* model() const { return model_; }
+    QPushButton* save_button() const { return save_button_; }
+    QLabel* summary_label() const { return summary_; }
+
+signals:
+    // The verdict changed: a check started, finished or was cleared.
+    void verdict_changed();
+    void reveal_requested(reader::Element element);
+    void status_reported(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show_result(checks::ValidationResult result);
+    void show_summary();
+
+    Dialogs& dialogs_;
+    FindingsModel* model_ = nullptr;
+    QTreeView* view_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+
+    std::shared_ptr<const reader::InvoiceDocument> document_;
+    std::optional<checks::ValidationResult> result_;
+    std::uint64_t generation_ = 0;  // of the document whose result is awaited
+    bool checking_ = false;
+};
+
+}  // namespace kolvaro::app

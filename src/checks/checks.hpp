@@ -1,0 +1,57 @@
+#pragma once
+// Checking an invoice against the EN 16931 rules (and the XRechnung rules where the invoice
+// names XRechnung), natively over the element tree the reader already holds.
+//
+// Thread safety: check_invoice only reads the tree and keeps no state between calls, so it may run
+// on any thread while other threads read the same tree. Findings hold Element handles into that
+// tree; they stay valid as long as the tree does.
+
+#include <string>
+#include <vector>
+
+#include "reader/xml_tree.hpp"
+
+namespace kolvaro::checks {
+
+enum class Severity { fatal, warning };
+
+// "Fehler" for fatal, "Warnung" for warning.
+std::string severity_text(Severity severity);
+
+struct Finding {
+    std::string rule;                         // official rule id, e.g. "BR-CO-10"
+    Severity severity = Severity::fatal;
+    std::string message;                      // German, with the values involved
+    std::vector<std::string> business_terms;  // e.g. {"BT-106", "BT-131"}; may be empty
+    reader::Element element;                  // the element to reveal; absent when none fits
+    std::string path;                         // its XML path, "/CrossIndustryInvoice[1]/…"
+};
+
+struct ValidationResult {
+    std::string rule_set;  // e.g. "EN 16931", "XRechnung 3.0", "Factur-X MINIMUM"; the reason's
+                           // subject ("ZUGFeRD 1.0") when not checked
+    bool checked = false;
+    std::string reason;    // German, why nothing was checked; empty when checked
+    // Fatal findings first, then warnings; within each in document order of their element, then
+    // by rule id.
+    std::vector<Finding> findings;
+    // German names of the rule families that the chosen rule set includes but that this build
+    // does not check (e.g. "UBL-CR: Hinweise auf nicht vorgesehene Elemente"). Empty when every
+    // rule of the set was checked.
+    std::vector<std::string> families_not_checked;
+
+    std::size_t fatal_count() const;
+    std::size_t warning_count() const;
+    std::vector<std::string> fatal_rules() const;    // sorted, unique
+    std::vector<std::string> warning_rules() const;  // sorted, unique
+};
+
+// Never throws for the content of the tree: a value the rules cannot read becomes a finding.
+// An absent root gives checked = false with a reason.
+ValidationResult check_invoice(reader::Element root);
+
+// The one-line verdict for a header: "EN 16931: keine Fehler", "XRechnung 3.0: 3 Fehler ·
+// 2 Warnungen", "Nicht geprüft: ZUGFeRD 1.0".
+std::string verdict_text(const ValidationResult& result);
+
+}  // namespace kolvaro::checks

@@ -1,0 +1,50 @@
+#include "checks/report_text.hpp"
+
+namespace kolvaro::checks {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (const auto& item : items) {
+        if (!out.empty()) out += separator;
+        out += item;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string report_text(const ValidationResult& result, const std::string& file_label) {
+    std::string text;
+    if (!file_label.empty()) text += "Datei: " + file_label + "\n";
+    if (!result.checked) {
+        text += "Nicht geprüft: " + result.rule_set + "\n";
+        if (!result.reason.empty()) text += result.reason + "\n";
+        return text;
+    }
+    text += "Regelwerk: " + result.rule_set + "\n";
+    text += "Ergebnis: " + verdict_text(result).substr(result.rule_set.size() + 2) + "\n";
+    if (!result.families_not_checked.empty()) {
+        text += "Nicht geprüft: " + joined(result.families_not_checked, ", ") + "\n";
+    }
+    for (const auto& f : result.findings) {
+        text += '\n';
+        text += severity_text(f.severity);
+        text += ' ';
+        text += f.rule;
+        text += ": ";
+        text += f.message;
+        text += '\n';
+        std::string where;
+        if (!f.business_terms.empty()) where += "Geschäftsbegriff: " + joined(f.business_terms, ", ");
+        if (!f.path.empty()) {
+            if (!where.empty()) where += " · ";
+            where += "Element: " + f.path;
+        }
+        if (!where.empty()) text += "  " + where + "\n";
+    }
+    return text;
+}
+
+}  // namespace kolvaro::checks

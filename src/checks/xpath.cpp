@@ -1,0 +1,1746 @@
+#include "checks/xpath.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cmath>
+#include <regex>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace kolvaro::checks::xpath {
+
+namespace {
+
+using reader::XmlTree;
+
+// --- values -----------------------------------------------------------------------------------
+
+struct Atomic {
+    enum Type : std::uint8_t { untyped, string, number, boolean };
+    Type type = string;
+    std::string text;
+    double number_value = 0;
+    bool boolean_value = false;
+
+    static Atomic of_string(std::string s) { return {string, std::move(s), 0, false}; }
+    static Atomic of_untyped(std::string s) { return {untyped, std::move(s), 0, false}; }
+    static Atomic of_number(double d) { return {number, {}, d, false}; }
+    static Atomic of_boolean(bool b) { return {boolean, {}, 0, b}; }
+};
+
+// A sequence: nodes in document order, or atomic values. Mixed sequences do not occur in the
+// rules and are not built.
+struct Value {
+    bool is_nodes = true;
+    std::vector<NodeRef> nodes;
+    std::vector<Atomic> atoms;
+
+    static Value of(Atomic a) {
+        Value v;
+        v.is_nodes = false;
+        v.atoms.push_back(std::move(a));
+        return v;
+    }
+    static Value empty_atoms() {
+        Value v;
+        v.is_nodes = false;
+        return v;
+    }
+    std::size_t size() const { return is_nodes ? nodes.size() : atoms.size(); }
+    bool empty() const { return size() == 0; }
+};
+
+}  // namespace
+
+// --- the syntax tree ----------------------------------------------------------------------------
+
+enum class Axis {
+    child,
+    descendant,
+    descendant_or_self,
+    self,
+    parent,
+    ancestor,
+    ancestor_or_self,
+    preceding,
+    following,
+    preceding_sibling,
+    following_sibling,
+    attribute,
+};
+
+bool reverse_axis(Axis axis) {
+    return axis == Axis::parent || axis == Axis::ancestor || axis == Axis::ancestor_or_self ||
+           axis == Axis::preceding || axis == Axis::preceding_sibling;
+}
+
+struct NodeTest {
+    enum Kind { name, namespace_wildcard, any, node, text } kind = any;
+    std::uint32_t slot = 0;   // for name
+    std::string uri;          // for namespace_wildcard
+};
+
+enum class Function {
+    not_, count, exists, empty, normalize_space, contains, concat, upper_case, lower_case, matches,
+    distinct_values, string_length, substring, substring_before, substring_after, starts_with,
+    ends_with, name, local_name, string, number, boolean, sum, round, true_, false_, position, last,
+    translate,
+};
+
+struct Step {
+    bool descendant_before = false;      // written after "//"
+    Axis axis = Axis::child;
+    NodeTest test;
+    std::shared_ptr<const Expr> filter;  // a filter step such as upper-case(cbc:ID) instead
+    std::vector<std::shared_ptr<const Expr>> predicates;
+    bool positional = false;             // a predicate may depend on position or size
+    bool name_only_predicates = false;   // every predicate depends on the element's name alone
+};
+
+struct Expr {
+    enum Kind {
+        literal_string, literal_number, context_item, path, union_, or_, and_, compare, arith,
+        negate, call, filter,
+    } kind = literal_string;
+    std::string text;      // literal, or the operator
+    double number = 0;
+    std::vector<std::shared_ptr<const Expr>> args;  // operands, arguments, filter primary
+    // path
+    enum Start { relative, root, root_descendant } start = relative;
+    std::vector<Step> steps;
+    // call
+    Function function = Function::not_;
+    std::shared_ptr<const std::regex> regex;  // matches() with a literal pattern
+    // contains(' a b c ', concat(' ', X, ' ')) with a plain list: the list's words
+    std::shared_ptr<const std::unordered_set<std::string>> word_list;
+    // filter
+    std::vector<std::shared_ptr<const Expr>> predicates;
+    bool positional = false;
+    // A path of plain name steps on the child axis (the first from the root's descendants when
+    // the path starts with "//"), each step one or two names, the last maybe an attribute: most
+    // of the rules test only whether such a path exists or how often, which needs no node lists.
+    struct SimpleStep {
+        std::uint32_t slots[2] = {0, 0};
+        std::uint8_t count = 0;
+        bool attribute = false;
+    };
+    bool simple = false;
+    std::vector<SimpleStep> simple_steps;
+};
+
+namespace {
+
+// --- tokens -----------------------------------------------------------------------------------
+
+struct Token {
+    enum Kind { end, name, string, numeric, symbol } kind = end;
+    std::string text;
+    double number = 0;
+};
+
+bool name_start(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool name_char(char c) {
+    return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+std::vector<Token> tokenize(std::string_view s) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            std::string text;
+            std::size_t j = i + 1;
+            for (;;) {
+                if (j >= s.size()) throw std::invalid_argument("unterminated string literal");
+                if (s[j] == c) {
+                    if (j + 1 < s.size() && s[j + 1] == c) {
+                        text += c;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                text += s[j++];
+            }
+            out.push_back({Token::string, std::move(text), 0});
+            i = j + 1;
+            continue;
+        }
+        if ((c >= '0' && c <= '9') || (c == '.' && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9')) {
+            std::size_t j = i;
+            while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
+            Token t{Token::numeric, std::string(s.substr(i, j - i)), 0};
+            t.number = std::stod(t.text);
+            out.push_back(std::move(t));
+            i = j;
+            continue;
+        }
+        if (name_start(c)) {
+            std::size_t j = i;
+            while (j < s.size() && name_char(s[j])) ++j;
+            // prefix:local or prefix:* (but not axis::)
+            if (j + 1 < s.size() && s[j] == ':' && s[j + 1] != ':') {
+                if (s[j + 1] == '*') {
+                    j += 2;
+                } else if (name_start(s[j + 1])) {
+                    j += 1;
+                    while (j < s.size() && name_char(s[j])) ++j;
+                }
+            }
+            out.push_back({Token::name, std::string(s.substr(i, j - i)), 0});
+            i = j;
+            continue;
+        }
+        static const char* const two[] = {"//", "::", "!=", "<=", ">=", ".."};
+        bool matched = false;
+        for (const char* t : two) {
+            if (s.substr(i, 2) == t) {
+                out.push_back({Token::symbol, t, 0});
+                i += 2;
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        if (std::string_view("/()[]@,|=<>+-*.$").find(c) != std::string_view::npos) {
+            out.push_back({Token::symbol, std::string(1, c), 0});
+            ++i;
+            continue;
+        }
+        throw std::invalid_argument(std::string("unexpected character '") + c + "'");
+    }
+    out.push_back({Token::end, {}, 0});
+    return out;
+}
+
+// --- parser -------------------------------------------------------------------------------------
+
+Function function_named(const std::string& name, std::size_t arity) {
+    static const std::pair<const char*, Function> table[] = {
+        {"not", Function::not_}, {"count", Function::count}, {"exists", Function::exists},
+        {"empty", Function::empty}, {"normalize-space", Function::normalize_space},
+        {"contains", Function::contains}, {"concat", Function::concat},
+        {"upper-case", Function::upper_case}, {"lower-case", Function::lower_case},
+        {"matches", Function::matches}, {"distinct-values", Function::distinct_values},
+        {"string-length", Function::string_length}, {"substring", Function::substring},
+        {"substring-before", Function::substring_before},
+        {"substring-after", Function::substring_after}, {"starts-with", Function::starts_with},
+        {"ends-with", Function::ends_with}, {"name", Function::name},
+        {"local-name", Function::local_name}, {"string", Function::string},
+        {"number", Function::number}, {"boolean", Function::boolean}, {"sum", Function::sum},
+        {"round", Function::round}, {"true", Function::true_}, {"false", Function::false_},
+        {"position", Function::position}, {"last", Function::last},
+        {"translate", Function::translate},
+    };
+    for (const auto& [n, f] : table) {
+        if (name == n) {
+            (void)arity;
+            return f;
+        }
+    }
+    throw std::invalid_argument("unsupported function " + name + "()");
+}
+
+bool calls_position(const Expr& e) {
+    if (e.kind == Expr::call && (e.function == Function::position || e.function == Function::last)) return true;
+    for (const auto& a : e.args) {
+        if (a && calls_position(*a)) return true;
+    }
+    return false;
+}
+
+// Whether a predicate may select by position: a number, or a use of position() / last().
+bool uses_position(const Expr& e) {
+    if (e.kind == Expr::literal_number || e.kind == Expr::arith || e.kind == Expr::negate) return true;
+    if (e.kind == Expr::call) {
+        switch (e.function) {
+        case Function::count: case Function::sum: case Function::number: case Function::round:
+        case Function::string_length: return true;
+        default: break;
+        }
+    }
+    return calls_position(e);
+}
+
+// Depends on nothing but the context element's name: literals, name() and local-name() of the
+// context, self:: name tests, and the string functions and connectives over these.
+bool name_only(const Expr& e) {
+    switch (e.kind) {
+    case Expr::literal_string:
+    case Expr::literal_number: return true;
+    case Expr::and_:
+    case Expr::or_:
+    case Expr::compare: return name_only(*e.args[0]) && name_only(*e.args[1]);
+    case Expr::path:
+        return e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+               e.steps[0].axis == Axis::self && e.steps[0].predicates.empty();
+    case Expr::call:
+        switch (e.function) {
+        case Function::name:
+        case Function::local_name: return e.args.empty();
+        case Function::not_:
+        case Function::ends_with:
+        case Function::starts_with:
+        case Function::contains:
+        case Function::concat:
+        case Function::boolean:
+        case Function::true_:
+        case Function::false_:
+            for (const auto& a : e.args) {
+                if (!name_only(*a)) return false;
+            }
+            return true;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, NameTable& names) : tokens_(tokenize(text)), names_(names) {}
+
+    std::shared_ptr<const Expr> parse() {
+        auto e = parse_or();
+        if (peek().kind != Token::end) throw std::invalid_argument("unexpected '" + peek().text + "'");
+        return e;
+    }
+
+private:
+    const Token& peek(std::size_t ahead = 0) const {
+        return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)];
+    }
+    bool is_symbol(std::string_view s, std::size_t ahead = 0) const {
+        return peek(ahead).kind == Token::symbol && peek(ahead).text == s;
+    }
+    bool is_keyword(std::string_view s) const {
+        return peek().kind == Token::name && peek().text == s;
+    }
+    void expect(std::string_view s) {
+        if (!is_symbol(s)) throw std::invalid_argument("expected '" + std::string(s) + "'");
+        ++pos_;
+    }
+
+    static std::shared_ptr<Expr> binary(Expr::Kind kind, std::string op, std::shared_ptr<const Expr> a,
+                                        std::shared_ptr<const Expr> b) {
+        auto e = std::make_shared<Expr>();
+        e->kind = kind;
+        e->text = std::move(op);
+        e->args = {std::move(a), std::move(b)};
+        return e;
+    }
+
+    std::shared_ptr<const Expr> parse_or() {
+        auto left = parse_and();
+        while (is_keyword("or")) {
+            ++pos_;
+            left = binary(Expr::or_, "or", left, parse_and());
+        }
+        return left;
+    }
+    std::shared_ptr<const Expr> parse_and() {
+        auto left = parse_comparison();
+        while (is_keyword("and")) {
+            ++pos_;
+            left = binary(Expr::and_, "and", left, parse_comparison());
+        }
+        return left;
+    }
+    std::shared_ptr<const Expr> parse_comparison() {
+        auto left = parse_additive();
+        static const char* const ops[] = {"=", "!=", "<=", ">=", "<", ">"};
+        for (const char* op : ops) {
+            if (is_symbol(op)) {
+                ++pos_;
+                return binary(Expr::compare, op, left, parse_additive());
+            }
+        }
+        static const std::pair<const char*, const char*> value_ops[] = {
+            {"eq", "="}, {"ne", "!="}, {"le", "<="}, {"ge", ">="}, {"lt", "<"}, {"gt", ">"}};
+        for (const auto& [word, op] : value_ops) {
+            if (is_keyword(word)) {
+                ++pos_;
+                return binary(Expr::compare, op, left, parse_additive());
+            }
+        }
+        return left;
+    }
+    std::shared_ptr<const Expr> parse_additive() {
+        auto left = parse_multiplicative();
+        while (is_symbol("+") || is_symbol("-")) {
+            std::string op = peek().text;
+            ++pos_;
+            left = binary(Expr::arith, op, left, parse_multiplicative());
+        }
+        return left;
+    }
+    std::shared_ptr<const Expr> parse_multiplicative() {
+        auto left = parse_unary();
+        for (;;) {
+            if (is_symbol("*")) {
+                ++pos_;
+                left = binary(Expr::arith, "*", left, parse_unary());
+            } else if (is_keyword("div") || is_keyword("mod") || is_keyword("idiv")) {
+                std::string op = peek().text;
+                ++pos_;
+                left = binary(Expr::arith, op, left, parse_unary());
+            } else {
+                return left;
+            }
+        }
+    }
+    std::shared_ptr<const Expr> parse_unary() {
+        if (is_symbol("-")) {
+            ++pos_;
+            auto e = std::make_shared<Expr>();
+            e->kind = Expr::negate;
+            e->args = {parse_unary()};
+            return e;
+        }
+        return parse_union();
+    }
+    std::shared_ptr<const Expr> parse_union() {
+        auto left = parse_path();
+        while (is_symbol("|") || is_keyword("union")) {
+            ++pos_;
+            left = binary(Expr::union_, "|", left, parse_path());
+        }
+        return left;
+    }
+
+    std::shared_ptr<const Expr> parse_path() {
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::path;
+        bool need_step = true;
+        if (is_symbol("/")) {
+            ++pos_;
+            e->start = Expr::root;
+            need_step = starts_step();
+        } else if (is_symbol("//")) {
+            ++pos_;
+            e->start = Expr::root_descendant;
+        }
+        bool descendant = e->start == Expr::root_descendant;
+        if (need_step) {
+            // A primary expression standing alone is returned as it is.
+            if (e->start == Expr::relative && !starts_axis_step()) {
+                auto primary = parse_filter();
+                if (!is_symbol("/") && !is_symbol("//")) return primary;
+                Step s;
+                s.filter = primary;
+                e->steps.push_back(std::move(s));
+            } else {
+                e->steps.push_back(parse_step(descendant));
+            }
+            while (is_symbol("/") || is_symbol("//")) {
+                descendant = is_symbol("//");
+                ++pos_;
+                e->steps.push_back(parse_step(descendant));
+            }
+        }
+        mark_simple(*e);
+        return e;
+    }
+
+    // Single-step relative child paths of one name: the pieces of "(a|b)".
+    static bool single_name_step(const Expr& p, std::uint32_t& slot) {
+        if (p.kind != Expr::path || p.start != Expr::relative || p.steps.size() != 1) return false;
+        const Step& s = p.steps[0];
+        if (s.filter || s.descendant_before || s.axis != Axis::child || s.test.kind != NodeTest::name ||
+            !s.predicates.empty()) {
+            return false;
+        }
+        slot = s.test.slot;
+        return true;
+    }
+
+    static void mark_simple(Expr& e) {
+        if (e.steps.empty()) return;
+        std::vector<Expr::SimpleStep> steps;
+        for (std::size_t k = 0; k < e.steps.size(); ++k) {
+            const Step& s = e.steps[k];
+            Expr::SimpleStep simple;
+            if (s.descendant_before && !(k == 0 && e.start == Expr::root_descendant)) return;
+            if (!s.predicates.empty()) return;
+            if (s.filter) {
+                const Expr& f = *s.filter;
+                std::uint32_t a = 0, b = 0;
+                if (k != 0 || e.start != Expr::relative || f.kind != Expr::union_ ||
+                    !single_name_step(*f.args[0], a) || !single_name_step(*f.args[1], b)) {
+                    return;
+                }
+                simple.slots[0] = a;
+                simple.slots[1] = b;
+                simple.count = 2;
+            } else {
+                if (s.test.kind != NodeTest::name) return;
+                if (s.axis == Axis::attribute) {
+                    if (k + 1 != e.steps.size()) return;
+                    simple.attribute = true;
+                } else if (s.axis != Axis::child) {
+                    return;
+                }
+                simple.slots[0] = s.test.slot;
+                simple.count = 1;
+            }
+            steps.push_back(simple);
+        }
+        e.simple = true;
+        e.simple_steps = std::move(steps);
+    }
+
+    bool starts_axis_step() const {
+        const Token& t = peek();
+        if (t.kind == Token::symbol) return t.text == "@" || t.text == ".." || t.text == "*";
+        if (t.kind != Token::name) return false;
+        if (is_symbol("::", 1)) return true;
+        if (is_symbol("(", 1)) return t.text == "node" || t.text == "text";
+        return true;
+    }
+    bool starts_step() const {
+        const Token& t = peek();
+        if (t.kind == Token::name || t.kind == Token::string || t.kind == Token::numeric) return true;
+        return t.kind == Token::symbol && (t.text == "@" || t.text == ".." || t.text == "*" ||
+                                           t.text == "." || t.text == "(");
+    }
+
+    Step parse_step(bool descendant_before) {
+        Step s;
+        s.descendant_before = descendant_before;
+        if (!starts_axis_step()) {
+            s.filter = parse_filter();
+            return s;
+        }
+        if (is_symbol("..")) {
+            ++pos_;
+            s.axis = Axis::parent;
+            s.test.kind = NodeTest::node;
+            return s;
+        }
+        if (is_symbol("@")) {
+            ++pos_;
+            s.axis = Axis::attribute;
+        } else if (peek().kind == Token::name && is_symbol("::", 1)) {
+            static const std::pair<const char*, Axis> axes[] = {
+                {"child", Axis::child}, {"descendant", Axis::descendant},
+                {"descendant-or-self", Axis::descendant_or_self}, {"self", Axis::self},
+                {"parent", Axis::parent}, {"ancestor", Axis::ancestor},
+                {"ancestor-or-self", Axis::ancestor_or_self}, {"preceding", Axis::preceding},
+                {"following", Axis::following}, {"preceding-sibling", Axis::preceding_sibling},
+                {"following-sibling", Axis::following_sibling}, {"attribute", Axis::attribute}};
+            bool found = false;
+            for (const auto& [n, a] : axes) {
+                if (peek().text == n) {
+                    s.axis = a;
+                    found = true;
+                }
+            }
+            if (!found) throw std::invalid_argument("unsupported axis " + peek().text);
+            pos_ += 2;
+        }
+        if (is_symbol("*")) {
+            ++pos_;
+            s.test.kind = NodeTest::any;
+        } else if (peek().kind == Token::name) {
+            std::string n = peek().text;
+            ++pos_;
+            if ((n == "node" || n == "text") && is_symbol("(")) {
+                expect("(");
+                expect(")");
+                s.test.kind = n == "node" ? NodeTest::node : NodeTest::text;
+            } else if (n.size() > 2 && n.ends_with(":*")) {
+                s.test.kind = NodeTest::namespace_wildcard;
+                s.test.uri = names_.namespace_of(n.substr(0, n.size() - 2));
+            } else {
+                s.test.kind = NodeTest::name;
+                s.test.slot = names_.slot(names_.resolve(n));
+            }
+        } else {
+            throw std::invalid_argument("expected a node test");
+        }
+        parse_predicates(s.predicates, s.positional);
+        s.name_only_predicates = !s.predicates.empty() && !s.positional;
+        for (const auto& p : s.predicates) s.name_only_predicates = s.name_only_predicates && name_only(*p);
+        return s;
+    }
+
+    void parse_predicates(std::vector<std::shared_ptr<const Expr>>& into, bool& positional) {
+        while (is_symbol("[")) {
+            ++pos_;
+            auto p = parse_or();
+            expect("]");
+            if (uses_position(*p)) positional = true;
+            into.push_back(std::move(p));
+        }
+    }
+
+    std::shared_ptr<const Expr> parse_filter() {
+        auto primary = parse_primary();
+        if (!is_symbol("[")) return primary;
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::filter;
+        e->args = {primary};
+        parse_predicates(e->predicates, e->positional);
+        return e;
+    }
+
+    std::shared_ptr<const Expr> parse_primary() {
+        auto e = std::make_shared<Expr>();
+        const Token& t = peek();
+        if (t.kind == Token::string) {
+            e->kind = Expr::literal_string;
+            e->text = t.text;
+            ++pos_;
+            return e;
+        }
+        if (t.kind == Token::numeric) {
+            e->kind = Expr::literal_number;
+            e->number = t.number;
+            ++pos_;
+            return e;
+        }
+        if (is_symbol(".")) {
+            ++pos_;
+            e->kind = Expr::context_item;
+            return e;
+        }
+        if (is_symbol("(")) {
+            ++pos_;
+            if (is_symbol(")")) throw std::invalid_argument("empty sequence () is not supported");
+            auto inner = parse_or();
+            expect(")");
+            return inner;
+        }
+        if (t.kind == Token::name && is_symbol("(", 1)) {
+            std::string name = t.text;
+            if (name.starts_with("fn:")) name = name.substr(3);
+            pos_ += 2;
+            e->kind = Expr::call;
+            if (!is_symbol(")")) {
+                e->args.push_back(parse_or());
+                while (is_symbol(",")) {
+                    ++pos_;
+                    e->args.push_back(parse_or());
+                }
+            }
+            expect(")");
+            e->function = function_named(name, e->args.size());
+            optimise_call(*e);
+            return e;
+        }
+        throw std::invalid_argument("unexpected '" + t.text + "'");
+    }
+
+    static void optimise_call(Expr& e) {
+        if (e.function == Function::matches && e.args.size() >= 2 &&
+            e.args[1]->kind == Expr::literal_string) {
+            if (e.args[1]->text.find("\\p{") != std::string::npos ||
+                e.args[1]->text.find("\\i") != std::string::npos ||
+                e.args[1]->text.find("\\c") != std::string::npos) {
+                throw std::invalid_argument("unsupported regular expression " + e.args[1]->text);
+            }
+            e.regex = std::make_shared<const std::regex>(e.args[1]->text, std::regex::ECMAScript);
+        }
+        // contains(' A B C ', concat(' ', X, ' ')): the official form of "X is in the list".
+        if (e.function == Function::contains && e.args.size() == 2 &&
+            e.args[0]->kind == Expr::literal_string && e.args[1]->kind == Expr::call &&
+            e.args[1]->function == Function::concat && e.args[1]->args.size() == 3 &&
+            e.args[1]->args[0]->kind == Expr::literal_string && e.args[1]->args[0]->text == " " &&
+            e.args[1]->args[2]->kind == Expr::literal_string && e.args[1]->args[2]->text == " ") {
+            const std::string& list = e.args[0]->text;
+            if (list.size() >= 2 && list.front() == ' ' && list.back() == ' ' &&
+                list.find("  ") == std::string::npos && list.find_first_of("\t\r\n") == std::string::npos) {
+                auto words = std::make_shared<std::unordered_set<std::string>>();
+                std::size_t i = 0;
+                while (i < list.size()) {
+                    std::size_t j = list.find(' ', i);
+                    if (j == std::string::npos) j = list.size();
+                    if (j > i) words->insert(list.substr(i, j - i));
+                    i = j + 1;
+                }
+                e.word_list = std::move(words);
+            }
+        }
+    }
+
+    std::vector<Token> tokens_;
+    std::size_t pos_ = 0;
+    NameTable& names_;
+};
+
+// --- evaluation -----------------------------------------------------------------------------------
+
+struct Focus {
+    NodeRef node;
+    std::size_t position = 1;
+    std::size_t size = 1;
+};
+
+std::uint64_t order_key(NodeRef n) {
+    if (n.is_document()) return 0;
+    return (static_cast<std::uint64_t>(n.index) + 1) << 24 | static_cast<std::uint32_t>(n.attribute + 1);
+}
+
+void sort_unique(std::vector<NodeRef>& nodes) {
+    std::sort(nodes.begin(), nodes.end(), [](NodeRef a, NodeRef b) { return order_key(a) < order_key(b); });
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+}
+
+std::string_view trim_xml(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (b < e && ws(s[b])) ++b;
+    while (e > b && ws(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string normalize(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool space = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = !out.empty();
+        } else {
+            if (space) out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+double parse_double(std::string_view text) {
+    std::string_view s = trim_xml(text);
+    if (s == "INF" || s == "+INF") return HUGE_VAL;
+    if (s == "-INF") return -HUGE_VAL;
+    if (s.empty() || s == "NaN") return std::nan("");
+    if (s.front() == '+') s.remove_prefix(1);
+    for (char c : s) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nan("");
+    }
+    double d = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nan("");
+    return d;
+}
+
+std::string number_to_string(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "INF" : "-INF";
+    if (d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    (void)ec;
+    return std::string(buf, ptr);
+}
+
+// XPath's upper-case / lower-case on UTF-8: ASCII and the Latin-1 letters, which is every letter
+// the rules compare.
+std::string change_case(std::string_view s, bool upper) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c < 0x80) {
+            if (upper && c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
+            if (!upper && c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            unsigned char d = static_cast<unsigned char>(out[i + 1]);
+            if (upper && d >= 0xA0 && d <= 0xBE && d != 0xB7) out[i + 1] = static_cast<char>(d - 0x20);
+            if (!upper && d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::size_t utf8_length(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
+class Evaluator {
+public:
+    explicit Evaluator(const Document& doc) : doc_(doc), tree_(doc.tree()) {}
+
+    Value eval(const Expr& e, const Focus& f) const {
+        switch (e.kind) {
+        case Expr::literal_string: return Value::of(Atomic::of_string(e.text));
+        case Expr::literal_number: return Value::of(Atomic::of_number(e.number));
+        case Expr::context_item: {
+            Value v;
+            v.nodes.push_back(f.node);
+            return v;
+        }
+        case Expr::path: return eval_path(e, f);
+        case Expr::union_: {
+            Value a = eval(*e.args[0], f);
+            Value b = eval(*e.args[1], f);
+            a.nodes.insert(a.nodes.end(), b.nodes.begin(), b.nodes.end());
+            sort_unique(a.nodes);
+            return a;
+        }
+        case Expr::or_:
+            return Value::of(Atomic::of_boolean(holds(*e.args[0], f) || holds(*e.args[1], f)));
+        case Expr::and_:
+            return Value::of(Atomic::of_boolean(holds(*e.args[0], f) && holds(*e.args[1], f)));
+        case Expr::compare:
+            return Value::of(Atomic::of_boolean(compare(eval(*e.args[0], f), eval(*e.args[1], f), e.text)));
+        case Expr::arith: return arith(e, f);
+        case Expr::negate: {
+            Value v = eval(*e.args[0], f);
+            if (v.empty()) return Value::empty_atoms();
+            return Value::of(Atomic::of_number(-to_number(first_atom(v))));
+        }
+        case Expr::call: return call(e, f);
+        case Expr::filter: {
+            Value v = eval(*e.args[0], f);
+            return apply_predicates(std::move(v), e.predicates);
+        }
+        }
+        return Value::empty_atoms();
+    }
+
+    // The effective boolean value, without building values for the common shapes.
+    bool holds(const Expr& e, const Focus& f) const {
+        if (e.simple) return simple_count(e, f.node, 1) > 0;
+        switch (e.kind) {
+        case Expr::or_: return holds(*e.args[0], f) || holds(*e.args[1], f);
+        case Expr::and_: return holds(*e.args[0], f) && holds(*e.args[1], f);
+        case Expr::call:
+            switch (e.function) {
+            case Function::contains:
+                if (e.word_list) {
+                    // contains(' A B ', concat(' ', X, ' ')): X is one of the words, or spans some.
+                    const std::string word = string_of(*e.args[1]->args[1], f);
+                    if (!word.empty() && word.find(' ') == std::string::npos) return e.word_list->count(word) > 0;
+                    return e.args[0]->text.find(" " + word + " ") != std::string::npos;
+                }
+                return string_of(*e.args[0], f).find(string_of(*e.args[1], f)) != std::string::npos;
+            case Function::not_: return !holds(*e.args[0], f);
+            case Function::exists: return holds(*e.args[0], f);
+            case Function::true_: return true;
+            case Function::false_: return false;
+            default: break;
+            }
+            break;
+        case Expr::compare: {
+            if ((e.text == "=" || e.text == "!=") && (e.args[1]->kind == Expr::literal_string || e.args[0]->kind == Expr::literal_string)) {
+                const bool literal_right = e.args[1]->kind == Expr::literal_string;
+                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                const std::string& literal = literal_right ? e.args[1]->text : e.args[0]->text;
+                if (other.kind == Expr::path) {
+                    const Value v = eval(other, f);
+                    if (v.is_nodes) {
+                        for (NodeRef n : v.nodes) {
+                            if (text_equals(n, literal) == (e.text == "=")) return true;
+                        }
+                        return false;
+                    }
+                }
+            }
+            const auto boolean_literal = [](const Expr& x) {
+                return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
+            };
+            if ((e.text == "=" || e.text == "!=") && (boolean_literal(*e.args[0]) || boolean_literal(*e.args[1])) &&
+                !(boolean_literal(*e.args[0]) && boolean_literal(*e.args[1]))) {
+                const bool literal_right = boolean_literal(*e.args[1]);
+                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                const bool wanted = (literal_right ? *e.args[1] : *e.args[0]).function == Function::true_;
+                if (other.kind == Expr::path) {
+                    const Value v = eval(other, f);
+                    if (v.is_nodes) {
+                        for (NodeRef n : v.nodes) {
+                            const int b = to_boolean(Atomic::of_untyped(string_value(n)));
+                            if (b >= 0 && ((b == 1) == wanted) == (e.text == "=")) return true;
+                        }
+                        return false;
+                    }
+                }
+            }
+            double x = 0, y = 0;
+            if (quick_number(*e.args[0], f, x) && quick_number(*e.args[1], f, y)) {
+                const std::string_view op = e.text;
+                if (op == "=") return x == y;
+                if (op == "!=") return x != y;
+                if (op == "<") return x < y;
+                if (op == "<=") return x <= y;
+                if (op == ">") return x > y;
+                return x >= y;
+            }
+            break;
+        }
+        default: break;
+        }
+        return truth(eval(e, f));
+    }
+
+    // The string value of the first item, without building values for the common shapes.
+    std::string string_of(const Expr& e, const Focus& f) const {
+        switch (e.kind) {
+        case Expr::literal_string: return e.text;
+        case Expr::context_item: return string_value(f.node);
+        case Expr::call:
+            switch (e.function) {
+            case Function::normalize_space:
+                return normalize(e.args.empty() ? string_value(f.node) : string_of(*e.args[0], f));
+            case Function::upper_case: return change_case(string_of(*e.args[0], f), true);
+            case Function::lower_case: return change_case(string_of(*e.args[0], f), false);
+            case Function::concat: {
+                std::string out;
+                for (const auto& a : e.args) out += string_of(*a, f);
+                return out;
+            }
+            default: break;
+            }
+            break;
+        case Expr::path:
+            // "@name" of the context element.
+            if (e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+                e.steps[0].axis == Axis::attribute && e.steps[0].test.kind == NodeTest::name &&
+                e.steps[0].predicates.empty()) {
+                if (f.node.is_document() || f.node.is_attribute()) return {};
+                const std::uint32_t id = doc_.name_id(e.steps[0].test.slot);
+                const auto& node = tree_.node(f.node.index);
+                for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
+                    const auto& rec = tree_.attribute_record(a);
+                    if (rec.name == id) return std::string(tree_.chars(rec.value_offset, rec.value_length));
+                }
+                return {};
+            }
+            break;
+        default: break;
+        }
+        return string_arg(eval(e, f));
+    }
+
+    // Numbers that need no value: literals and counts of simple paths.
+    bool quick_number(const Expr& e, const Focus& f, double& out) const {
+        if (e.kind == Expr::literal_number) {
+            out = e.number;
+            return true;
+        }
+        if (e.kind == Expr::call && e.function == Function::count && e.args[0]->simple) {
+            out = static_cast<double>(simple_count(*e.args[0], f.node, SIZE_MAX));
+            return true;
+        }
+        return false;
+    }
+
+    // Nodes of a simple path from `from`, counted up to `limit` (SIZE_MAX: all).
+    std::size_t simple_count(const Expr& e, NodeRef from, std::size_t limit) const {
+        std::uint32_t ids[16][2];
+        if (e.simple_steps.size() > 16) return eval(e, Focus{from, 1, 1}).size();
+        for (std::size_t k = 0; k < e.simple_steps.size(); ++k) {
+            const auto& st = e.simple_steps[k];
+            bool any = false;
+            for (std::uint8_t a = 0; a < st.count; ++a) {
+                ids[k][a] = doc_.name_id(st.slots[a]);
+                any = any || ids[k][a] != XmlTree::NONE;
+            }
+            if (!any) return 0;  // a name the document never uses
+        }
+        std::size_t found = 0;
+        if (e.start == Expr::root_descendant && e.simple_steps[0].attribute) {
+            // "//@name": the attribute anywhere.
+            for (std::uint32_t i = 0; i < tree_.element_count() && found < limit; ++i) {
+                const auto& n = tree_.node(i);
+                for (std::uint32_t a = n.attr_begin; a < n.attr_end && found < limit; ++a) {
+                    if (tree_.attribute_record(a).name == ids[0][0]) ++found;
+                }
+            }
+            return found;
+        }
+        if (e.start == Expr::root_descendant) {
+            for (std::uint8_t a = 0; a < e.simple_steps[0].count && found < limit; ++a) {
+                if (ids[0][a] == XmlTree::NONE) continue;
+                for (std::uint32_t i : doc_.elements_named(ids[0][a])) {
+                    if (e.simple_steps.size() == 1) ++found;
+                    else found += walk(e, ids, 1, i, limit - found);
+                    if (found >= limit) break;
+                }
+            }
+            return found;
+        }
+        if (e.start == Expr::root) from = NodeRef{};
+        if (from.is_attribute()) return 0;
+        if (from.is_document()) {
+            // Only the root element is a child of the document.
+            if (!tree_.element_count()) return 0;
+            const auto root_name = tree_.node(0).name;
+            const auto& st = e.simple_steps[0];
+            if (st.attribute || !(ids[0][0] == root_name || (st.count == 2 && ids[0][1] == root_name))) return 0;
+            return e.simple_steps.size() == 1 ? 1 : walk(e, ids, 1, 0, limit);
+        }
+        return walk(e, ids, 0, from.index, limit);
+    }
+
+    std::size_t walk(const Expr& e, const std::uint32_t (*ids)[2], std::size_t k, std::uint32_t node,
+                     std::size_t limit) const {
+        const auto& st = e.simple_steps[k];
+        const bool last = k + 1 == e.simple_steps.size();
+        std::size_t found = 0;
+        if (st.attribute) {
+            const auto& n = tree_.node(node);
+            for (std::uint32_t a = n.attr_begin; a < n.attr_end && found < limit; ++a) {
+                if (tree_.attribute_record(a).name == ids[k][0]) ++found;
+            }
+            return found;
+        }
+        for (std::uint32_t c = tree_.node(node).first_child; c != XmlTree::NONE && found < limit;
+             c = tree_.node(c).next_sibling) {
+            const auto name = tree_.node(c).name;
+            if (name != ids[k][0] && !(st.count == 2 && name == ids[k][1])) continue;
+            found += last ? 1 : walk(e, ids, k + 1, c, limit - found);
+        }
+        return found;
+    }
+
+    bool truth(const Value& v) const {
+        if (v.is_nodes) return !v.nodes.empty();
+        if (v.atoms.empty()) return false;
+        const Atomic& a = v.atoms.front();
+        switch (a.type) {
+        case Atomic::boolean: return a.boolean_value;
+        case Atomic::number: return a.number_value != 0 && !std::isnan(a.number_value);
+        default: return !a.text.empty();
+        }
+    }
+
+    std::string string_value(NodeRef n) const {
+        if (n.is_document()) return tree_.element_count() ? string_value(NodeRef{0, -1}) : std::string();
+        if (n.is_attribute()) {
+            const auto& node = tree_.node(n.index);
+            const auto& rec = tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute));
+            return std::string(tree_.chars(rec.value_offset, rec.value_length));
+        }
+        // Texts and tails in document order, without recursion: a hostile file may nest
+        // deeper than the stack would allow.
+        const auto& top = tree_.node(n.index);
+        std::string out(tree_.chars(top.text_offset, top.text_length));
+        std::vector<std::uint32_t> open;
+        const auto close_until = [&](std::uint32_t i) {
+            while (!open.empty() && tree_.node(open.back()).subtree_end <= i) {
+                const auto& done = tree_.node(open.back());
+                out += tree_.chars(done.tail_offset, done.tail_length);
+                open.pop_back();
+            }
+        };
+        for (std::uint32_t i = n.index + 1; i < top.subtree_end; ++i) {
+            close_until(i);
+            const auto& node = tree_.node(i);
+            out += tree_.chars(node.text_offset, node.text_length);
+            open.push_back(i);
+        }
+        close_until(top.subtree_end);
+        return out;
+    }
+
+    // String value = text, without a copy where the value is one piece of text.
+    bool text_equals(NodeRef n, std::string_view text) const {
+        if (!n.is_document()) {
+            const auto& node = tree_.node(n.index);
+            if (n.is_attribute()) {
+                const auto& rec = tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute));
+                return tree_.chars(rec.value_offset, rec.value_length) == text;
+            }
+            if (node.first_child == XmlTree::NONE) return tree_.chars(node.text_offset, node.text_length) == text;
+        }
+        return string_value(n) == text;
+    }
+
+    std::vector<NodeRef> nodes_of(const Expr& e, const Focus& f) const {
+        Value v = eval(e, f);
+        return v.is_nodes ? std::move(v.nodes) : std::vector<NodeRef>{};
+    }
+
+    bool step_matches(const Step& s, NodeRef n) const { return test(s.test, n, s.axis == Axis::attribute); }
+
+    bool predicates_hold_at(const Step& s, NodeRef n) const {
+        for (const auto& p : s.predicates) {
+            if (!holds(*p, Focus{n, 1, 1})) return false;
+        }
+        return true;
+    }
+
+    // Positional predicates in a match pattern: n survives the step's predicates among the
+    // nodes the step selects from n's parent.
+    bool survives_step_from_parent(const Step& s, NodeRef n) const {
+        NodeRef parent = parent_of(n);
+        std::vector<NodeRef> candidates;
+        axis_nodes(s, parent, candidates);
+        Value v;
+        v.nodes = std::move(candidates);
+        v = apply_predicates(std::move(v), s.predicates);
+        return std::find(v.nodes.begin(), v.nodes.end(), n) != v.nodes.end();
+    }
+
+    NodeRef parent_of(NodeRef n) const {
+        if (n.is_document()) return n;
+        if (n.is_attribute()) return NodeRef{n.index, -1};
+        std::uint32_t p = tree_.node(n.index).parent;
+        return p == XmlTree::NONE ? NodeRef{} : NodeRef{p, -1};
+    }
+
+private:
+    bool test(const NodeTest& t, NodeRef n, bool attribute_axis) const {
+        if (n.is_document()) return t.kind == NodeTest::node;
+        if (t.kind == NodeTest::node) return true;
+        if (t.kind == NodeTest::text) return false;  // text nodes are not addressed
+        if (n.is_attribute() != attribute_axis) return false;
+        std::uint32_t name = name_of(n);
+        switch (t.kind) {
+        case NodeTest::any: return true;
+        case NodeTest::name: return name == doc_.name_id(t.slot);
+        case NodeTest::namespace_wildcard: return reader::namespace_uri(tree_.name(name)) == t.uri;
+        default: return false;
+        }
+    }
+
+    std::uint32_t name_of(NodeRef n) const {
+        const auto& node = tree_.node(n.index);
+        if (n.is_attribute()) return tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute)).name;
+        return node.name;
+    }
+
+    bool predicate_true(const Expr& p, const Focus& f) const {
+        Value v = eval(p, f);
+        if (!v.is_nodes && v.atoms.size() == 1 && v.atoms[0].type == Atomic::number) {
+            return v.atoms[0].number_value == static_cast<double>(f.position);
+        }
+        return truth(v);
+    }
+
+    Value apply_predicates(Value v, const std::vector<std::shared_ptr<const Expr>>& predicates) const {
+        for (const auto& p : predicates) {
+            if (v.is_nodes) {
+                std::vector<NodeRef> kept;
+                for (std::size_t i = 0; i < v.nodes.size(); ++i) {
+                    if (predicate_true(*p, Focus{v.nodes[i], i + 1, v.nodes.size()})) kept.push_back(v.nodes[i]);
+                }
+                v.nodes = std::move(kept);
+            } else {
+                std::vector<Atomic> kept;
+                for (std::size_t i = 0; i < v.atoms.size(); ++i) {
+                    // Predicates over atomic values only appear positionally in the rules.
+                    Value pv = eval(*p, Focus{NodeRef{}, i + 1, v.atoms.size()});
+                    bool keep = (!pv.is_nodes && pv.atoms.size() == 1 && pv.atoms[0].type == Atomic::number)
+                                    ? pv.atoms[0].number_value == static_cast<double>(i + 1)
+                                    : truth(pv);
+                    if (keep) kept.push_back(v.atoms[i]);
+                }
+                v.atoms = std::move(kept);
+            }
+        }
+        return v;
+    }
+
+    // The nodes along one axis from n that pass the node test, in axis order.
+    void axis_nodes(const Step& s, NodeRef n, std::vector<NodeRef>& out) const {
+        const NodeTest& t = s.test;
+        bool attr = s.axis == Axis::attribute;
+        auto push = [&](NodeRef m) {
+            if (test(t, m, attr)) out.push_back(m);
+        };
+        switch (s.axis) {
+        case Axis::attribute: {
+            if (n.is_document() || n.is_attribute()) return;
+            const auto& node = tree_.node(n.index);
+            for (std::uint32_t i = 0; i < node.attr_end - node.attr_begin; ++i) push(NodeRef{n.index, static_cast<std::int32_t>(i)});
+            return;
+        }
+        case Axis::child: {
+            if (n.is_attribute()) return;
+            if (n.is_document()) {
+                if (tree_.element_count()) push(NodeRef{0, -1});
+                return;
+            }
+            for (std::uint32_t c = tree_.node(n.index).first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
+                push(NodeRef{c, -1});
+            }
+            return;
+        }
+        case Axis::self: push(n); return;
+        case Axis::parent: {
+            if (n.is_document()) return;
+            push(parent_of(n));
+            return;
+        }
+        case Axis::ancestor:
+        case Axis::ancestor_or_self: {
+            if (s.axis == Axis::ancestor_or_self) push(n);
+            if (n.is_document()) return;
+            NodeRef cur = n;
+            for (;;) {
+                if (cur.is_attribute()) {
+                    cur = NodeRef{cur.index, -1};
+                } else {
+                    std::uint32_t p = tree_.node(cur.index).parent;
+                    if (p == XmlTree::NONE) {
+                        push(NodeRef{});
+                        return;
+                    }
+                    cur = NodeRef{p, -1};
+                }
+                push(cur);
+            }
+        }
+        case Axis::descendant:
+        case Axis::descendant_or_self: {
+            if (n.is_attribute()) {
+                if (s.axis == Axis::descendant_or_self) push(n);
+                return;
+            }
+            if (s.axis == Axis::descendant_or_self) push(n);
+            std::uint32_t begin = n.is_document() ? 0 : n.index + 1;
+            std::uint32_t end = n.is_document() ? static_cast<std::uint32_t>(tree_.element_count())
+                                                : tree_.node(n.index).subtree_end;
+            if (t.kind == NodeTest::name) {
+                std::uint32_t id = doc_.name_id(t.slot);
+                if (id == XmlTree::NONE) return;
+                const auto& list = doc_.elements_named(id);
+                auto it = std::lower_bound(list.begin(), list.end(), begin);
+                for (; it != list.end() && *it < end; ++it) out.push_back(NodeRef{*it, -1});
+                return;
+            }
+            for (std::uint32_t i = begin; i < end; ++i) push(NodeRef{i, -1});
+            return;
+        }
+        case Axis::preceding:
+        case Axis::following: {
+            if (n.is_document()) return;
+            std::uint32_t self = n.index;
+            if (s.axis == Axis::preceding) {
+                // Reverse document order, ancestors excluded.
+                std::uint32_t i = self;
+                while (i-- > 0) {
+                    if (tree_.node(i).subtree_end > self) continue;  // an ancestor
+                    push(NodeRef{i, -1});
+                }
+            } else {
+                std::uint32_t from = n.is_attribute() ? self + 1 : tree_.node(self).subtree_end;
+                if (n.is_attribute()) from = self + 1;
+                for (std::uint32_t i = from; i < tree_.element_count(); ++i) push(NodeRef{i, -1});
+            }
+            return;
+        }
+        case Axis::preceding_sibling:
+        case Axis::following_sibling: {
+            if (n.is_document() || n.is_attribute()) return;
+            std::uint32_t p = tree_.node(n.index).parent;
+            if (p == XmlTree::NONE) return;
+            std::vector<NodeRef> before;
+            bool after = false;
+            for (std::uint32_t c = tree_.node(p).first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
+                if (c == n.index) {
+                    after = true;
+                    continue;
+                }
+                if (s.axis == Axis::following_sibling && after) push(NodeRef{c, -1});
+                if (s.axis == Axis::preceding_sibling && !after) before.push_back(NodeRef{c, -1});
+            }
+            for (auto it = before.rbegin(); it != before.rend(); ++it) push(*it);
+            return;
+        }
+        }
+    }
+
+    Value eval_path(const Expr& e, const Focus& f) const {
+        std::vector<NodeRef> current;
+        std::size_t first = 0;
+        if (e.start == Expr::relative) {
+            current.push_back(f.node);
+        } else {
+            current.push_back(NodeRef{});
+        }
+        Value result;
+        bool flat = true;  // no node of `current` lies below another
+        bool atomic_result = false;
+        std::vector<Atomic> atoms;
+        for (std::size_t k = first; k < e.steps.size(); ++k) {
+            const Step& s = e.steps[k];
+            std::vector<NodeRef> next;
+            std::vector<NodeRef> contexts;
+            if (s.descendant_before && !(s.filter == nullptr && s.axis == Axis::child && !s.positional)) {
+                for (NodeRef c : current) {
+                    Step dos;
+                    dos.axis = Axis::descendant_or_self;
+                    dos.test.kind = NodeTest::node;
+                    axis_nodes(dos, c, contexts);
+                }
+                sort_unique(contexts);
+            } else {
+                contexts = std::move(current);
+            }
+            if (s.filter) {
+                bool any_atoms = false;
+                for (std::size_t i = 0; i < contexts.size(); ++i) {
+                    Value v = eval(*s.filter, Focus{contexts[i], i + 1, contexts.size()});
+                    if (v.is_nodes) {
+                        next.insert(next.end(), v.nodes.begin(), v.nodes.end());
+                    } else {
+                        any_atoms = true;
+                        for (auto& a : v.atoms) atoms.push_back(std::move(a));
+                    }
+                }
+                if (any_atoms) {
+                    atomic_result = true;
+                    break;
+                }
+                sort_unique(next);
+                flat = false;
+                current = std::move(next);
+                if (current.empty()) break;
+                continue;
+            }
+            Step axis_step = s;
+            if (s.descendant_before && s.axis == Axis::child && !s.positional) axis_step.axis = Axis::descendant;
+            for (NodeRef c : contexts) {
+                std::vector<NodeRef> selected;
+                axis_nodes(axis_step, c, selected);
+                if (!s.predicates.empty() && !s.positional) {
+                    std::erase_if(selected, [&](NodeRef m) { return !predicates_hold_at(s, m); });
+                } else if (!s.predicates.empty()) {
+                    Value v;
+                    v.nodes = std::move(selected);
+                    v = apply_predicates(std::move(v), s.predicates);
+                    selected = std::move(v.nodes);
+                }
+                next.insert(next.end(), selected.begin(), selected.end());
+            }
+            // Children and attributes of distinct nodes none of which is below another come out
+            // in document order already; everything else is sorted.
+            const bool keeps_order = (s.axis == Axis::child || s.axis == Axis::attribute || s.axis == Axis::self) &&
+                                     !s.descendant_before;
+            if (!(keeps_order && flat) && (contexts.size() > 1 || reverse_axis(s.axis))) sort_unique(next);
+            flat = flat && keeps_order;
+            current = std::move(next);
+            if (current.empty()) break;
+        }
+        if (atomic_result) {
+            result.is_nodes = false;
+            result.atoms = std::move(atoms);
+            return result;
+        }
+        result.nodes = std::move(current);
+        return result;
+    }
+
+    Atomic atomize_one(NodeRef n) const { return Atomic::of_untyped(string_value(n)); }
+
+    std::vector<Atomic> atomize(const Value& v) const {
+        if (!v.is_nodes) return v.atoms;
+        std::vector<Atomic> out;
+        out.reserve(v.nodes.size());
+        for (NodeRef n : v.nodes) out.push_back(atomize_one(n));
+        return out;
+    }
+
+    Atomic first_atom(const Value& v) const {
+        if (v.is_nodes) return v.nodes.empty() ? Atomic::of_string({}) : atomize_one(v.nodes.front());
+        return v.atoms.empty() ? Atomic::of_string({}) : v.atoms.front();
+    }
+
+    std::string to_string(const Atomic& a) const {
+        switch (a.type) {
+        case Atomic::number: return number_to_string(a.number_value);
+        case Atomic::boolean: return a.boolean_value ? "true" : "false";
+        default: return a.text;
+        }
+    }
+    std::string string_arg(const Value& v) const { return v.empty() ? std::string() : to_string(first_atom(v)); }
+
+    static double to_number(const Atomic& a) {
+        switch (a.type) {
+        case Atomic::number: return a.number_value;
+        case Atomic::boolean: return a.boolean_value ? 1 : 0;
+        default: return parse_double(a.text);
+        }
+    }
+
+    // xs:boolean from an untyped value; nullopt when it is none.
+    static int to_boolean(const Atomic& a) {
+        if (a.type == Atomic::boolean) return a.boolean_value;
+        if (a.type == Atomic::number) return a.number_value != 0 && !std::isnan(a.number_value);
+        std::string_view s = trim_xml(a.text);
+        if (s == "true" || s == "1") return 1;
+        if (s == "false" || s == "0") return 0;
+        return -1;
+    }
+
+    static bool compare_atoms(const Atomic& a, const Atomic& b, std::string_view op) {
+        auto decide = [&](auto x, auto y) {
+            if (op == "=") return x == y;
+            if (op == "!=") return x != y;
+            if (op == "<") return x < y;
+            if (op == "<=") return x <= y;
+            if (op == ">") return x > y;
+            return x >= y;
+        };
+        if (a.type == Atomic::boolean || b.type == Atomic::boolean) {
+            int x = to_boolean(a), y = to_boolean(b);
+            if (x < 0 || y < 0) return false;
+            return decide(x, y);
+        }
+        if (a.type == Atomic::number || b.type == Atomic::number) {
+            return decide(to_number(a), to_number(b));
+        }
+        return decide(std::string_view(a.text), std::string_view(b.text));
+    }
+
+    bool compare(const Value& a, const Value& b, std::string_view op) const {
+        std::vector<Atomic> xs = atomize(a), ys = atomize(b);
+        for (const auto& x : xs) {
+            for (const auto& y : ys) {
+                if (compare_atoms(x, y, op)) return true;
+            }
+        }
+        return false;
+    }
+
+    Value arith(const Expr& e, const Focus& f) const {
+        Value a = eval(*e.args[0], f), b = eval(*e.args[1], f);
+        if (a.empty() || b.empty()) return Value::empty_atoms();
+        double x = to_number(first_atom(a)), y = to_number(first_atom(b));
+        double r = 0;
+        if (e.text == "+") r = x + y;
+        else if (e.text == "-") r = x - y;
+        else if (e.text == "*") r = x * y;
+        else if (e.text == "div") r = x / y;
+        else if (e.text == "idiv") r = std::trunc(x / y);
+        else r = std::fmod(x, y);
+        return Value::of(Atomic::of_number(r));
+    }
+
+    Value call(const Expr& e, const Focus& f) const {
+        auto arg = [&](std::size_t i) { return eval(*e.args[i], f); };
+        auto str = [&](std::size_t i) { return string_arg(arg(i)); };
+        auto context_or_arg = [&]() -> Value {
+            if (!e.args.empty()) return arg(0);
+            Value v;
+            v.nodes.push_back(f.node);
+            return v;
+        };
+        auto boolean = [](bool b) { return Value::of(Atomic::of_boolean(b)); };
+        auto number = [](double d) { return Value::of(Atomic::of_number(d)); };
+        auto text = [](std::string s) { return Value::of(Atomic::of_string(std::move(s))); };
+        switch (e.function) {
+        case Function::not_:
+            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
+            return boolean(!truth(arg(0)));
+        case Function::count:
+            if (e.args[0]->simple) return number(static_cast<double>(simple_count(*e.args[0], f.node, SIZE_MAX)));
+            return number(static_cast<double>(arg(0).size()));
+        case Function::exists:
+            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) > 0);
+            return boolean(!arg(0).empty());
+        case Function::empty:
+            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
+            return boolean(arg(0).empty());
+        case Function::true_: return boolean(true);
+        case Function::false_: return boolean(false);
+        case Function::boolean: return boolean(truth(arg(0)));
+        case Function::position: return number(static_cast<double>(f.position));
+        case Function::last: return number(static_cast<double>(f.size));
+        case Function::normalize_space: return text(normalize(string_arg(context_or_arg())));
+        case Function::string: return text(string_arg(context_or_arg()));
+        case Function::string_length: return number(static_cast<double>(utf8_length(string_arg(context_or_arg()))));
+        case Function::upper_case: return text(change_case(str(0), true));
+        case Function::lower_case: return text(change_case(str(0), false));
+        case Function::concat: {
+            std::string out;
+            for (std::size_t i = 0; i < e.args.size(); ++i) out += str(i);
+            return text(std::move(out));
+        }
+        case Function::contains: {
+            if (e.word_list) return boolean(holds(e, f));
+            return boolean(str(0).find(str(1)) != std::string::npos);
+        }
+        case Function::starts_with: return boolean(str(0).starts_with(str(1)));
+        case Function::ends_with: return boolean(str(0).ends_with(str(1)));
+        case Function::substring_before: {
+            std::string s = str(0), t = str(1);
+            auto p = s.find(t);
+            return text(p == std::string::npos ? std::string() : s.substr(0, p));
+        }
+        case Function::substring_after: {
+            std::string s = str(0), t = str(1);
+            auto p = s.find(t);
+            return text(p == std::string::npos ? std::string() : s.substr(p + t.size()));
+        }
+        case Function::substring: {
+            // On code points, with XPath's rounding of the start and length.
+            std::string s = str(0);
+            double start = std::floor(to_number(first_atom(arg(1))) + 0.5);
+            double length = e.args.size() > 2 ? std::floor(to_number(first_atom(arg(2))) + 0.5) : HUGE_VAL;
+            std::string out;
+            double pos = 1;
+            for (std::size_t i = 0; i < s.size();) {
+                std::size_t len = 1;
+                while (i + len < s.size() && (static_cast<unsigned char>(s[i + len]) & 0xC0) == 0x80) ++len;
+                if (pos >= start && pos < start + length) out.append(s, i, len);
+                i += len;
+                pos += 1;
+            }
+            return text(std::move(out));
+        }
+        case Function::translate: {
+            std::string s = str(0), from = str(1), to = str(2);
+            std::string out;
+            for (char c : s) {
+                auto p = from.find(c);
+                if (p == std::string::npos) out += c;
+                else if (p < to.size()) out += to[p];
+            }
+            return text(std::move(out));
+        }
+        case Function::matches: {
+            std::string s = str(0);
+            if (e.regex) return boolean(std::regex_search(s, *e.regex));
+            try {
+                return boolean(std::regex_search(s, std::regex(str(1), std::regex::ECMAScript)));
+            } catch (const std::regex_error&) {
+                return boolean(false);
+            }
+        }
+        case Function::distinct_values: {
+            std::vector<Atomic> all = atomize(arg(0));
+            Value v = Value::empty_atoms();
+            std::unordered_set<std::string> seen;
+            for (auto& a : all) {
+                if (seen.insert(to_string(a)).second) v.atoms.push_back(std::move(a));
+            }
+            return v;
+        }
+        case Function::name:
+        case Function::local_name: {
+            Value v = context_or_arg();
+            if (!v.is_nodes || v.nodes.empty() || v.nodes.front().is_document()) return text({});
+            return text(std::string(tree_.local_of(name_of(v.nodes.front()))));
+        }
+        case Function::number: {
+            Value v = context_or_arg();
+            return number(v.empty() ? std::nan("") : to_number(first_atom(v)));
+        }
+        case Function::sum: {
+            double total = 0;
+            for (const auto& a : atomize(arg(0))) total += to_number(a);
+            return number(total);
+        }
+        case Function::round: {
+            Value v = arg(0);
+            if (v.empty()) return Value::empty_atoms();
+            return number(std::floor(to_number(first_atom(v)) + 0.5));
+        }
+        }
+        return Value::empty_atoms();
+    }
+
+    const Document& doc_;
+    const XmlTree& tree_;
+};
+
+bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n, bool head_decided = false) {
+    const Step& s = path.steps[k];
+    if (s.filter) return false;
+    if (!ev.step_matches(s, n)) return false;
+    if (head_decided && s.name_only_predicates) {
+        // The caller has decided these for the element's name already.
+    } else if (s.positional) {
+        if (!ev.survives_step_from_parent(s, n)) return false;
+    } else if (!ev.predicates_hold_at(s, n)) {
+        return false;
+    }
+    NodeRef parent = ev.parent_of(n);
+    if (k == 0) {
+        if (path.start == Expr::relative) return true;
+        if (path.start == Expr::root) return parent.is_document() && !n.is_document();
+        return !n.is_document();
+    }
+    if (n.is_document()) return false;
+    if (!s.descendant_before) return match_steps(ev, path, k - 1, parent);
+    for (NodeRef a = parent;; a = ev.parent_of(a)) {
+        if (match_steps(ev, path, k - 1, a)) return true;
+        if (a.is_document()) return false;
+    }
+}
+
+bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided) {
+    if (pattern.kind == Expr::union_) {
+        return match(ev, *pattern.args[0], n, false) || match(ev, *pattern.args[1], n, false);
+    }
+    if (pattern.kind != Expr::path || pattern.steps.empty()) return false;
+    const Step& last = pattern.steps.back();
+    const bool wildcard = !last.filter && (last.test.kind == NodeTest::any || last.test.kind == NodeTest::namespace_wildcard);
+    return match_steps(ev, pattern, pattern.steps.size() - 1, n, head_decided && wildcard);
+}
+
+void name_conditions(const Expr& p, std::vector<std::shared_ptr<const Expr>>& out, const std::shared_ptr<const Expr>& self) {
+    if (p.kind == Expr::and_) {
+        name_conditions(*p.args[0], out, p.args[0]);
+        name_conditions(*p.args[1], out, p.args[1]);
+        return;
+    }
+    if (name_only(p)) out.push_back(self);
+}
+
+void collect_head(const Expr& pattern, PatternHead& head) {
+    if (pattern.kind == Expr::union_) {
+        collect_head(*pattern.args[0], head);
+        collect_head(*pattern.args[1], head);
+        return;
+    }
+    if (pattern.kind != Expr::path || pattern.steps.empty()) return;
+    const Step& last = pattern.steps.back();
+    if (!last.filter && last.test.kind == NodeTest::name) {
+        head.slots.push_back(last.test.slot);
+        return;
+    }
+    PatternHead::Wildcard w;
+    if (!last.filter && last.test.kind == NodeTest::namespace_wildcard) {
+        w.any_namespace = false;
+        w.uri = last.test.uri;
+    }
+    if (!last.filter && !last.positional) {
+        for (const auto& p : last.predicates) name_conditions(*p, w.name_conditions, p);
+    }
+    head.wildcards.push_back(std::move(w));
+}
+}  // namespace
+
+// --- public -----------------------------------------------------------------------------------
+
+std::string NameTable::namespace_of(std::string_view prefix) const {
+    auto it = prefixes_.find(std::string(prefix));
+    if (it == prefixes_.end()) throw std::invalid_argument("undeclared namespace prefix " + std::string(prefix));
+    return it->second;
+}
+
+std::string NameTable::resolve(std::string_view qname) const {
+    auto colon = qname.find(':');
+    if (colon == std::string_view::npos) return std::string(qname);
+    std::string braced(1, '{');
+    braced.append(namespace_of(qname.substr(0, colon)));
+    braced.push_back('}');
+    braced.append(qname.substr(colon + 1));
+    return braced;
+}
+
+std::uint32_t NameTable::slot(const std::string& braced) {
+    auto [it, inserted] = slot_of_.emplace(braced, static_cast<std::uint32_t>(slots_.size()));
+    if (inserted) slots_.push_back(braced);
+    return it->second;
+}
+
+std::shared_ptr<const Expr> compile(std::string_view text, NameTable& names) {
+    return Parser(text, names).parse();
+}
+
+Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(&tree) {
+    const std::size_t count = tree.element_count();
+    std::uint32_t max_name = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& node = tree.node(static_cast<std::uint32_t>(i));
+        max_name = std::max(max_name, node.name + 1);
+        for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
+            max_name = std::max(max_name, tree.attribute_record(a).name + 1);
+        }
+    }
+    name_count_ = max_name;
+    by_name_.resize(max_name);
+    for (std::size_t i = 0; i < count; ++i) by_name_[tree.node(static_cast<std::uint32_t>(i)).name].push_back(static_cast<std::uint32_t>(i));
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    for (std::uint32_t id = 0; id < max_name; ++id) ids.emplace(tree.name(id), id);
+    slot_ids_.reserve(names.slots().size());
+    for (const auto& braced : names.slots()) {
+        auto it = ids.find(braced);
+        slot_ids_.push_back(it == ids.end() ? reader::XmlTree::NONE : it->second);
+    }
+}
+
+const std::vector<std::uint32_t>& Document::elements_named(std::uint32_t name_id) const {
+    static const std::vector<std::uint32_t> none;
+    return name_id < by_name_.size() ? by_name_[name_id] : none;
+}
+
+bool evaluate_boolean(const Expr& expr, const Document& document, NodeRef context) {
+    Evaluator ev(document);
+    return ev.holds(expr, Focus{context, 1, 1});
+}
+
+std::string evaluate_string(const Expr& expr, const Document& document, NodeRef context) {
+    Evaluator ev(document);
+    Value v = ev.eval(expr, Focus{context, 1, 1});
+    if (v.is_nodes) return v.nodes.empty() ? std::string() : ev.string_value(v.nodes.front());
+    if (v.atoms.empty()) return {};
+    const Atomic& a = v.atoms.front();
+    if (a.type == Atomic::number) return number_to_string(a.number_value);
+    if (a.type == Atomic::boolean) return a.boolean_value ? "true" : "false";
+    return a.text;
+}
+
+std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, NodeRef context) {
+    Evaluator ev(document);
+    return ev.nodes_of(expr, Focus{context, 1, 1});
+}
+
+bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided) {
+    Evaluator ev(document);
+    return match(ev, pattern, node, head_decided);
+}
+
+bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& document, std::uint32_t name_id) {
+    const auto& elements = document.elements_named(name_id);
+    if (elements.empty()) return false;
+    const auto& tree = document.tree();
+    if (!wildcard.any_namespace && reader::namespace_uri(tree.name(name_id)) != wildcard.uri) return false;
+    Evaluator ev(document);
+    const NodeRef representative{elements.front(), -1};
+    for (const auto& c : wildcard.name_conditions) {
+        if (!ev.holds(*c, Focus{representative, 1, 1})) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool simple_path_absent(const Expr& e, const Document& document) {
+    if (!e.simple) return false;
+    for (const auto& st : e.simple_steps) {
+        bool any = false;
+        for (std::uint8_t a = 0; a < st.count; ++a) any = any || document.name_id(st.slots[a]) != reader::XmlTree::NONE;
+        if (!any) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holds_for_every_node(const Expr& test, const Document& document) {
+    if (test.kind == Expr::call && test.function == Function::not_) return simple_path_absent(*test.args[0], document);
+    if (test.kind == Expr::compare && (test.text == "<=" || test.text == "<") && test.args[1]->kind == Expr::literal_number &&
+        test.args[0]->kind == Expr::call && test.args[0]->function == Function::count) {
+        const double limit = test.args[1]->number;
+        return simple_path_absent(*test.args[0]->args[0], document) && (test.text == "<=" ? 0 <= limit : 0 < limit);
+    }
+    return false;
+}
+
+PatternHead pattern_head(const Expr& pattern) {
+    PatternHead head;
+    collect_head(pattern, head);
+    return head;
+}
+
+}  // namespace kolvaro::checks::xpath

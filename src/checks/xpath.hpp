@@ -1,0 +1,117 @@
+#pragma once
+// The part of XPath 2.0 that the official syntax-binding and code-list rules are written in,
+// evaluated over the reader's element tree. Internal to src/checks.
+//
+// Supported: paths with the child, descendant(-or-self), self, parent, ancestor(-or-self),
+// preceding, following(-sibling), preceding-sibling and attribute axes, name tests (QName,
+// prefix:*, *, node(), text()), predicates (boolean and positional), filter steps such as
+// "cac:TaxScheme/upper-case(cbc:ID)", unions, or / and, general comparisons (= != < <= > >=),
+// arithmetic, and the functions the rules use (not, count, exists, empty, normalize-space,
+// contains, concat, upper-case, lower-case, matches, distinct-values, string-length, substring,
+// substring-before / -after, starts-with, ends-with, name, local-name, string, number, boolean,
+// sum, round, true, false, position, last, translate).
+//
+// Where an XPath processor would stop with a dynamic error (a text that is no number, more than
+// one item where one is expected) we go on with the first item or NaN, so that every other rule
+// is still checked.
+//
+// Compiled expressions are immutable and may be shared between threads; a Document is the
+// per-call evaluation state and belongs to one thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "reader/xml_tree.hpp"
+
+namespace kolvaro::checks::xpath {
+
+// A node: an element, one of its attributes, or the document node above the root element.
+struct NodeRef {
+    static constexpr std::uint32_t DOCUMENT = 0xFFFFFFFEu;
+    std::uint32_t index = DOCUMENT;  // element index in the tree, or DOCUMENT
+    std::int32_t attribute = -1;     // attribute position within the element, -1 for the element
+    bool is_document() const { return index == DOCUMENT; }
+    bool is_attribute() const { return attribute >= 0; }
+    friend bool operator==(const NodeRef&, const NodeRef&) = default;
+};
+
+struct Expr;
+
+// The namespaces and names that compiled expressions refer to. Names get a slot each; a Document
+// maps slots to the name ids of its tree once, so that name tests compare integers.
+class NameTable {
+public:
+    explicit NameTable(std::map<std::string, std::string> prefixes) : prefixes_(std::move(prefixes)) {}
+    // "{uri}local" for "prefix:local", the bare local name without a prefix. Throws
+    // std::invalid_argument for an undeclared prefix.
+    std::string resolve(std::string_view qname) const;
+    std::string namespace_of(std::string_view prefix) const;
+    std::uint32_t slot(const std::string& braced);
+    const std::vector<std::string>& slots() const { return slots_; }
+
+private:
+    std::map<std::string, std::string> prefixes_;
+    std::vector<std::string> slots_;
+    std::unordered_map<std::string, std::uint32_t> slot_of_;
+};
+
+// Parses one expression. Throws std::invalid_argument with the reason for anything outside the
+// supported part of the language.
+std::shared_ptr<const Expr> compile(std::string_view text, NameTable& names);
+
+// Evaluation state for one tree.
+class Document {
+public:
+    Document(const reader::XmlTree& tree, const NameTable& names);
+
+    const reader::XmlTree& tree() const { return *tree_; }
+    // The tree's name id for a slot, NONE when the tree has no such name.
+    std::uint32_t name_id(std::uint32_t slot) const { return slot_ids_[slot]; }
+    // Every element with that name id, in document order.
+    const std::vector<std::uint32_t>& elements_named(std::uint32_t name_id) const;
+    std::uint32_t name_count() const { return name_count_; }
+
+private:
+    const reader::XmlTree* tree_;
+    std::vector<std::uint32_t> slot_ids_;
+    std::uint32_t name_count_ = 0;
+    std::vector<std::vector<std::uint32_t>> by_name_;
+};
+
+bool evaluate_boolean(const Expr& expr, const Document& document, NodeRef context);
+// The string value of the first item (empty for an empty result).
+std::string evaluate_string(const Expr& expr, const Document& document, NodeRef context);
+// The nodes of a path expression (empty when it yields no nodes).
+std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, NodeRef context);
+
+// Whether `node` matches the expression read as an XSLT match pattern (a union of paths).
+// `head_decided`: the caller has checked the name conditions of a single wildcard head
+// (wildcard_may_match), so they are not evaluated again.
+bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided = false);
+
+// For an index into rule candidates: the name slots a pattern's last steps can match, and the
+// wildcard steps (* or prefix:*) with the conditions of their predicates that depend on the
+// element's name alone (such as ends-with(name(), 'Amount')), which can be decided once per name.
+struct PatternHead {
+    struct Wildcard {
+        bool any_namespace = true;
+        std::string uri;
+        std::vector<std::shared_ptr<const Expr>> name_conditions;
+    };
+    std::vector<std::uint32_t> slots;
+    std::vector<Wildcard> wildcards;
+};
+// Whether an element with this name id may match a wildcard (never false for one that matches).
+bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& document, std::uint32_t name_id);
+
+// For asserts that cannot fail in a document: not(path) and count(path) <= n over plain paths
+// that name an element or attribute the document never uses.
+bool holds_for_every_node(const Expr& test, const Document& document);
+PatternHead pattern_head(const Expr& pattern);
+
+}  // namespace kolvaro::checks::xpath

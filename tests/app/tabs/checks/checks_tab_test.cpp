@@ -1,0 +1,179 @@
+// The tab "Prüfung" and the verdict in the header, driven offscreen through the real window with
+// the real checks.
+#include <filesystem>
+#include <string>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/tabs/checks/checks_tab.hpp"
+#include "app/tabs/checks/findings_model.hpp"
+#include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/positions/positions_tab.hpp"
+#include "app/tabs/tree/tree_view.hpp"
+#include "app/window/header_bar.hpp"
+#include "app/window/invoice_viewer.hpp"
+#include "checks/report_text.hpp"
+#include "test_support.hpp"
+
+using namespace kolvaro::app;
+using namespace kolvaro::app::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path EXAMPLES = KOLVARO_EXAMPLES_DIR;
+
+struct Harness : ScriptedViewer {
+    ChecksTab* tab() const { return viewer->checks_tab(); }
+    QPushButton* verdict() const { return viewer->header_bar()->verdict_button(); }
+    bool wait_for_result() const { return QTest::qWaitFor([this] { return !tab()->checking(); }, 10000); }
+};
+
+Harness make_viewer() { return {make_scripted_viewer()}; }
+
+// The example CII is correct but for a warning on its delivery-note reference; a currency that
+// is no ISO code makes it an error.
+std::string with_currency(std::string xml, const std::string& currency) {
+    const std::string from = "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>";
+    const auto at = xml.find(from);
+    if (at == std::string::npos) qFatal("example without currency");
+    return xml.replace(at, from.size(), "<ram:InvoiceCurrencyCode>" + currency + "</ram:InvoiceCurrencyCode>");
+}
+
+int row_of(const FindingsModel* model, const QString& rule) {
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, FindingsModel::Rule).data().toString() == rule) return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class ChecksTabTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    fs::path file(const std::string& name, const std::string& bytes) {
+        return write_file(fs::path(dir_.path().toStdU16String()) / name, bytes);
+    }
+
+private slots:
+    void tab_comes_after_positions_and_waits_for_a_document() {
+        Harness h = make_viewer();
+        QTabWidget* notebook = h.viewer->notebook();
+        QCOMPARE(notebook->tabText(notebook->indexOf(h.tab())), QStringLiteral("Prüfung"));
+        QCOMPARE(notebook->indexOf(h.tab()), notebook->indexOf(h.viewer->positions_tab()) + 1);
+        QVERIFY(!h.verdict()->isVisibleTo(h.viewer.get()));
+        QCOMPARE(h.tab()->model()->rowCount(), 0);
+        QVERIFY(!h.tab()->save_button()->isEnabled());
+    }
+
+    void findings_of_an_invoice_errors_first_and_the_verdict_in_the_header() {
+        Harness h = make_viewer();
+        h.viewer->load_path(file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
+        QVERIFY(h.verdict()->isVisibleTo(h.viewer.get()));
+        QVERIFY(h.wait_for_result());
+        const auto& result = *h.tab()->result();
+        QVERIFY(result.checked);
+        const QString rule_set = QString::fromStdString(result.rule_set);
+        QCOMPARE(rule_set, QStringLiteral("XRechnung 3.0"));  // the example names XRechnung 3.0 in BT-24
+        const FindingsModel* model = h.tab()->model();
+        QVERIFY(row_of(model, QStringLiteral("BR-CL-04")) >= 0);  // the currency
+        QVERIFY(row_of(model, QStringLiteral("CII-SR-335")) >= 0);
+        // Errors before warnings; the four columns as a clerk reads them.
+        bool warnings_begun = false;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString severity = model->index(row, FindingsModel::Severity).data().toString();
+            QVERIFY(severity == QStringLiteral("Fehler") || severity == QStringLiteral("Warnung"));
+            if (severity == QStringLiteral("Warnung")) warnings_begun = true;
+            QVERIFY2(!(warnings_begun && severity == QStringLiteral("Fehler")), "an error after a warning");
+            QVERIFY(!model->index(row, FindingsModel::Message).data().toString().isEmpty());
+        }
+        QCOMPARE(model->headerData(FindingsModel::BusinessTerms, Qt::Horizontal).toString(),
+                 QStringLiteral("Geschäftsbegriff"));
+        QCOMPARE(h.verdict()->text(), QString::fromStdString(kolvaro::checks::verdict_text(result)));
+        QVERIFY(h.verdict()->text().startsWith(rule_set + QStringLiteral(": ")));
+        QCOMPARE(h.tab()->tone(), VerdictTone::failed);
+        QVERIFY(h.tab()->summary_label()->text().contains(QStringLiteral("Regelwerk: ") + rule_set));
+
+        // The verdict opens the tab.
+        QTest::mouseClick(h.verdict(), Qt::LeftButton);
+        QCOMPARE(h.viewer->notebook()->currentWidget(), static_cast<QWidget*>(h.tab()));
+    }
+
+    void a_finding_reveals_its_element_and_copies_its_row() {
+        Harness h = make_viewer();
+        h.viewer->load_path(file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
+        QVERIFY(h.wait_for_result());
+        QTreeView* view = h.tab()->findings_view();
+        const int row = row_of(h.tab()->model(), QStringLiteral("BR-CL-04"));
+        QVERIFY(row >= 0);
+        const auto& finding = h.tab()->model()->findings()[static_cast<std::size_t>(row)];
+        QVERIFY(finding.element);
+        h.viewer->notebook()->setCurrentWidget(h.tab());
+        view->setCurrentIndex(h.tab()->model()->index(row, 0));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QStringLiteral("Fehler\tBR-CL-04\t")), qPrintable(copied));
+
+        QTest::keyClick(view, Qt::Key_Return);
+        ContentTab* content = h.viewer->content_tab();
+        QCOMPARE(h.viewer->notebook()->currentWidget(), static_cast<QWidget*>(content));
+        const QModelIndex current = content->tree()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.internalId(), quintptr(finding.element.index()));
+        for (QModelIndex at = current.parent(); at.isValid(); at = at.parent()) {
+            QVERIFY(content->tree()->isExpanded(at));
+        }
+    }
+
+    void report_is_saved_as_text() {
+        Harness h = make_viewer();
+        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        QVERIFY(h.wait_for_result());
+        const fs::path target = fs::path(dir_.path().toStdU16String()) / "bericht.txt";
+        h.dialogs->save_answers.push_back(target);
+        QTest::mouseClick(h.tab()->save_button(), Qt::LeftButton);
+        QCOMPARE(h.dialogs->calls.back().proposed_name, QStringLiteral("Prüfbericht rechnung-cii.txt"));
+        QCOMPARE(read_file(target), kolvaro::checks::report_text(*h.tab()->result(), "rechnung-cii.xml"));
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Prüfbericht gespeichert: ") + QString::fromStdU16String(target.u16string()));
+    }
+
+    void a_result_never_lands_on_a_newer_document() {
+        Harness h = make_viewer();
+        // The first check is still on its way when the second document is shown.
+        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        h.viewer->load_path(EXAMPLES / "rechnung-ubl.xml");
+        QVERIFY(h.wait_for_result());
+        QTest::qWait(50);  // room for a stale result to arrive late
+        const kolvaro::reader::XmlTree* shown = h.viewer->document()->tree.get();
+        for (const auto& finding : h.tab()->model()->findings()) {
+            QVERIFY(!finding.element || finding.element.tree() == shown);
+        }
+        QCOMPARE(row_of(h.tab()->model(), QStringLiteral("CII-SR-335")), -1);
+    }
+
+    void a_pdf_without_invoice_xml_is_not_checked() {
+        Harness h = make_viewer();
+        const fs::path pdf = fs::path(dir_.path().toStdU16String()) / "nur.pdf";
+        write_pdf(pdf);
+        h.viewer->load_path(pdf);
+        QVERIFY(!h.tab()->checking());
+        QCOMPARE(h.tab()->tone(), VerdictTone::not_checked);
+        QVERIFY2(h.verdict()->text().startsWith(QStringLiteral("Nicht geprüft")), qPrintable(h.verdict()->text()));
+        QCOMPARE(h.tab()->model()->rowCount(), 0);
+    }
+};
+
+int main(int argc, char** argv) { return run_window_tests<ChecksTabTest>(argc, argv); }
+
+#include "checks_tab_test.moc"

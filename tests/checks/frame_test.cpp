@@ -1,0 +1,277 @@
+// The check frame: which rule set an invoice gets, the verdict line, the order of findings, the
+// families not checked, the element paths, and checking from several threads at once.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check_support.hpp"
+#include "checks/report_text.hpp"
+#include "checks/rule_module.hpp"
+
+namespace kolvaro::checks::test {
+namespace {
+
+constexpr const char* CII_OPEN =
+    "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+    "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">";
+
+std::string cii_with_guideline(const std::string& id) {
+    return std::string(CII_OPEN) +
+           "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>" + id +
+           "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+           "</rsm:CrossIndustryInvoice>";
+}
+
+std::string ubl_with_customization(const std::string& root, const std::string& id) {
+    const std::string ns = root == "Invoice" ? "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
+                                             : "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
+    return "<" + root + " xmlns=\"" + ns +
+           "\" xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+           "<cbc:CustomizationID>" + id + "</cbc:CustomizationID></" + root + ">";
+}
+
+struct RuleSetCase {
+    const char* name;
+    std::string xml;
+    bool checked;
+    const char* rule_set;
+};
+
+class RuleSetChoice : public ::testing::TestWithParam<RuleSetCase> {};
+
+TEST_P(RuleSetChoice, NamesTheRuleSetFromTheSpecificationIdentifier) {
+    const auto& c = GetParam();
+    const Checked checked = check_xml(c.xml);
+    EXPECT_EQ(checked.result.checked, c.checked) << checked.result.reason;
+    EXPECT_EQ(checked.result.rule_set, c.rule_set);
+    EXPECT_EQ(checked.result.reason.empty(), c.checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, RuleSetChoice,
+    ::testing::Values(
+        RuleSetCase{"En16931", cii_with_guideline("urn:cen.eu:en16931:2017"), true, "EN 16931"},
+        RuleSetCase{"XRechnung30", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0"), true, "XRechnung 3.0"},
+        RuleSetCase{"XRechnung12", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_1.2"), true, "XRechnung 1.2"},
+        RuleSetCase{"XRechnungExtension",
+                    ubl_with_customization("Invoice", "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:xeinkauf.de:kosit:extension:xrechnung_3.0"),
+                    true, "XRechnung 3.0 (Extension)"},
+        RuleSetCase{"FacturXExtended", cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended"), true, "EN 16931 (Factur-X EXTENDED)"},
+        RuleSetCase{"ZugferdExtended", cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:zugferd.de:2p0:extended"), true, "EN 16931 (ZUGFeRD EXTENDED)"},
+        RuleSetCase{"FacturXBasic", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic"), true, "EN 16931 (Factur-X BASIC)"},
+        RuleSetCase{"FacturXMinimum", cii_with_guideline("urn:factur-x.eu:1p0:minimum"), true, "Factur-X MINIMUM"},
+        RuleSetCase{"ZugferdMinimum", cii_with_guideline("urn:zugferd.de:2p0:minimum"), true, "ZUGFeRD MINIMUM"},
+        RuleSetCase{"FacturXBasicWl", cii_with_guideline("urn:factur-x.eu:1p0:basicwl"), true, "Factur-X BASIC WL"},
+        RuleSetCase{"Peppol", ubl_with_customization("CreditNote", "urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"), true, "EN 16931 (Peppol BIS Billing 3.0)"},
+        RuleSetCase{"UnknownIdentifier", cii_with_guideline("urn:example:eigenes-profil"), true, "EN 16931"},
+        RuleSetCase{"NoIdentifier", "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>", true, "EN 16931"},
+        RuleSetCase{"Zugferd10",
+                    "<rsm:CrossIndustryDocument xmlns:rsm=\"urn:ferd:CrossIndustryDocument:invoice:1p0\"/>",
+                    false, "ZUGFeRD 1.0"},
+        RuleSetCase{"OtherXml", "<Bestellung xmlns=\"urn:example\"/>", false, "kein CII- oder UBL-Dokument"},
+        RuleSetCase{"UblNameInTheWrongNamespace", "<Invoice xmlns=\"urn:example\"/>", false, "kein CII- oder UBL-Dokument"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RuleSetChoice, NoXmlIsNotChecked) {
+    const ValidationResult result = check_invoice(reader::Element());
+    EXPECT_FALSE(result.checked);
+    EXPECT_EQ(verdict_text(result), "Nicht geprüft: keine Rechnungs-XML");
+}
+
+// Rules about lines and line sums do not exist for profiles without lines; everything else does.
+TEST(RuleSetChoice, ProfilesWithoutLinesLeaveOutTheLineRules) {
+    RuleSet minimum{Profile::minimum, "Factur-X MINIMUM", "", false};
+    RuleSet basic_wl{Profile::basic_wl, "Factur-X BASIC WL", "", false};
+    RuleSet en16931{Profile::en16931, "EN 16931", "", false};
+    RuleSet xrechnung{Profile::xrechnung, "XRechnung 3.0", "3.0", false};
+    for (const char* rule : {"BR-16", "BR-CO-10", "BR-S-08", "BR-IC-01"}) {
+        EXPECT_FALSE(rule_applies(minimum, rule)) << rule;
+        EXPECT_FALSE(rule_applies(basic_wl, rule)) << rule;
+        EXPECT_TRUE(rule_applies(en16931, rule)) << rule;
+    }
+    EXPECT_FALSE(rule_applies(minimum, "BR-CO-14"));
+    EXPECT_TRUE(rule_applies(basic_wl, "BR-CO-14"));
+    EXPECT_TRUE(rule_applies(minimum, "BR-01"));
+    EXPECT_TRUE(rule_applies(minimum, "CII-SR-001"));
+    EXPECT_FALSE(rule_applies(en16931, "BR-DE-1"));
+    EXPECT_TRUE(rule_applies(xrechnung, "BR-DE-1"));
+    EXPECT_FALSE(rule_applies(xrechnung, "BR-DEX-01"));
+}
+
+TEST(RuleFamilies, EachRuleIdBelongsToItsLongestFamily) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"BR-01", "BR"},          {"BR-CO-10", "BR-CO"},         {"BR-DEC-19", "BR-DEC"},
+        {"BR-AE-08", "BR-AE"},    {"BR-CL-23", "BR-CL"},         {"CII-SR-464", "CII-SR"},
+        {"UBL-CR-002", "UBL-CR"}, {"BR-DE-23-a", "BR-DE"},       {"BR-DE-CVD-06-a", "BR-DE-CVD"},
+        {"BR-DEX-02", "BR-DEX"},  {"BR-TMP-CVD-01", "BR-TMP-CVD"}, {"XYZ-1", ""},
+    };
+    for (const auto& [rule, family] : cases) EXPECT_EQ(family_of(rule), family) << rule;
+}
+
+// Until every module is registered, the result says which families it did not check, and the
+// verdict line says so too.
+TEST(ValidationResult, NamesTheFamiliesNoModuleChecks) {
+    const Checked checked = check_xml(cii_with_guideline("urn:cen.eu:en16931:2017"));
+    std::vector<std::string> expected;
+    for (const auto& family : rule_families()) {
+        if (family.xrechnung_only || family.id.starts_with("UBL-")) continue;
+        if (!module_checking(family.id)) expected.emplace_back(family.title);
+    }
+    EXPECT_EQ(checked.result.families_not_checked, expected);
+    for (const auto& name : checked.result.families_not_checked) EXPECT_EQ(name.find("UBL"), std::string::npos);
+}
+
+TEST(ValidationResult, ErrorsComeFirstThenDocumentOrder) {
+    // A warning early in the document (CII-SR-002), an error later (BR-CL-04), another warning.
+    const Checked checked = check_xml(std::string(CII_OPEN) +
+                                      "<rsm:ExchangedDocumentContext><ram:TestIndicator/>"
+                                      "<ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>urn:cen.eu:en16931:2017</ram:ID>"
+                                      "</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+                                      "<rsm:ExchangedDocument><ram:TypeCode>380</ram:TypeCode><ram:Name>x</ram:Name></rsm:ExchangedDocument>"
+                                      "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>"
+                                      "<ram:InvoiceCurrencyCode>EURO</ram:InvoiceCurrencyCode>"
+                                      "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
+                                      "</rsm:CrossIndustryInvoice>");
+    // The fragment also lacks what the core rules require; the order is shown on the others.
+    std::vector<Finding> findings;
+    for (const auto& f : checked.result.findings) {
+        const RuleModule* module = module_checking(family_of(f.rule));
+        if (module && module->name == "rules_xml") findings.push_back(f);
+    }
+    std::vector<std::string> order;
+    for (const auto& f : findings) order.push_back(f.rule);
+    const std::vector<std::string> expected = {"BR-CL-04", "CII-SR-002", "CII-SR-013"};
+    EXPECT_EQ(order, expected) << checked.listing();
+    ASSERT_EQ(findings.size(), expected.size());
+    EXPECT_EQ(checked.result.warning_rules(), (std::vector<std::string>{"CII-SR-002", "CII-SR-013"}));
+
+    const Finding& currency = findings.front();
+    EXPECT_EQ(currency.message, "„EURO“ steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
+    EXPECT_EQ(currency.business_terms, std::vector<std::string>{"BT-5"});
+    EXPECT_EQ(currency.element.local(), "InvoiceCurrencyCode");
+    EXPECT_EQ(currency.path,
+              "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/ApplicableHeaderTradeSettlement[1]/InvoiceCurrencyCode[1]");
+    // The element to reveal is the one that should not be there, not its parent.
+    EXPECT_EQ(findings[1].element.local(), "TestIndicator");
+}
+
+// An empty code is named as such, not shown as empty quotes.
+TEST(ValidationResult, AnEmptyValueReadsAsEmpty) {
+    const Checked checked = check_xml(std::string(CII_OPEN) +
+                                      "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>"
+                                      "<ram:InvoiceCurrencyCode> </ram:InvoiceCurrencyCode>"
+                                      "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
+                                      "</rsm:CrossIndustryInvoice>");
+    for (const auto& f : checked.result.findings) {
+        if (f.rule == "BR-CL-04") {
+            EXPECT_EQ(f.message, "Ein leerer Wert steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
+            return;
+        }
+    }
+    ADD_FAILURE() << "BR-CL-04 did not fire:\n" << checked.listing();
+}
+
+TEST(ValidationResult, PathsCountSameNamedSiblings) {
+    const Checked checked = check_xml(std::string(CII_OPEN) +
+                                      "<rsm:SupplyChainTradeTransaction>"
+                                      "<ram:IncludedSupplyChainTradeLineItem/>"
+                                      "<ram:IncludedSupplyChainTradeLineItem><ram:LineStatusCode>1</ram:LineStatusCode>"
+                                      "</ram:IncludedSupplyChainTradeLineItem>"
+                                      "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>");
+    ASSERT_TRUE(checked.fired("CII-SR-037")) << checked.listing();
+    for (const auto& f : checked.result.findings) {
+        if (f.rule == "CII-SR-037") {
+            EXPECT_EQ(f.path, "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/IncludedSupplyChainTradeLineItem[2]/LineStatusCode[1]");
+        }
+    }
+}
+
+struct VerdictCase {
+    std::size_t fatal;
+    std::size_t warnings;
+    bool complete;
+    const char* text;
+};
+
+TEST(ValidationResult, VerdictLine) {
+    const VerdictCase cases[] = {
+        {0, 0, true, "XRechnung 3.0: keine Fehler"},
+        {0, 1, true, "XRechnung 3.0: keine Fehler · 1 Warnung"},
+        {3, 2, true, "XRechnung 3.0: 3 Fehler · 2 Warnungen"},
+        {1, 0, false, "XRechnung 3.0: 1 Fehler · nicht vollständig geprüft"},
+    };
+    for (const auto& c : cases) {
+        ValidationResult r;
+        r.checked = true;
+        r.rule_set = "XRechnung 3.0";
+        for (std::size_t i = 0; i < c.fatal; ++i) r.findings.push_back({"BR-01", Severity::fatal, "", {}, {}, ""});
+        for (std::size_t i = 0; i < c.warnings; ++i) r.findings.push_back({"BR-02", Severity::warning, "", {}, {}, ""});
+        if (!c.complete) r.families_not_checked.emplace_back("Grundregeln (BR-01 bis BR-65)");
+        EXPECT_EQ(verdict_text(r), c.text);
+    }
+    ValidationResult not_checked;
+    not_checked.rule_set = "ZUGFeRD 1.0";
+    EXPECT_EQ(verdict_text(not_checked), "Nicht geprüft: ZUGFeRD 1.0");
+}
+
+TEST(ReportText, OneEntryPerFindingWithTermsAndPath) {
+    ValidationResult r;
+    r.checked = true;
+    r.rule_set = "EN 16931";
+    r.findings.push_back({"BR-CO-10", Severity::fatal, "Die Summe stimmt nicht.", {"BT-106", "BT-131"}, {}, "/A[1]"});
+    r.findings.push_back({"CII-SR-013", Severity::warning, "„Name“ ist nicht vorgesehen.", {}, {}, "/A[1]/B[1]"});
+    EXPECT_EQ(report_text(r, "rechnung.xml"),
+              "Datei: rechnung.xml\n"
+              "Regelwerk: EN 16931\n"
+              "Ergebnis: 1 Fehler · 1 Warnung\n"
+              "\n"
+              "Fehler BR-CO-10: Die Summe stimmt nicht.\n"
+              "  Geschäftsbegriff: BT-106, BT-131 · Element: /A[1]\n"
+              "\n"
+              "Warnung CII-SR-013: „Name“ ist nicht vorgesehen.\n"
+              "  Element: /A[1]/B[1]\n");
+    ValidationResult skipped;
+    skipped.rule_set = "ZUGFeRD 1.0";
+    skipped.reason = "Zu alt.";
+    EXPECT_EQ(report_text(skipped, ""), "Nicht geprüft: ZUGFeRD 1.0\nZu alt.\n");
+}
+
+// The modules share one model per check, built when the first of them asks.
+TEST(CheckContext, BuildsTheModelOnceOnFirstUse) {
+    const auto checked = check_xml(cii_with_guideline("urn:cen.eu:en16931:2017"));
+    const CheckContext context(checked.tree->root(), Syntax::cii, RuleSet{});
+    const model::Invoice& first = context.invoice();
+    EXPECT_EQ(&first, &context.invoice());
+    EXPECT_EQ(first.process.specification_identifier.text, "urn:cen.eu:en16931:2017");
+}
+
+// The window checks off the UI thread while the views read the same tree.
+TEST(CheckInvoice, SeveralThreadsOnOneTreeAgree) {
+    const std::string xml = std::string(CII_OPEN) +
+                            "<rsm:ExchangedDocument><ram:Name>x</ram:Name><ram:TypeCode>999</ram:TypeCode></rsm:ExchangedDocument>"
+                            "</rsm:CrossIndustryInvoice>";
+    const Checked reference = check_xml(xml);
+    ASSERT_FALSE(reference.result.findings.empty());
+    std::vector<std::string> listings(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < listings.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                const ValidationResult r = check_invoice(reference.tree->root());
+                std::string text;
+                for (const auto& f : r.findings) text += f.rule + f.message + f.path + "\n";
+                listings[t] = text;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::string expected;
+    for (const auto& f : reference.result.findings) expected += f.rule + f.message + f.path + "\n";
+    for (const auto& l : listings) EXPECT_EQ(l, expected);
+}
+
+}  // namespace
+}  // namespace kolvaro::checks::test

@@ -1,0 +1,161 @@
+// The XPath subset the rule tables are written in, and the rule-table semantics: XPath 2.0's
+// general comparisons over untyped values, the axes, and one rule per element and pattern.
+
+#include "checks/xpath.hpp"
+
+#include <gtest/gtest.h>
+
+#include "checks/schematron_rules.hpp"
+#include "reader/xml_parse.hpp"
+
+namespace kolvaro::checks::xpath {
+namespace {
+
+constexpr const char* DOC =
+    "<r xmlns='urn:r' xmlns:b='urn:b'>"
+    "<b:item id='1' flag='true'><b:code> A </b:code><b:amount>10.50</b:amount></b:item>"
+    "<b:item id='2' flag='false'><b:code>B</b:code><b:amount>2</b:amount></b:item>"
+    "<b:item id='3'><b:code>A</b:code></b:item>"
+    "<b:note>x<b:sub>y</b:sub>z</b:note>"
+    "</r>";
+
+class XPathOnADocument : public ::testing::Test {
+protected:
+    XPathOnADocument()
+        : tree_(reader::safe_parse_xml(DOC)), names_(std::map<std::string, std::string>{{"r", "urn:r"}, {"b", "urn:b"}}) {}
+
+    bool holds(const char* expr) {
+        auto e = compile(expr, names_);
+        Document doc(*tree_, names_);
+        return evaluate_boolean(*e, doc, NodeRef{0, -1});
+    }
+    std::string value(const char* expr) {
+        auto e = compile(expr, names_);
+        Document doc(*tree_, names_);
+        return evaluate_string(*e, doc, NodeRef{0, -1});
+    }
+
+    std::shared_ptr<const reader::XmlTree> tree_;
+    NameTable names_;
+};
+
+TEST_F(XPathOnADocument, PathsAndCounts) {
+    EXPECT_EQ(value("count(b:item)"), "3");
+    EXPECT_EQ(value("count(//b:code)"), "3");
+    EXPECT_EQ(value("count(/r:r)"), "1");
+    EXPECT_EQ(value("count(//r:r)"), "1");  // "//" reaches the root element too
+    EXPECT_EQ(value("count(b:item/@id)"), "3");
+    EXPECT_EQ(value("count(//@flag)"), "2");
+    EXPECT_EQ(value("b:item[2]/b:code"), "B");
+    EXPECT_EQ(value("(//b:code)[last()]"), "A");
+    EXPECT_EQ(value("b:item[b:code = 'B']/@id"), "2");
+    EXPECT_EQ(value("b:note"), "xyz");  // string value: all text below, in order
+    EXPECT_EQ(value("local-name(/*)"), "r");
+    EXPECT_TRUE(holds("not(b:missing)"));
+    EXPECT_TRUE(holds("not(r:item)"));  // the namespace is part of the name
+    EXPECT_EQ(value("count(b:*)"), "4");
+}
+
+TEST_F(XPathOnADocument, GeneralComparisonsOverUntypedValues) {
+    EXPECT_TRUE(holds("b:item/b:code = 'B'"));        // some item matches
+    EXPECT_TRUE(holds("b:item/b:code != 'B'"));       // and some does not
+    EXPECT_FALSE(holds("b:item[1]/b:code = 'A'"));    // " A " is not "A" without normalising
+    EXPECT_TRUE(holds("b:item/normalize-space(b:code) = 'A'"));
+    EXPECT_TRUE(holds("b:item/b:amount = 10.5"));     // untyped against a number: numeric
+    EXPECT_TRUE(holds("b:item/b:amount > 3"));
+    EXPECT_TRUE(holds("b:item[@flag = true()]/@id = '1'"));  // untyped against a boolean
+    EXPECT_TRUE(holds("b:item[@flag = false()]/@id = '2'"));
+    EXPECT_FALSE(holds("b:missing = b:missing"));
+    EXPECT_TRUE(holds("count(//b:code[not(preceding::b:code/. = .)]) = 3"));
+    EXPECT_TRUE(holds("count(distinct-values(//b:item/normalize-space(b:code))) = 2"));
+}
+
+TEST_F(XPathOnADocument, FunctionsAndArithmetic) {
+    EXPECT_EQ(value("string-length(substring-after('12.345', '.'))"), "3");
+    EXPECT_EQ(value("upper-case('straße')"), "STRAßE");
+    EXPECT_EQ(value("concat('a', 1, true())"), "a1true");
+    EXPECT_EQ(value("round(2.5)"), "3");
+    EXPECT_EQ(value("round(-2.5)"), "-2");  // halves towards positive infinity
+    EXPECT_EQ(value("count(//@flag) - count(b:item[1]/@flag)"), "1");
+    EXPECT_TRUE(holds("matches('20240131', '^\\s*(\\d{4})(1[0-2]|0[1-9])(3[01]|[12][0-9]|0[1-9])\\s*$')"));
+    EXPECT_FALSE(holds("matches('20241331', '^\\s*(\\d{4})(1[0-2]|0[1-9])(3[01]|[12][0-9]|0[1-9])\\s*$')"));
+    EXPECT_TRUE(holds("ends-with(name(b:item[1]), 'tem')"));
+}
+
+// The official code-list form "contains(' A B ', concat(' ', X, ' '))" is looked up in a set;
+// it must answer exactly as the substring test would.
+TEST_F(XPathOnADocument, ListMembershipAnswersAsTheSubstringTest) {
+    EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', 'EUR', ' '))"));
+    EXPECT_FALSE(holds("contains(' EUR USD ', concat(' ', 'EU', ' '))"));
+    EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', 'EUR USD', ' '))"));
+    EXPECT_FALSE(holds("contains(' EUR USD ', concat(' ', '', ' '))"));
+    EXPECT_FALSE(holds("contains('EUR USD ', concat(' ', 'EUR', ' '))"));  // no space before EUR
+    EXPECT_TRUE(holds("contains(' EUR USD ', concat(' ', normalize-space(b:item[1]/b:code), 'UR', ' ')) = false()"));
+}
+
+// A string value over a deeply nested element is built without recursion.
+TEST(XPathStringValue, DeepNestingNeedsNoStack) {
+    std::string xml;
+    constexpr int DEPTH = 200'000;
+    for (int i = 0; i < DEPTH; ++i) xml += "<a>x";
+    for (int i = 0; i < DEPTH; ++i) xml += i + 1 < DEPTH ? "</a>y" : "</a>";
+    const auto tree = reader::safe_parse_xml(xml);
+    NameTable names(std::map<std::string, std::string>{});
+    const auto e = compile("string-length(.)", names);
+    Document doc(*tree, names);
+    EXPECT_EQ(evaluate_string(*e, doc, NodeRef{0, -1}), std::to_string(2 * DEPTH - 1));
+}
+
+TEST(XPathCompile, RefusesWhatItDoesNotSupport) {
+    NameTable names(std::map<std::string, std::string>{{"b", "urn:b"}});
+    EXPECT_THROW(compile("unknown-function(.)", names), std::invalid_argument);
+    EXPECT_THROW(compile("x:undeclared", names), std::invalid_argument);
+    EXPECT_THROW(compile("count(b:a", names), std::invalid_argument);
+    EXPECT_THROW(compile("b:a[", names), std::invalid_argument);
+}
+
+// Within a pattern an element is checked by the first rule whose context it matches: the
+// second rule below never sees <b:x>, which the first rule already took.
+TEST(RuleTable, FirstMatchingRuleOfAPatternIsTheOnlyOne) {
+    const auto table = parse_rule_table(
+        "namespace\tb\turn:b\n"
+        "pattern\tP\n"
+        "rule\t//b:x\n"
+        "assert\tCII-SR-001\twarning\tfalse()\t.\t-\terste\n"
+        "rule\tb:x | b:y\n"
+        "assert\tCII-SR-002\twarning\tfalse()\t.\t-\tzweite\n"
+        "pattern\tQ\n"
+        "rule\tb:x\n"
+        "assert\tCII-SR-003\tfatal\tfalse()\t.\tBT-1,BT-2\tdritte {=local-name()} {#//b:x}\n");
+    const auto tree = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:x/><b:y/><b:x/></b:r>");
+    RuleSet rule_set;
+    const CheckContext context(tree->root(), Syntax::cii, rule_set);
+    FindingSink sink(rule_set);
+    run_rule_table(*table, context, sink, [](std::string_view) { return true; });
+    std::vector<std::string> fired;
+    for (const auto& f : sink.findings()) fired.push_back(f.rule + " " + f.message);
+    // Pattern by pattern; the frame sorts afterwards.
+    const std::vector<std::string> expected = {
+        "CII-SR-001 erste", "CII-SR-002 zweite", "CII-SR-001 erste",
+        "CII-SR-003 dritte x zweimal", "CII-SR-003 dritte x zweimal"};
+    EXPECT_EQ(fired, expected);
+    EXPECT_EQ(sink.findings()[3].business_terms, (std::vector<std::string>{"BT-1", "BT-2"}));
+}
+
+TEST(RuleTable, ABrokenTableNamesItsLine) {
+    try {
+        parse_rule_table("namespace\tb\turn:b\npattern\tP\nrule\tb:x[\n");
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+    }
+}
+
+// The tables that ship: every expression compiles (a fault here is a build fault).
+TEST(RuleTable, EmbeddedTablesCompile) {
+    EXPECT_GT(rule_table(Syntax::cii).patterns.size(), 1u);
+    EXPECT_GT(rule_table(Syntax::ubl).patterns.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kolvaro::checks::xpath

@@ -1,0 +1,117 @@
+// kolvaro-inspect --check over several files: one German block per file, and the exit status a
+// script over a folder of invoices can act on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inspect/inspect_cli.hpp"
+#include "inspect_test_support.hpp"
+
+namespace kolvaro::inspect {
+namespace {
+
+using test::invoke;
+using test::json_lines;
+using test::Outcome;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr const char* WRONG_TYPE_CODE =
+    "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+    "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+    "<cbc:InvoiceTypeCode>999</cbc:InvoiceTypeCode></Invoice>";
+constexpr const char* ZUGFERD_1 =
+    "<rsm:CrossIndustryDocument xmlns:rsm=\"urn:ferd:CrossIndustryDocument:invoice:1p0\"/>";
+
+struct CheckCase {
+    const char* name;
+    std::vector<const char*> files;  // "fatal", "old", "missing"
+    int status;
+};
+
+class CheckStatus : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckStatus, ExitStatusAndOneBlockPerFile) {
+    TempDir dir;
+    std::vector<std::string> args = {"--check"};
+    for (const char* kind : GetParam().files) {
+        const std::string k = kind;
+        if (k == "fatal") args.push_back(dir.file("falsch.xml", WRONG_TYPE_CODE).string());
+        if (k == "old") args.push_back(dir.file("alt.xml", ZUGFERD_1).string());
+        if (k == "missing") args.push_back((dir.path() / "fehlt.xml").string());
+    }
+    const Outcome r = invoke(args);
+    EXPECT_EQ(r.status, GetParam().status) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    std::size_t blocks = 0;
+    for (auto at = r.out.find("Datei: "); at != std::string::npos; at = r.out.find("Datei: ", at + 1)) ++blocks;
+    EXPECT_EQ(blocks, GetParam().files.size()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckStatus,
+    ::testing::Values(CheckCase{"NothingFatal", {"old"}, EXIT_ALL_READ},
+                      CheckCase{"OneFatal", {"old", "fatal"}, EXIT_FATAL_FINDINGS},
+                      CheckCase{"Unreadable", {"missing"}, EXIT_SOME_FAILED},
+                      // A file that was not read at all outranks one with errors.
+                      CheckCase{"UnreadableAndFatal", {"fatal", "missing"}, EXIT_SOME_FAILED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckText, SaysWhatIsWrongAndWhere) {
+    TempDir dir;
+    const Outcome r = invoke({"--check", dir.file("falsch.xml", WRONG_TYPE_CODE).string(),
+                              dir.file("alt.xml", ZUGFERD_1).string()});
+    EXPECT_NE(r.out.find("Regelwerk: EN 16931\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Fehler BR-CL-01: „999“ steht nicht in der Codeliste „Rechnungsart-Code (UNTDID 1001)“.\n"
+                         "  Geschäftsbegriff: BT-3 · Element: /Invoice[1]/InvoiceTypeCode[1]\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Nicht geprüft: ZUGFeRD 1.0\n"), std::string::npos) << r.out;
+}
+
+TEST(CheckText, OptionOnlyAtTheStart) {
+    const Outcome r = invoke({"a.xml", "--check"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("gehört an den Anfang"), std::string::npos);
+}
+
+TEST(ValidationRecord, FindingsWithRuleSeverityTermsAndPath) {
+    TempDir dir;
+    const Outcome r = invoke({dir.file("falsch.xml", WRONG_TYPE_CODE).string()});
+    ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
+    const auto records = json_lines(r.out);
+    ASSERT_EQ(records.size(), 1u);
+    const auto& v = records[0]["validation"];
+    EXPECT_EQ(v["rule_set"], "EN 16931");
+    EXPECT_EQ(v["checked"], true);
+    EXPECT_TRUE(v["reason"].is_null());
+    const auto& fatal = v["fatal"];
+    EXPECT_NE(std::find(fatal.begin(), fatal.end(), "BR-CL-01"), fatal.end()) << v.dump();
+    EXPECT_TRUE(std::is_sorted(fatal.begin(), fatal.end()));
+    bool found = false;
+    for (const auto& f : v["findings"]) {
+        if (f["rule"] != "BR-CL-01") continue;
+        found = true;
+        EXPECT_EQ(f["severity"], "Fehler");
+        EXPECT_EQ(f["bt"], nlohmann::json::array({"BT-3"}));
+        EXPECT_EQ(f["path"], "/Invoice[1]/InvoiceTypeCode[1]");
+        EXPECT_NE(f["message"].get<std::string>().find("999"), std::string::npos);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(ValidationRecord, NotCheckedSaysWhy) {
+    TempDir dir;
+    const auto records = json_lines(invoke({dir.file("alt.xml", ZUGFERD_1).string()}).out);
+    ASSERT_EQ(records.size(), 1u);
+    const auto& v = records[0]["validation"];
+    EXPECT_EQ(v["checked"], false);
+    EXPECT_EQ(v["rule_set"], "ZUGFeRD 1.0");
+    EXPECT_FALSE(v["reason"].get<std::string>().empty());
+    EXPECT_EQ(v["findings"], nlohmann::json::array());
+}
+
+}  // namespace
+}  // namespace kolvaro::inspect
