@@ -132,8 +132,10 @@ void RawXmlView::index_lines() {
     const char* const data = text_.data();
     const char* const end = data + text_.size();
     const auto find = [end](const char* from, char c) {
-        // An empty text may have no storage at all, and memchr must not be handed null.
-        if (from == end) return end;
+        // An empty view has no buffer at all, and memchr must not see a null pointer.
+        if (from == end) {
+            return end;
+        }
         const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
         return found ? static_cast<const char*>(found) : end;
     };
