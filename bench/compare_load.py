@@ -49,23 +49,30 @@ SEARCH_TERMS = ["RECHNUNGSBETRAG BRUTTO", "nirgends-vorhanden"]
 
 
 def measure_window(command, runs):
-    """Medians of load_path and of each find_next (first call, then repeated) over several runs,
-    and the largest peak memory."""
-    loads, peaks, searches = [], [], {}
+    """Medians of load_path to every tab filled, of the bare expat parse in the same run, of the
+    longest UI-thread stretch and of each find_next (first call, then repeated) over several runs,
+    and the largest peak memory of the load alone."""
+    loads, peaks, searches, bare, stretches = [], [], {}, [], []
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     for _ in range(runs):
         output = subprocess.run(command, check=True, capture_output=True, text=True, env=env).stdout
         for line in output.splitlines():
-            load = re.match(r"(?!start-up).*: (\d+) ms, status .*, peak ([\d.]+) MB$", line)
+            load = re.match(r"(?!start-up).*: (\d+) ms, shown after \d+ ms, longest UI stretch (\d+) ms, "
+                            r"status .*, peak ([\d.]+) MB", line)
+            parse = re.match(r".*: bare expat parse (\d+) ms$", line)
+            if parse:
+                bare.append(int(parse.group(1)) / 1000)
+                continue
             search = re.match(r'  find_next "(.*)" #(\d+): (\d+) ms, status "(.*)", peak ([\d.]+) MB$', line)
             if search:
                 key = (search.group(1), "first" if search.group(2) == "1" else "again", search.group(4))
                 searches.setdefault(key, []).append(int(search.group(3)) / 1000)
-                peaks.append(float(search.group(5)) * 1e6)
             elif load:
                 loads.append(int(load.group(1)) / 1000)
-                peaks.append(float(load.group(2)) * 1e6)
-    return statistics.median(loads), max(peaks), {key: statistics.median(v) for key, v in searches.items()}
+                stretches.append(int(load.group(2)) / 1000)
+                peaks.append(float(load.group(3)) * 1e6)
+    return (statistics.median(loads), max(peaks), {key: statistics.median(v) for key, v in searches.items()},
+            statistics.median(bare), statistics.median(stretches))
 
 
 def main():
@@ -100,10 +107,12 @@ def main():
             command = [args.window]
             for term in SEARCH_TERMS:
                 command += ["--search", term]
-            load, peak, searches = measure_window(command + [path], args.runs)
-            print(f"  {'window load_path':28s} {load * 1000:8.0f} ms   peak {peak / 1e6:7.1f} MB ({peak / size:4.2f} x file)"
-                  "  (peak after searching)")
-            print(f"  ratio window / python: {load / python[1]:.2f}")
+            load, peak, searches, bare, stretch = measure_window(command + [path], args.runs)
+            print(f"  {'bare expat parse':28s} {bare * 1000:8.0f} ms   (in the window's run)")
+            print(f"  {'window, every tab filled':28s} {load * 1000:8.0f} ms   peak {peak / 1e6:7.1f} MB"
+                  f" ({peak / size:4.2f} x file)")
+            print(f"  longest UI-thread stretch    {stretch * 1000:8.0f} ms")
+            print(f"  ratio window / bare expat: {load / bare:.2f}   window / python: {load / python[1]:.2f}")
             for (term, which, status), seconds in searches.items():
                 print(f"  find_next {term!r:26s} {which:5s} {seconds * 1000:6.0f} ms   {status}")
 

@@ -1,21 +1,28 @@
-// Whole-window figures: constructing and showing the window, and load_path from the call to
-// every view filled, for each file given, and find_next over the whole content tree for each
-// search term given (the first search of a document folds every row's text once). Run offscreen:
+// Whole-window figures: constructing and showing the window; then for each file given, a bare
+// expat parse of its bytes (no handlers, the floor of any reading), and load_path from the call
+// until every tab has been shown once with the document in it, with the longest stretch the UI
+// thread was busy during that time (a 5 ms heartbeat timer records its longest gap) and the peak
+// memory; then find_next over the whole content tree for each search term given. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/window_load_bench [--search TERM]... FILE...
 #include <sys/resource.h>
 
+#include <expat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
-#include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <QTabWidget>
+#include <QTimer>
 
 #include "app/tabs/content/content_tab.hpp"
 #include "app/window/invoice_viewer.hpp"
@@ -29,6 +36,45 @@ double peak_megabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// Milliseconds of XML_Parse over the whole file, after reading it; -1 when it is no XML.
+long long bare_expat_parse(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QElapsedTimer clock;
+    clock.start();
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+    const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok ? clock.elapsed() : -1;
+}
+
+// The longest time between two beats of a timer on the UI thread: how long the thread was held.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, since_.restart());
+        });
+    }
+    void start() {
+        longest_ = 0;
+        since_.start();
+        timer_.start();
+    }
+    qint64 longest() const { return std::max(longest_, since_.elapsed()); }
+    qint64 stop() {
+        timer_.stop();
+        return longest();
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,10 +83,6 @@ int main(int argc, char** argv) {
     kolvaro::app::KolvaroApplication application(argc, argv);
     kolvaro::app::ViewerOptions options;
     options.arguments = QStringList();
-    // The measured files stay out of the user's "Zuletzt geöffnet" and window size.
-    QTemporaryDir settings_dir;
-    options.settings = std::make_shared<QSettings>(settings_dir.filePath(QStringLiteral("settings.ini")),
-                                                   QSettings::IniFormat);
     kolvaro::app::InvoiceViewer viewer(std::move(options));
     viewer.show();
     QApplication::processEvents();
@@ -56,12 +98,47 @@ int main(int argc, char** argv) {
         }
     }
 
+    Heartbeat heartbeat;
     for (const char* file : files) {
+        const double before = peak_megabytes();
+
+        QEventLoop loop;
+        const auto done = QObject::connect(&viewer, &kolvaro::app::InvoiceViewer::load_finished, &loop, &QEventLoop::quit);
+        heartbeat.start();
         clock.restart();
         viewer.load_path(file);
-        QApplication::processEvents();  // the views lay themselves out and paint
-        std::printf("%s: %lld ms, status \"%s\", peak %.1f MB\n", file, static_cast<long long>(clock.elapsed()),
-                    viewer.status_text().toUtf8().constData(), peak_megabytes());
+        if (viewer.load_in_progress()) loop.exec();
+        QObject::disconnect(done);
+        const qint64 shown = clock.elapsed();
+        // Every tab once, as a user looking through the document: each lays itself out and paints.
+        QTabWidget* const notebook = viewer.notebook();
+        const int selected = notebook->currentIndex();
+        for (int tab = 0; tab < notebook->count(); ++tab) {
+            notebook->setCurrentIndex(tab);
+            QApplication::processEvents();
+        }
+        notebook->setCurrentIndex(selected);
+        QApplication::processEvents();
+        const qint64 filled = clock.elapsed();
+        const qint64 longest = heartbeat.longest();
+        std::printf("%s: %lld ms, shown after %lld ms, longest UI stretch %lld ms, status \"%s\", peak %.1f MB "
+                    "(before %.1f MB)\n",
+                    file, static_cast<long long>(filled), static_cast<long long>(shown),
+                    static_cast<long long>(longest), viewer.status_text().toUtf8().constData(), peak_megabytes(),
+                    before);
+        // The content tab builds its search index on a worker after the document is shown.
+        while (!viewer.content_tab()->search_ready() && !terms.empty()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        const qint64 longest_with_index = heartbeat.stop();
+        if (!terms.empty()) {
+            std::printf("%s: search index ready after %lld ms, longest UI stretch until then %lld ms, peak %.1f MB\n",
+                        file,
+                        static_cast<long long>(clock.elapsed()), static_cast<long long>(longest_with_index),
+                        peak_megabytes());
+        }
+        // After the load, so that the load's own peak is not the parse's.
+        std::printf("%s: bare expat parse %lld ms\n", file, bare_expat_parse(file));
         for (const char* term : terms) {
             viewer.content_tab()->search_field()->setText(QString::fromUtf8(term));
             for (int run = 0; run < 3; ++run) {

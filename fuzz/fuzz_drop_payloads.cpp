@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         switch (bytes[0] % 5) {
         case 0:
         case 1:
-            for (const std::string& name : parse_file_group_descriptor(data, bytes[0] % 5 == 0)) {
-                const std::string safe = safe_attachment_filename(name, 0);
+            for (const DescribedFile& file : parse_file_group_descriptor(data, bytes[0] % 5 == 0)) {
+                const std::string safe = fit_to_path_length("C:/Temp/Kolvaro-Outlook-abcdef",
+                                                            safe_attachment_filename(file.name, 0));
                 has_supported_suffix(safe);
             }
             break;

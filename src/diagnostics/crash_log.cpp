@@ -24,13 +24,6 @@ constexpr const char* LINE_END = "\n";
 std::FILE* CRASH_LOG_HANDLE = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 
-std::FILE* open_for_append(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    return _wfopen(path.c_str(), L"ab");
-#else
-    return std::fopen(path.c_str(), "ab");
-#endif
-}
 
 // Text lines in the platform's line end; every line reaches the file at once.
 void write_lines(std::FILE* file, const std::string& text) {
@@ -88,20 +81,6 @@ void append_report(std::string& out, const std::exception_ptr& error, const std:
 
 }  // namespace
 
-std::filesystem::path log_directory() {
-    std::filesystem::path base;
-#if defined(_WIN32)
-    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0') {
-        base = local;
-    }
-#endif
-    if (base.empty()) {
-        std::error_code ignored;
-        base = std::filesystem::temp_directory_path(ignored);
-    }
-    return base / APP_NAME;
-}
-
 std::filesystem::path crash_diagnostic_path() { return log_directory() / "Absturz-Protokoll.txt"; }
 
 std::string log_time_stamp() {
@@ -119,13 +98,8 @@ std::string log_time_stamp() {
 
 std::filesystem::path install_crash_logging() {
     const std::filesystem::path path = crash_diagnostic_path();
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) {
-        return path;
-    }
     if (CRASH_LOG_HANDLE == nullptr) {
-        CRASH_LOG_HANDLE = open_for_append(path);
+        CRASH_LOG_HANDLE = open_log_for_append(path);
         if (CRASH_LOG_HANDLE == nullptr) {
             return path;
         }
@@ -157,9 +131,7 @@ std::filesystem::path append_exception_log(const std::string& label, const std::
     std::filesystem::path path;
     try {
         path = crash_diagnostic_path();
-        std::error_code ignored;
-        std::filesystem::create_directories(path.parent_path(), ignored);
-        std::FILE* file = open_for_append(path);
+        std::FILE* file = open_log_for_append(path);
         if (file != nullptr) {
             std::string entry(1, '\n');
             entry.append(log_time_stamp()).append(" ").append(label).append("\n");

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/log_files.hpp"
+
 namespace kolvaro::diagnostics {
 
-// Folder "Kolvaro" under %LOCALAPPDATA% on Windows (temp dir when unset or empty), under the
-// temp dir elsewhere. Computed anew at each call.
-std::filesystem::path log_directory();
+// In log_directory().
 std::filesystem::path crash_diagnostic_path();
 
 // "[YYYY-MM-DD HH:MM:SS]" in local time.

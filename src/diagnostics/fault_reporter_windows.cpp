@@ -16,7 +16,12 @@ namespace {
 
 HANDLE fault_handle = INVALID_HANDLE_VALUE;
 
+// The handle is the C runtime's; its position is where the runtime last wrote, while other
+// handles (each exception entry opens its own) have added to the file since. Appending means
+// seeking to the end before every write.
 void write_text(const char* text) {
+    LARGE_INTEGER none{};
+    SetFilePointerEx(fault_handle, none, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(fault_handle, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
 }

@@ -34,7 +34,7 @@ Json describe_attachments(const reader::InvoiceDocument& document) {
     Json list = Json::array();
     for (const auto& attachment : document.attachments)
         list.push_back({{"name", attachment.name},
-                        {"size", attachment.data.size()},
+                        {"size", attachment.size},
                         {"kind", pdf_preview::attachment_kind(attachment.name, document.xml_name)}});
     return list;
 }

@@ -20,6 +20,7 @@
 #include "checks/report_text.hpp"
 #include "common/version.hpp"
 #include "inspect/describe.hpp"
+#include "inspect/file_beside.hpp"
 #include "pdf_preview/errors.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
@@ -104,8 +105,7 @@ std::string write_bytes(const fs::path& target, const std::string& bytes,
     std::unique_ptr<std::FILE, Closer> file(std::fopen(target.c_str(), "wb"));
 #endif
     const auto failure = [&what](int code) {
-        return what + " konnte nicht gespeichert werden:\n" +
-               std::generic_category().message(code != 0 ? code : EIO);
+        return what + " konnte nicht gespeichert werden:\n" + write_failure_reason(code != 0 ? code : EIO);
     };
     if (!file) return failure(errno);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
@@ -318,6 +318,13 @@ int render_page(const std::string& target, int page, double scale, const std::st
             << path_text(document->source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
+    // The target is tried before the page is drawn, and written whole or not at all.
+    const fs::path target_path(target);
+    FileBeside output(target_path);
+    if (!output.ok()) {
+        err << "Das Bild konnte nicht gespeichert werden:\n" << target << '\n' << output.problem() << '\n';
+        return EXIT_SOME_FAILED;
+    }
     pdf_preview::PageImage image;
     try {
         const pdf_preview::PdfRenderer renderer(sources.front());
@@ -334,11 +341,14 @@ int render_page(const std::string& target, int page, double scale, const std::st
         err << unexpected_error_text(error.what()) << '\n';
         return EXIT_SOME_FAILED;
     }
-    const fs::path target_path(target);
-    const bool written = is_ppm_name(target_path) ? write_ppm(image, target_path)
-                                                  : pdf_preview::write_png(image, target_path);
+    const bool written = is_ppm_name(target_path) ? write_ppm(image, output.path())
+                                                  : pdf_preview::write_png(image, output.path());
     if (!written) {
         err << "Das Bild konnte nicht gespeichert werden:\n" << target << '\n';
+        return EXIT_SOME_FAILED;
+    }
+    if (!output.commit()) {
+        err << "Das Bild konnte nicht gespeichert werden:\n" << target << '\n' << output.problem() << '\n';
         return EXIT_SOME_FAILED;
     }
     return EXIT_ALL_READ;

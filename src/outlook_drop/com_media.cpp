@@ -128,7 +128,7 @@ std::string medium_kind(DWORD tymed) {
     return std::string(name) + " (" + std::to_string(tymed) + ")";
 }
 
-std::string get_data_bytes(IDataObject* data, const FORMATETC& format) {
+std::string get_data_bytes(IDataObject* data, const FORMATETC& format, std::optional<std::uint64_t> file_size) {
     FORMATETC request = format;
     STGMEDIUM medium{};
     const HRESULT result = data->GetData(&request, &medium);
@@ -140,14 +140,14 @@ std::string get_data_bytes(IDataObject* data, const FORMATETC& format) {
     switch (medium.tymed) {
     case TYMED_HGLOBAL: {
         const GlobalView view(medium.hGlobal);
-        return read_medium_bytes(MemoryBlock{view.bytes()});
+        return read_medium_bytes(MemoryBlock{view.bytes()}, file_size);
     }
     case TYMED_ISTREAM: {
         if (medium.pstm == nullptr) {
             throw DropError("Unbekannter Outlook-Datenträger: " + medium_kind(medium.tymed) + " ohne Stream");
         }
         ComStream stream(medium.pstm);
-        return read_medium_bytes(std::ref(static_cast<ByteStream&>(stream)));
+        return read_medium_bytes(std::ref(static_cast<ByteStream&>(stream)), file_size);
     }
     default:
         return read_medium_bytes(OtherMedium{medium_kind(medium.tymed)});

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -53,8 +55,9 @@ std::string win32_message(const char* call, DWORD error);
 // The medium type as the diagnostics name it, e.g. "TYMED_FILE (2)".
 std::string medium_kind(DWORD tymed);
 
-// GetData with `format`, then read_medium_bytes on the returned medium, which is released.
-// Throws DropError with the platform's message when GetData fails.
-std::string get_data_bytes(IDataObject* data, const FORMATETC& format);
+// GetData with `format`, then read_medium_bytes (with `file_size`) on the returned medium, which
+// is released. Throws DropError with the platform's message when GetData fails.
+std::string get_data_bytes(IDataObject* data, const FORMATETC& format,
+                           std::optional<std::uint64_t> file_size = std::nullopt);
 
 }  // namespace kolvaro::outlook_drop::com

@@ -13,13 +13,10 @@ std::filesystem::path drop_log_path() { return diagnostics::log_directory() / DR
 
 void append_drop_log(const std::filesystem::path& log, std::string_view message, bool timestamp) noexcept {
     try {
-        std::error_code ignored;
-        std::filesystem::create_directories(log.parent_path(), ignored);
+        std::FILE* file = diagnostics::open_log_for_append(log);
 #if defined(_WIN32)
-        std::FILE* file = _wfopen(log.c_str(), L"ab");
         constexpr std::string_view line_end = "\r\n";
 #else
-        std::FILE* file = std::fopen(log.c_str(), "ab");
         constexpr std::string_view line_end = "\n";
 #endif
         if (file == nullptr) {

@@ -102,7 +102,7 @@ std::string decode_zero_terminated(std::string_view data, TextEncoding encoding,
     return stop == 0 ? std::string() : decode(data.substr(0, stop), encoding);
 }
 
-std::vector<std::string> parse_file_group_descriptor(std::string_view data, bool unicode_names) {
+std::vector<DescribedFile> parse_file_group_descriptor(std::string_view data, bool unicode_names) {
     if (data.size() < 4) {
         throw DropError("Der Outlook-Dateideskriptor ist zu kurz.");
     }
@@ -117,14 +117,22 @@ std::vector<std::string> parse_file_group_descriptor(std::string_view data, bool
         throw DropError("Der Outlook-Dateideskriptor ist unvollständig (" + std::to_string(data.size()) +
                         " statt mindestens " + std::to_string(required) + " Bytes).");
     }
-    std::vector<std::string> names;
-    names.reserve(count);
+    std::vector<DescribedFile> files;
+    files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view field = data.substr(4 + i * record + FILEDESCRIPTOR_FILENAME_OFFSET, name_bytes);
-        names.push_back(unicode_names ? decode_zero_terminated(field, TextEncoding::utf16le, 2)
-                                      : decode_zero_terminated(field, ANSI_ENCODING, 1));
+        const std::size_t start = 4 + i * record;
+        const std::string_view field = data.substr(start + FILEDESCRIPTOR_FILENAME_OFFSET, name_bytes);
+        DescribedFile file;
+        file.name = unicode_names ? decode_zero_terminated(field, TextEncoding::utf16le, 2)
+                                  : decode_zero_terminated(field, ANSI_ENCODING, 1);
+        // dwFlags is the record's first field in both layouts.
+        if ((read_u32le(data, start) & FD_FILESIZE_FLAG) != 0) {
+            file.size = (std::uint64_t{read_u32le(data, start + FILEDESCRIPTOR_SIZE_HIGH_OFFSET)} << 32) |
+                        read_u32le(data, start + FILEDESCRIPTOR_SIZE_LOW_OFFSET);
+        }
+        files.push_back(std::move(file));
     }
-    return names;
+    return files;
 }
 
 std::vector<std::filesystem::path> parse_hdrop(std::string_view data) {
@@ -180,9 +188,47 @@ std::string safe_attachment_filename(std::string_view name, std::size_t index) {
         safe.insert(safe.begin(), U'_');
     }
     if (safe.size() > MAX_SAFE_FILENAME_LENGTH) {
-        safe.resize(MAX_SAFE_FILENAME_LENGTH);
+        // The suffix decides whether the file is taken at all: the stem gives way, not the suffix.
+        const std::string suffix(filename_suffix(text::code_points_to_utf8(safe)));
+        const std::size_t suffix_length = text::utf8_to_code_points(suffix).size();
+        if (suffix_length < MAX_SAFE_FILENAME_LENGTH / 2) {
+            safe.erase(MAX_SAFE_FILENAME_LENGTH - suffix_length, safe.size() - MAX_SAFE_FILENAME_LENGTH);
+        } else {
+            safe.resize(MAX_SAFE_FILENAME_LENGTH);
+        }
     }
     return text::code_points_to_utf8(safe);
+}
+
+std::string fit_to_path_length(const std::filesystem::path& directory, std::string_view filename,
+                               std::size_t max_path_units) {
+    const auto units = [](std::u32string_view code_points) {
+        std::size_t count = 0;
+        for (const char32_t c : code_points) {
+            count += c > 0xFFFF ? 2 : 1;
+        }
+        return count;
+    };
+    constexpr std::size_t COUNTER_ROOM = 7;  // " (9999)"
+    const std::size_t directory_units = units(text::utf8_to_code_points(text::path_to_utf8(directory))) + 1;
+    std::u32string name = text::utf8_to_code_points(filename);
+    const std::u32string suffix = text::utf8_to_code_points(filename_suffix(filename));
+    if (directory_units + units(name) + COUNTER_ROOM <= max_path_units) {
+        return std::string(filename);
+    }
+    std::u32string stem = name.substr(0, name.size() - suffix.size());
+    const std::size_t fixed = directory_units + units(suffix) + COUNTER_ROOM;
+    if (fixed + MIN_FITTED_STEM > max_path_units) {
+        return std::string(filename);  // no useful room: the write reports the failure
+    }
+    while (!stem.empty() && fixed + units(stem) > max_path_units) {
+        stem.pop_back();
+    }
+    // Windows drops trailing spaces and dots of a name; a cut must not end in one.
+    while (!stem.empty() && (stem.back() == U' ' || stem.back() == U'.')) {
+        stem.pop_back();
+    }
+    return text::code_points_to_utf8(stem + suffix);
 }
 
 std::string_view filename_suffix(std::string_view filename) {
@@ -254,16 +300,23 @@ std::string read_stream(ByteStream& stream) {
     return bytes;
 }
 
-std::string read_medium_bytes(const StorageMedium& medium) {
+std::string read_medium_bytes(const StorageMedium& medium, std::optional<std::uint64_t> file_size) {
     if (const auto* block = std::get_if<MemoryBlock>(&medium)) {
+        std::string_view bytes = block->bytes;
+        if (file_size && *file_size < bytes.size()) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(*file_size));
+        }
         // Checked before the copy; the outcome is the same as checking the copied buffer.
-        if (block->bytes.size() > MAX_ATTACHMENT_BYTES) {
+        if (bytes.size() > MAX_ATTACHMENT_BYTES) {
             throw DropError(ATTACHMENT_TOO_LARGE);
         }
-        return std::string(block->bytes);
+        return std::string(bytes);
     }
     if (const auto* stream = std::get_if<std::reference_wrapper<ByteStream>>(&medium)) {
         std::string bytes = read_stream(stream->get());
+        if (file_size && *file_size < bytes.size()) {
+            bytes.resize(static_cast<std::size_t>(*file_size));
+        }
         if (bytes.size() > MAX_ATTACHMENT_BYTES) {
             throw DropError(ATTACHMENT_TOO_LARGE);
         }

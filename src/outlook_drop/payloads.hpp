@@ -40,6 +40,9 @@ enum class TextEncoding {
 inline constexpr std::array<std::string_view, 2> SUPPORTED_SUFFIXES{".pdf", ".xml"};
 inline constexpr std::size_t MAX_ATTACHMENT_BYTES = 104'857'600;
 inline constexpr std::size_t FILEDESCRIPTOR_FILENAME_OFFSET = 72;
+inline constexpr std::size_t FILEDESCRIPTOR_SIZE_HIGH_OFFSET = 64;
+inline constexpr std::size_t FILEDESCRIPTOR_SIZE_LOW_OFFSET = 68;
+inline constexpr std::uint32_t FD_FILESIZE_FLAG = 0x40;
 inline constexpr std::size_t FILEDESCRIPTORW_SIZE = 592;
 inline constexpr std::size_t FILEDESCRIPTORA_SIZE = 332;
 inline constexpr TextEncoding ANSI_ENCODING = TextEncoding::ansi_code_page;
@@ -55,17 +58,36 @@ inline constexpr const char* ATTACHMENT_TOO_LARGE = "Der Outlook-Anhang ist grö
 // letter does not end a wide name.
 std::string decode_zero_terminated(std::string_view data, TextEncoding encoding, std::size_t unit);
 
-// One name per record, in record order; a name may be empty. Wide records are FILEDESCRIPTORW,
-// otherwise FILEDESCRIPTORA with names in ANSI_ENCODING.
-std::vector<std::string> parse_file_group_descriptor(std::string_view data, bool unicode_names);
+// One record of a file-group descriptor.
+struct DescribedFile {
+    std::string name;                   // may be empty
+    std::optional<std::uint64_t> size;  // nFileSizeHigh:nFileSizeLow, when FD_FILESIZE is set
+    bool operator==(const DescribedFile&) const = default;
+};
+
+// One entry per record, in record order. Wide records are FILEDESCRIPTORW, otherwise
+// FILEDESCRIPTORA with names in ANSI_ENCODING.
+std::vector<DescribedFile> parse_file_group_descriptor(std::string_view data, bool unicode_names);
 
 // The paths of a DROPFILES block in list order, neither filtered nor checked.
 std::vector<std::filesystem::path> parse_hdrop(std::string_view data);
 
 // A bare file name that Windows accepts, made from an outside name: folder parts dropped,
 // forbidden characters replaced, device names (CON, LPT1, …) defused with a leading "_", at most
-// MAX_SAFE_FILENAME_LENGTH code points. `index` (zero-based) names an empty result.
+// MAX_SAFE_FILENAME_LENGTH code points, a longer name losing the end of its stem, not its suffix.
+// `index` (zero-based) names an empty result.
 std::string safe_attachment_filename(std::string_view name, std::size_t index);
+
+// Windows' MAX_PATH without the terminating zero: longer paths fail in most programs that a
+// dropped file is handed to, ours included.
+inline constexpr std::size_t MAX_PLAIN_PATH_UNITS = 259;
+inline constexpr std::size_t MIN_FITTED_STEM = 8;
+
+// `filename` (a bare name) with its stem shortened so that directory/filename stays within
+// `max_path_units` UTF-16 units, room for a " (9999)" counter included; the suffix is kept.
+// Unchanged when it fits, or when not even MIN_FITTED_STEM characters of stem would.
+std::string fit_to_path_length(const std::filesystem::path& directory, std::string_view filename,
+                               std::size_t max_path_units = MAX_PLAIN_PATH_UNITS);
 
 // The suffix by the last-dot rule: from the last full stop on, unless that is the first or the
 // last character of the name; empty otherwise.
@@ -101,6 +123,8 @@ struct OtherMedium {
 };
 using StorageMedium = std::variant<MemoryBlock, std::reference_wrapper<ByteStream>, OtherMedium>;
 
-std::string read_medium_bytes(const StorageMedium& medium);
+// The medium's bytes, at most `file_size` of them when the descriptor gave the file's size: drag
+// sources hand over memory blocks that Windows rounds up, and the rest is not the file's.
+std::string read_medium_bytes(const StorageMedium& medium, std::optional<std::uint64_t> file_size = std::nullopt);
 
 }  // namespace kolvaro::outlook_drop

@@ -320,8 +320,8 @@ std::vector<std::filesystem::path> WindowsDropManager::extract(IDataObject* data
             continue;
         }
         try {
-            const auto names = parse_file_group_descriptor(com::get_data_bytes(data, format), descriptor.wide);
-            std::vector<std::filesystem::path> files = extract_virtual_files(data, names);
+            const auto described = parse_file_group_descriptor(com::get_data_bytes(data, format), descriptor.wide);
+            std::vector<std::filesystem::path> files = extract_virtual_files(data, described);
             if (!files.empty()) {
                 return files;
             }
@@ -334,15 +334,20 @@ std::vector<std::filesystem::path> WindowsDropManager::extract(IDataObject* data
 }
 
 std::vector<std::filesystem::path> WindowsDropManager::extract_virtual_files(IDataObject* data,
-                                                                             const std::vector<std::string>& names) {
+                                                                             const std::vector<DescribedFile>& files) {
     std::vector<std::filesystem::path> written;
-    for (std::size_t position = 0; position < names.size(); ++position) {
-        const std::string safe = safe_attachment_filename(names[position], position);
+    for (std::size_t position = 0; position < files.size(); ++position) {
+        const std::string safe = fit_to_path_length(directory_, safe_attachment_filename(files[position].name, position));
         if (!has_supported_suffix(safe)) {
             continue;
         }
         // The position in the descriptor, skipped entries included, is the contents' index.
-        const std::string bytes = get_file_contents(data, static_cast<long>(position));
+        const std::optional<std::uint64_t> size = files[position].size;
+        const std::string bytes = get_file_contents(data, static_cast<long>(position), size);
+        if (size && bytes.size() < *size) {
+            append_log("Outlook-Datei kürzer als im Dateideskriptor angegeben: " + safe + " (" +
+                       std::to_string(bytes.size()) + " statt " + std::to_string(*size) + " Bytes)");
+        }
         const std::filesystem::path destination = unique_destination(directory_, safe);
         std::filesystem::path part = destination;
         part += ".part";
@@ -358,11 +363,12 @@ std::vector<std::filesystem::path> WindowsDropManager::extract_virtual_files(IDa
     return written;
 }
 
-std::string WindowsDropManager::get_file_contents(IDataObject* data, long index) {
+std::string WindowsDropManager::get_file_contents(IDataObject* data, long index,
+                                                  std::optional<std::uint64_t> file_size) {
     std::vector<std::string> notes;
     for (const DWORD tymed : {DWORD{TYMED_ISTREAM}, DWORD{TYMED_HGLOBAL}}) {
         try {
-            return com::get_data_bytes(data, formatetc(fmt_contents_, tymed, index));
+            return com::get_data_bytes(data, formatetc(fmt_contents_, tymed, index), file_size);
         } catch (const std::exception& error) {
             notes.push_back("TYMED=" + std::to_string(tymed) + ": " + error.what());
         }

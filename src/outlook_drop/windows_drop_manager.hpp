@@ -9,6 +9,7 @@
 // manager is neither copied nor moved: its targets point back at it.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outlook_drop/payloads.hpp"
 #include "outlook_drop/toolkit_host.hpp"
 
 struct IDataObject;
@@ -47,9 +49,9 @@ public:
     // The paths to open: Explorer's list as given, or the virtual PDF and XML files written into
     // the drop folder. Throws DropError naming the reasons of every format that failed.
     std::vector<std::filesystem::path> extract(IDataObject* data);
-    std::vector<std::filesystem::path> extract_virtual_files(IDataObject* data, const std::vector<std::string>& names);
+    std::vector<std::filesystem::path> extract_virtual_files(IDataObject* data, const std::vector<DescribedFile>& files);
     // "FileContents" of the descriptor entry at `index`: as a stream first, then as a memory block.
-    std::string get_file_contents(IDataObject* data, long index);
+    std::string get_file_contents(IDataObject* data, long index, std::optional<std::uint64_t> file_size);
 
     // Called from the OLE callbacks: log and queue, never throwing.
     void notify_enter() noexcept;

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "pdf_preview/errors.hpp"
+#include "reader/errors.hpp"
 
 namespace kolvaro::pdf_preview {
 
@@ -106,6 +107,13 @@ PdfRenderer::PdfRenderer(const PdfPreviewSource& source) {
 #else
             impl->document.reset(poppler::document::load_from_file(source.path->string()));
 #endif
+        } else if (source.attachment) {
+            // Held by the renderer only while this source is open.
+            try {
+                impl->bytes = source.attachment->bytes();
+            } catch (const reader::InvoiceReadError& error) {
+                throw open_error(error.what());
+            }
         } else if (!source.data) {
             throw PdfPreviewError("Für diese PDF ist keine Datenquelle vorhanden.");
         } else {

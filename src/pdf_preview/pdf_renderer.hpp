@@ -1,6 +1,7 @@
 #pragma once
 // One open PDF of the preview, turning a page into pixels. The rendering library stays inside
-// pdf_renderer.cpp. UI thread only: a renderer is never shared between threads.
+// pdf_renderer.cpp. A renderer is never shared between threads: the window's page worker opens,
+// draws with and closes each one on its own thread.
 
 #include <cstddef>
 #include <cstdint>

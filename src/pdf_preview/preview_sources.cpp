@@ -59,11 +59,11 @@ std::vector<PdfPreviewSource> preview_sources(
     for (std::size_t i = 0; i < document->attachments.size(); ++i) {
         const reader::EmbeddedFile& file = document->attachments[i];
         std::string name = display_filename(file.name);
-        if (!ends_with_pdf(name) || !looks_like_pdf(file.data)) continue;
+        if (!ends_with_pdf(name) || !looks_like_pdf(file.head)) continue;
         PdfPreviewSource source;
         source.label = "Anlage: " + name;
-        // Shares ownership of the whole document, points at this file's bytes.
-        source.data = std::shared_ptr<const std::string>(document, &file.data);
+        // Shares ownership of the whole document, points at this file.
+        source.attachment = std::shared_ptr<const reader::EmbeddedFile>(document, &file);
         source.attachment_index = i;
         sources.push_back(std::move(source));
     }

@@ -16,12 +16,15 @@ namespace kolvaro::pdf_preview {
 
 inline constexpr std::size_t PDF_MARKER_WINDOW = 1'024;
 
-// One previewable PDF. Every source from preview_sources has exactly one of `path` and `data`.
+// One previewable PDF. Every source from preview_sources has exactly one of `path` and
+// `attachment`; `data` serves PDFs that are already in memory.
 struct PdfPreviewSource {
     std::string label;                         // the entry of the source combo box
     std::optional<std::filesystem::path> path; // the opened invoice file
-    // An embedded file's bytes, shared with the document that read them (never copied, never
-    // changed); null for the invoice file.
+    // An embedded file of the document (sharing ownership of it), whose bytes the renderer reads
+    // when it opens the source; null for the invoice file.
+    std::shared_ptr<const reader::EmbeddedFile> attachment;
+    // Bytes of a PDF in memory, never copied, never changed.
     std::shared_ptr<const std::string> data;
     // Position in the document's attachments, counted over all of them; absent for the invoice
     // file.
@@ -41,7 +44,7 @@ bool looks_like_pdf(std::string_view data);
 // then every attachment whose display name ends in ".pdf" and whose bytes look like a PDF, in
 // attachment order, then every attachment inside the XML that is_pdf_attachment, in document
 // order. Labels "Rechnung: {file name}", "Anlage: {display name}" and "XML-Anlage: {name}". The
-// sources of attachments keep `document` alive through their `data`; those of XML attachments
+// sources of attachments keep `document` alive through their `attachment`; those of XML attachments
 // share only their decoded bytes.
 std::vector<PdfPreviewSource> preview_sources(
     const std::shared_ptr<const reader::InvoiceDocument>& document);

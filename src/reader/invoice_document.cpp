@@ -86,7 +86,7 @@ std::string extension_of(const fs::path& path) {
     return ascii_lower(std::string_view(name).substr(dot));
 }
 
-std::string read_file(const fs::path& path, std::size_t expected, std::size_t limit) {
+std::string read_file(const fs::path& path, std::size_t expected, std::size_t limit, LoadControl* control) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -101,8 +101,12 @@ std::string read_file(const fs::path& path, std::size_t expected, std::size_t li
     // refused by the parser's own size test.
     std::string data(std::min(expected, limit) + 1, '\0');
     std::size_t used = 0;
+    // In pieces, so that progress moves and a cancel is noticed while a large file is read.
+    constexpr std::size_t PIECE = std::size_t{4} << 20;
     while (used < data.size()) {
-        const auto got = std::fread(data.data() + used, 1, data.size() - used, file.get());
+        if (control) control->check();
+        const auto got = std::fread(data.data() + used, 1, std::min(PIECE, data.size() - used), file.get());
+        if (control) control->advance(got);
         if (got == 0) {
             if (std::ferror(file.get()))
                 throw fs::filesystem_error(
@@ -142,21 +146,27 @@ std::pair<int, long> candidate_score(std::string_view name, Element parsed_root)
 std::pair<int, long> candidate_score(const EmbeddedFile& candidate) {
     std::shared_ptr<const XmlTree> tree;
     try {
-        tree = safe_parse_xml(candidate.data);
+        tree = safe_parse_xml(*candidate.bytes());
     } catch (const InvoiceReadError&) {
     }
     return candidate_score(candidate.name, tree ? tree->root() : Element());
 }
 
-std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments) {
+std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments,
+                                         const LoadControl* control) {
     std::vector<XmlCandidate> out;
+    const auto check = [control](std::size_t) {
+        if (control) control->check();
+    };
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const auto& file = attachments[i];
+        // Every file that may be the invoice XML is held; one that is not held is no candidate.
+        if (!file.held) continue;
         const bool xml_name = ends_with_xml(file.name);
-        if (!xml_name && !looks_like_xml(file.data)) continue;
+        if (!xml_name && !looks_like_xml(*file.held)) continue;
         std::shared_ptr<const XmlTree> tree;
         try {
-            tree = safe_parse_xml(file.data);
+            tree = safe_parse_xml(*file.held, check);
         } catch (const InvoiceReadError&) {
             continue;
         }
@@ -165,7 +175,7 @@ std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attach
     return out;
 }
 
-InvoiceDocument load_invoice(const fs::path& path) {
+InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     const fs::path resolved = fs::weakly_canonical(fs::absolute(expand_home(path)));
     if (!is_regular(resolved))
         throw InvoiceReadError("Die Datei wurde nicht gefunden:\n" + utf8(resolved));
@@ -178,16 +188,22 @@ InvoiceDocument load_invoice(const fs::path& path) {
         if (size == 0) throw InvoiceReadError("Die XML-Datei ist leer.");
         if (size > MAX_XML_BYTES)
             throw InvoiceReadError("Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.");
-        doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES);
-        doc.tree = safe_parse_xml(doc.xml_bytes);
+        // Reading and parsing each count the file once.
+        if (control) control->total = 2 * static_cast<std::uint64_t>(size);
+        doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES, control);
+        doc.tree = safe_parse_xml(doc.xml_bytes, [control](std::size_t bytes) {
+            if (!control) return;
+            control->check();
+            control->advance(bytes);
+        });
         doc.xml_name = utf8(resolved.filename());
         doc.xml_attachments = read_xml_attachments(doc.root());
         return doc;
     }
     if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
 
-    doc.attachments = read_pdf_attachments(resolved);
-    auto candidates = xml_candidates(doc.attachments);
+    doc.attachments = read_pdf_attachments(resolved, {}, control);
+    auto candidates = xml_candidates(doc.attachments, control);
     if (candidates.empty()) return doc;
 
     const XmlCandidate* best = nullptr;
@@ -201,7 +217,7 @@ InvoiceDocument load_invoice(const fs::path& path) {
     }
     const auto& chosen = doc.attachments[best->index];
     doc.xml_name = chosen.name;
-    doc.xml_bytes = chosen.data;
+    doc.xml_bytes = *chosen.held;
     doc.tree = best->tree;
     doc.xml_attachments = read_xml_attachments(doc.root());
     return doc;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "reader/load_control.hpp"
 #include "reader/pdf_attachments.hpp"
 #include "reader/xml_attachments.hpp"
 #include "reader/xml_tree.hpp"
@@ -31,15 +32,17 @@ struct InvoiceDocument {
 };
 
 // Throws InvoiceReadError with the user's message; operating-system errors while reading
-// propagate as std::filesystem::filesystem_error / std::system_error.
-InvoiceDocument load_invoice(const std::filesystem::path& path);
+// propagate as std::filesystem::filesystem_error / std::system_error. With a control, it counts
+// the bytes read and parsed against its total and throws LoadCancelled once it is cancelled.
+InvoiceDocument load_invoice(const std::filesystem::path& path, LoadControl* control = nullptr);
 
 // An attachment that may hold the invoice XML, with the tree its bytes parsed to (parsed once).
 struct XmlCandidate {
     std::size_t index = 0;  // into the attachments
     std::shared_ptr<const XmlTree> tree;
 };
-std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments);
+std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments,
+                                         const LoadControl* control = nullptr);
 
 // (score, minus the name's length in characters); candidates compare by this pair.
 std::pair<int, long> candidate_score(const EmbeddedFile& candidate);

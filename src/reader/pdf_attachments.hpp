@@ -1,25 +1,68 @@
 #pragma once
-// The files embedded in a PDF, as its EmbeddedFiles name tree lists them.
+// The files embedded in a PDF, as its EmbeddedFiles name tree lists them. Only the files that
+// may hold the invoice XML are kept in memory; any other content is read from the PDF again
+// when it is saved or previewed, so that large attachments cost no memory while a document is
+// open.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "reader/load_control.hpp"
 
 namespace kolvaro::reader {
 
 inline constexpr std::uintmax_t MAX_PDF_BYTES = 524'288'000;
-// Bound on the decoded content of all embedded files of one PDF together (a small compressed
-// stream can inflate without limit); beyond it the listing fails.
-inline constexpr std::uintmax_t MAX_EMBEDDED_BYTES = 1'048'576'000;
+// Bounds on decoded content, counted while a stream inflates (a few kilobytes of compressed
+// data can inflate without limit): one embedded file, and all of them together.
+inline constexpr std::uint64_t MAX_EMBEDDED_FILE_BYTES = 524'288'000;
+inline constexpr std::uint64_t MAX_EMBEDDED_BYTES = 1'048'576'000;
+// How much of each content is kept for the tests of its kind (PDF marker, XML start).
+inline constexpr std::size_t EMBEDDED_HEAD_BYTES = 1'024;
 
-struct EmbeddedFile {
-    std::string name;  // as stored (UTF-8), possibly with a folder part; never empty
-    std::string data;  // complete content
+struct EmbeddedLimits {
+    std::uint64_t file_bytes = MAX_EMBEDDED_FILE_BYTES;
+    std::uint64_t total_bytes = MAX_EMBEDDED_BYTES;
 };
 
-// Every embedded file with byte content, in name-tree order. Throws InvoiceReadError; an
-// operating-system error while asking for the file's size propagates as filesystem_error.
-std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path);
+// Where the content of a file that is not held comes from.
+class EmbeddedContent {
+public:
+    virtual ~EmbeddedContent() = default;
+    // The whole content in pieces, in order. Throws InvoiceReadError with the user's message.
+    virtual void read(const std::function<void(std::string_view)>& sink) const = 0;
+};
+
+// Copies share the held bytes and the content source.
+struct EmbeddedFile {
+    EmbeddedFile() = default;
+    // A file whose content is held in memory.
+    EmbeddedFile(std::string name_, std::string data);
+
+    std::string name;        // as stored (UTF-8), possibly with a folder part; never empty
+    std::uint64_t size = 0;  // of the decoded content
+    std::string head;        // the content's first EMBEDDED_HEAD_BYTES bytes, all of a shorter one
+    std::shared_ptr<const std::string> held;        // the content, when kept in memory
+    std::shared_ptr<const EmbeddedContent> stored;  // otherwise where it is read from
+
+    // The whole content: the held bytes, or read anew. Throws InvoiceReadError when the PDF
+    // cannot be read again or no longer holds this file as it was listed.
+    std::shared_ptr<const std::string> bytes() const;
+    // The content in pieces without holding it whole; exceptions of `sink` pass through.
+    void read(const std::function<void(std::string_view)>& sink) const;
+};
+
+// Every embedded file with byte content, in name-tree order. Those that may hold the invoice
+// XML (a name ending in ".xml", or content that looks like XML) and are no larger than
+// MAX_XML_BYTES are held. Throws InvoiceReadError; an operating-system error while asking for
+// the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
+// file count against its total (the file's size; a damaged file is read more than once), and a
+// cancel stops the reading and the inflating with LoadCancelled.
+std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path,
+                                               const EmbeddedLimits& limits = {}, LoadControl* control = nullptr);
 
 }  // namespace kolvaro::reader

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "reader/errors.hpp"
+#include "reader/xml_error_text.hpp"
 #include "reader/xml_tree_builder.hpp"
 #include "text/charset.hpp"
 #include "text/utf.hpp"
@@ -28,6 +29,9 @@ constexpr const char* MSG_DTD =
     "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus Sicherheitsgründen "
     "nicht geöffnet.";
 constexpr const char* MSG_MALFORMED = "Die XML-Datei ist nicht wohlgeformt: ";
+constexpr const char* MSG_TOO_DEEP =
+    "Die XML-Datei ist tiefer als 1.000 Ebenen verschachtelt und wird nicht geöffnet.";
+static_assert(MAX_XML_DEPTH == 1000, "MSG_TOO_DEEP names the limit");
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -127,6 +131,7 @@ struct ParseState {
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto& st = *static_cast<ParseState*>(data);
     st.guarded([&] {
+        if (st.builder.open_elements() >= MAX_XML_DEPTH) throw InvoiceReadError(MSG_TOO_DEEP);
         st.builder.start_element(st.intern(name));
         for (; atts[0]; atts += 2) st.builder.add_attribute(st.intern(atts[0]), atts[1]);
     });
@@ -289,7 +294,8 @@ bool looks_like_xml(std::string_view data) {
     return start != std::string_view::npos && data[start] == '<';
 }
 
-std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
+std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
+                                              const std::function<void(std::size_t)>& after_slice) {
     if (data.empty()) throw InvoiceReadError(MSG_EMPTY);
     if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
     if (has_dtd_marker(data)) throw InvoiceReadError(MSG_DTD);
@@ -321,15 +327,16 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data) {
         }
         std::memcpy(buffer, data.data() + at, n);
         status = XML_ParseBuffer(st.parser, static_cast<int>(n), at + n == data.size());
+        if (after_slice && status == XML_STATUS_OK) after_slice(n);
     }
     if (st.failure) std::rethrow_exception(st.failure);
     if (st.dtd_seen) throw InvoiceReadError(MSG_DTD);
     if (status != XML_STATUS_OK) {
         const auto code = XML_GetErrorCode(st.parser);
         if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
-        throw InvoiceReadError(std::string(MSG_MALFORMED) + XML_ErrorString(code) + ": line " +
+        throw InvoiceReadError(std::string(MSG_MALFORMED) + xml_error_text(code) + ": Zeile " +
                                std::to_string(XML_GetCurrentLineNumber(st.parser)) +
-                               ", column " +
+                               ", Spalte " +
                                std::to_string(XML_GetCurrentColumnNumber(st.parser)));
     }
     return st.builder.finish();

@@ -26,6 +26,7 @@ public:
     void add_attribute(std::uint32_t name, std::string_view value);
     void characters(std::string_view text);
     void end_element();
+    std::size_t open_elements() const { return open_.size(); }
 
     // The finished tree; the builder is spent afterwards.
     std::shared_ptr<const XmlTree> finish();

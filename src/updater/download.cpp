@@ -1,3 +1,4 @@
+#include <exception>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -172,8 +173,8 @@ std::filesystem::path download_installer(const UpdateInfo& update, const UpdateS
         throw;
     } catch (const std::exception& error) {
         partial.discard();
-        throw UpdateError(std::string("Das Update konnte nicht heruntergeladen werden: ") +
-                          error.what());
+        std::throw_with_nested(
+            UpdateError(std::string("Das Update konnte nicht heruntergeladen werden: ") + error.what()));
     }
 }
 

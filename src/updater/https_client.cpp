@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -52,7 +54,8 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
     return copy;
 }
 
-std::string failure_text(CURLcode code, const char* detail) {
+// The user's sentence for a failed transfer, without its full stop.
+std::string failure_text(CURLcode code) {
     std::string text;
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -88,12 +91,21 @@ std::string failure_text(CURLcode code, const char* detail) {
             text = "Netzwerkfehler";
             break;
     }
+    return text;
+}
+
+// libcurl's own English text is kept as the nested cause, for the log; the message is German.
+[[noreturn]] void throw_failure(CURLcode code, const char* detail) {
     const char* reason = detail != nullptr && *detail != '\0' ? detail : curl_easy_strerror(code);
     std::string reason_text(reason);
     while (!reason_text.empty() && (reason_text.back() == '\n' || reason_text.back() == '.')) {
         reason_text.pop_back();
     }
-    return text + " (" + reason_text + ").";
+    try {
+        throw std::runtime_error("libcurl " + std::to_string(static_cast<int>(code)) + ": " + reason_text);
+    } catch (const std::runtime_error&) {
+        std::throw_with_nested(HttpsError(failure_text(code) + "."));
+    }
 }
 
 bool is_redirect(long status) {
@@ -181,7 +193,7 @@ struct HttpsResponse::Transfer {
     void set(CURLoption option, Value value) {
         const CURLcode result = curl_easy_setopt(easy, option, value);
         if (result != CURLE_OK) {
-            throw HttpsError(failure_text(result, nullptr));
+            throw_failure(result, nullptr);
         }
     }
 
@@ -253,7 +265,7 @@ struct HttpsResponse::Transfer {
             paused = false;  // the call below may deliver held data and pause again
             const CURLcode result = curl_easy_pause(easy, CURLPAUSE_CONT);
             if (result != CURLE_OK) {
-                throw HttpsError(failure_text(result, error));
+                throw_failure(result, error);
             }
         }
     }
@@ -293,7 +305,7 @@ struct HttpsResponse::Transfer {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
-                throw HttpsError(failure_text(CURLE_OPERATION_TIMEDOUT, "keine Daten erhalten"));
+                throw HttpsError(failure_text(CURLE_OPERATION_TIMEDOUT) + " (keine Daten erhalten).");
             }
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(left, 1000)),
                             nullptr);
@@ -305,7 +317,7 @@ struct HttpsResponse::Transfer {
             throw HttpsError("Die Weiterleitung des Servers ist zu lang.");
         }
         if (done && result != CURLE_OK) {
-            throw HttpsError(failure_text(result, error));
+            throw_failure(result, error);
         }
     }
 

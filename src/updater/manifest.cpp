@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -156,8 +157,8 @@ UpdateInfo fetch_update_info(const UpdateSettings& settings) {
     } catch (const UpdateError&) {
         throw;
     } catch (const std::exception& error) {
-        throw UpdateError(std::string("Die Update-Information konnte nicht abgerufen werden: ") +
-                          error.what());
+        std::throw_with_nested(
+            UpdateError(std::string("Die Update-Information konnte nicht abgerufen werden: ") + error.what()));
     }
     return parse_update_info(body, settings);
 }

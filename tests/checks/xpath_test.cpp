@@ -7,6 +7,7 @@
 
 #include "checks/schematron_rules.hpp"
 #include "reader/xml_parse.hpp"
+#include "reader/xml_tree_builder.hpp"
 
 namespace kolvaro::checks::xpath {
 namespace {
@@ -94,12 +95,20 @@ TEST_F(XPathOnADocument, ListMembershipAnswersAsTheSubstringTest) {
 }
 
 // A string value over a deeply nested element is built without recursion.
+// Far deeper than the parser accepts, so the tree is built directly.
 TEST(XPathStringValue, DeepNestingNeedsNoStack) {
-    std::string xml;
     constexpr int DEPTH = 200'000;
-    for (int i = 0; i < DEPTH; ++i) xml += "<a>x";
-    for (int i = 0; i < DEPTH; ++i) xml += i + 1 < DEPTH ? "</a>y" : "</a>";
-    const auto tree = reader::safe_parse_xml(xml);
+    reader::XmlTreeBuilder builder(0);
+    const auto a = builder.add_name("a");
+    for (int i = 0; i < DEPTH; ++i) {
+        builder.start_element(a);
+        builder.characters("x");
+    }
+    for (int i = 0; i < DEPTH; ++i) {
+        builder.end_element();
+        if (i + 1 < DEPTH) builder.characters("y");
+    }
+    const auto tree = builder.finish();
     NameTable names(std::map<std::string, std::string>{});
     const auto e = compile("string-length(.)", names);
     Document doc(*tree, names);

@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/error.hpp"
@@ -82,6 +85,69 @@ TEST(EmptyLocalAppData, SetButEmptyMeansTheTemporaryDirectory) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     EXPECT_EQ(exit_code, 0u) << "the child's test failed; its output is above";
+}
+
+// Runs only in the child that AbortAfterTwoEntriesKeepsAllThree starts: two entries through
+// handles of their own, then the fault reporter's report through the crash log's handle.
+TEST(CrashLogChild, WritesTwoEntriesThenAborts) {
+    if (_wgetenv(L"KOLVARO_CRASH_LOG_CHILD") == nullptr) {
+        GTEST_SKIP() << "runs in the child process only";
+    }
+    kolvaro::diagnostics::install_crash_logging();
+    kolvaro::diagnostics::append_exception_log("Lesefehler beim Öffnen",
+                                               std::make_exception_ptr(kolvaro::Error("erster Eintrag")));
+    kolvaro::diagnostics::append_exception_log("Unbehandelter Programmfehler",
+                                               std::make_exception_ptr(kolvaro::Error("zweiter Eintrag")));
+    std::abort();
+}
+
+// The fault reporter writes with WriteFile on the handle the log was opened with; that handle's
+// position is where its own last write ended, not where the entries written since then end.
+TEST(CrashLog, AbortAfterTwoEntriesKeepsAllThree) {
+    const fs::path base = temp_dir() / ("kolvaro-crash-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    std::wstring block;
+    for (const wchar_t* entry = GetEnvironmentStringsW(); *entry != L'\0'; entry += wcslen(entry) + 1) {
+        if (_wcsnicmp(entry, L"LOCALAPPDATA=", 13) != 0) {
+            block.append(entry).push_back(L'\0');
+        }
+    }
+    block.append(L"LOCALAPPDATA=" + base.wstring()).push_back(L'\0');
+    block.append(L"KOLVARO_CRASH_LOG_CHILD=1").push_back(L'\0');
+    block.push_back(L'\0');
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring command = std::wstring(L"\"") + self + L"\" --gtest_filter=CrashLogChild.*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                               block.data(), nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_NE(exit_code, 0u);
+
+    std::ifstream in(base / "Kolvaro" / "Absturz-Protokoll.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto start = log.find("Programmstart Kolvaro");
+    const auto first = log.find("] Lesefehler beim Öffnen\r\n");
+    const auto first_text = log.find("kolvaro::Error: erster Eintrag\r\n");
+    const auto second = log.find("] Unbehandelter Programmfehler\r\n");
+    const auto second_text = log.find("kolvaro::Error: zweiter Eintrag\r\n");
+    const auto fault = log.find("Schwerer Fehler: Programmabbruch (abort)\r\n");
+    EXPECT_NE(start, std::string::npos) << log;
+    EXPECT_NE(first_text, std::string::npos) << log;
+    EXPECT_NE(second_text, std::string::npos) << log;
+    ASSERT_NE(fault, std::string::npos) << log;
+    EXPECT_LT(start, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, fault);
+    in.close();
+    fs::remove_all(base);
 }
 
 TEST(ErrorStack, IsCapturedOnWindowsToo) {

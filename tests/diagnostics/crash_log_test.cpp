@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "common/error.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "outlook_drop/drop_log.hpp"
 #include "test_files.hpp"
 
 namespace fs = std::filesystem;
@@ -27,33 +30,104 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-// Each test gets a temporary directory of its own, so the log lands there.
+// Sets an environment variable for the life of the object; null unsets it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Each test gets a state folder of its own, so the log lands there.
 class CrashLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("TMPDIR");
-        old_tmpdir_ = old != nullptr ? old : "";
-        setenv("TMPDIR", temp_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (old_tmpdir_.empty()) {
-            unsetenv("TMPDIR");
-        } else {
-            setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-        }
-    }
     static int run_probe(const std::string& mode) {
         const std::string command = std::string(CRASH_LOG_PROBE) + " " + mode + " 2>/dev/null";
         return std::system(command.c_str());
     }
-    fs::path log() const { return temp_ / "Kolvaro" / "Absturz-Protokoll.txt"; }
+    fs::path folder() const { return temp_ / "kolvaro"; }
+    fs::path log() const { return folder() / "Absturz-Protokoll.txt"; }
+    void log_something() { append_exception_log("Eintrag", std::make_exception_ptr(std::runtime_error("x"))); }
 
     kolvaro::test::TempDir dir_;
     const fs::path temp_ = dir_.path();
-    std::string old_tmpdir_;
+    ScopedEnv state_{"XDG_STATE_HOME", temp_.c_str()};
 };
 
-TEST_F(CrashLog, LivesInTheKolvaroFolderOfTheTemporaryDirectory) { EXPECT_EQ(crash_diagnostic_path(), log()); }
+// The logs hold the paths of opened files: they live in a folder of the user's own.
+TEST_F(CrashLog, LivesInTheUsersStateFolder) {
+    EXPECT_EQ(crash_diagnostic_path(), log());
+    const fs::path home = temp_ / "heim";
+    const ScopedEnv with_home("HOME", home.c_str());
+    {
+        const ScopedEnv unset("XDG_STATE_HOME", nullptr);
+        EXPECT_EQ(kolvaro::diagnostics::log_directory(), home / ".local" / "state" / "kolvaro");
+    }
+    // A relative value is invalid by the XDG rules.
+    const ScopedEnv relative("XDG_STATE_HOME", "state");
+    EXPECT_EQ(kolvaro::diagnostics::log_directory(), home / ".local" / "state" / "kolvaro");
+}
+
+TEST_F(CrashLog, TheFolderIsOwnerOnlyAndSoAreTheFiles) {
+    const mode_t old_mask = umask(022);
+    log_something();
+    kolvaro::outlook_drop::append_drop_log(kolvaro::outlook_drop::drop_log_path(), "Zeile");
+    umask(old_mask);
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    EXPECT_EQ(mode_of(log()), 0600u);
+    EXPECT_EQ(mode_of(folder() / "DragDrop-Protokoll.txt"), 0600u);
+    // A folder of ours that is open to others is closed before a log is written into it.
+    fs::remove_all(folder());
+    ASSERT_EQ(mkdir(folder().c_str(), 0755), 0);
+    log_something();
+    EXPECT_EQ(mode_of(folder()), 0700u);
+}
+
+// A link planted where a log or its folder should be is never followed: a crafted file name
+// would otherwise write a line of its choosing into another file of the user.
+TEST_F(CrashLog, APlantedLinkIsNeverFollowed) {
+    const fs::path victim = temp_ / "opfer.txt";
+    std::ofstream(victim) << "unverändert";
+    fs::create_directory(folder());
+    fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_symlink(victim, log());
+    fs::create_symlink(victim, folder() / "DragDrop-Protokoll.txt");
+    log_something();
+    kolvaro::outlook_drop::append_drop_log(kolvaro::outlook_drop::drop_log_path(), "fremde Zeile");
+    EXPECT_EQ(read_file(victim), "unverändert");
+
+    const fs::path elsewhere = temp_ / "anderswo";
+    fs::create_directory(elsewhere);
+    fs::remove_all(folder());
+    fs::create_directory_symlink(elsewhere, folder());
+    log_something();
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(CrashLog, AFolderOfAnotherUserIsNotUsed) {
+    fs::create_directory(folder());
+    fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
+    if (chown(folder().c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "giving a folder away needs root";
+    }
+    log_something();
+    EXPECT_TRUE(fs::is_empty(folder()));
+}
 
 TEST_F(CrashLog, EveryStartAppendsAStartEntryAfterAnEmptyLine) {
     ASSERT_EQ(run_probe("start"), 0);
@@ -103,7 +177,7 @@ TEST_F(CrashLog, AppendedEntriesKeepEarlierOnesAndUseTheGivenTrace) {
 }
 
 TEST_F(CrashLog, AFolderThatCannotBeCreatedIsSilentlyIgnored) {
-    std::ofstream(temp_ / "Kolvaro") << "eine Datei, kein Ordner";
+    std::ofstream(temp_ / "kolvaro") << "eine Datei, kein Ordner";
     fs::path path;
     EXPECT_NO_THROW(path = append_exception_log("Eintrag", std::make_exception_ptr(std::runtime_error("x"))));
     EXPECT_EQ(path, log());

@@ -183,7 +183,7 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
         // The chosen XML is one of the attachments, byte for byte.
         const bool among = std::any_of(
             document.attachments.begin(), document.attachments.end(), [&](const auto& file) {
-                return file.name == document.xml_name && file.data == document.xml_bytes;
+                return file.name == document.xml_name && *file.bytes() == document.xml_bytes;
             });
         EXPECT_TRUE(among);
     } else {

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractFailure{"MissingFile", "Die Datei wurde nicht gefunden:\n"},
         ExtractFailure{"Malformed", "Die XML-Datei ist nicht wohlgeformt: "},
         ExtractFailure{"NoInvoiceXml", "Die Datei enthält keine Rechnungs-XML:\n"},
-        ExtractFailure{"UnwritableTarget", "Die XML konnte nicht gespeichert werden:\n"}),
+        ExtractFailure{"UnwritableTarget", "Die XML konnte nicht gespeichert werden:\nDer Zielordner existiert nicht."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractXml, NeverWritesOverTheFileItOpened) {

@@ -81,6 +81,11 @@ TEST_P(RenderFails, WithGermanMessage) {
     if (which == "MissingFile") source = dir.path() / "fehlt.pdf";
     if (which == "NotAPdf") source = dir.file("text.pdf", "Nur Text, keine PDF.");
     if (which == "UnwritableTarget") target = dir.path() / "kein-ordner" / "seite.png";
+    if (which == "TargetInsideAFile") target = dir.file("datei.txt", "x") / "seite.png";
+    if (which == "TargetIsAFolder") {
+        target = dir.path() / "ordner.png";
+        fs::create_directory(target);
+    }
     std::vector<std::string> args{"--render", target.string()};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     args.push_back(source.string());
@@ -88,7 +93,14 @@ TEST_P(RenderFails, WithGermanMessage) {
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(GetParam().message_part), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(target));
+    if (which != "TargetIsAFolder") {
+        EXPECT_FALSE(fs::exists(target));
+    }
+    // No half-written image or intermediate file is left behind.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::erase_if(left, [](const std::string& name) { return name == "datei.txt" || name == "ordner.png" || name == "text.pdf"; });
+    EXPECT_EQ(left, std::vector<std::string>{}) << which;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,8 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "Die PDF hat keine Seite 2, sondern 1 Seite."},
         RenderFailure{"TooLarge", {"--scale", "80"}, EXIT_SOME_FAILED,
                       "Die PDF-Seite konnte nicht dargestellt werden: "},
+        // Refused before the page is drawn, with the reason in German.
         RenderFailure{"UnwritableTarget", {}, EXIT_SOME_FAILED,
                       "Das Bild konnte nicht gespeichert werden:\n"},
+        RenderFailure{"TargetInsideAFile", {}, EXIT_SOME_FAILED, "\nDer Zielordner existiert nicht.\n"},
+        RenderFailure{"TargetIsAFolder", {}, EXIT_SOME_FAILED, "\nDas Ziel ist ein Ordner.\n"},
         RenderFailure{"PageZero", {"--page", "0"}, EXIT_USAGE, "--page erwartet eine Seitennummer"},
         RenderFailure{"PageNotANumber", {"--page", "eins"}, EXIT_USAGE, "--page erwartet"},
         RenderFailure{"ScaleZero", {"--scale", "0"}, EXIT_USAGE, "--scale erwartet eine positive"},
@@ -131,6 +146,16 @@ TEST(Render, APpmTargetGetsUncompressedRgb) {
     const auto channel = [&](std::size_t i) { return static_cast<unsigned char>(ppm[header.size() + i]); };
     EXPECT_LT(channel(0), channel(2));  // more blue than red
     EXPECT_LT(channel(2), 160);
+}
+
+TEST(Render, AnExistingImageIsReplacedWhole) {
+    TempDir dir;
+    const fs::path target = dir.file("seite.png", "altes Bild");
+    const Outcome r = invoke({"--render", target.string(), "--scale", "0.5",
+                              (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
+    ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
+    EXPECT_EQ(png_size(test::read_bytes(target)), std::make_pair(298u, 421u));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(Render, WithoutFileIsAUsageError) {

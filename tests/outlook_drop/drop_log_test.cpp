@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "diagnostics/log_files.hpp"
 #include "outlook_drop/payloads.hpp"
 #include "test_files.hpp"
 
@@ -53,7 +54,7 @@ TEST_F(DropLog, AnUnwritableLogIsIgnored) {
 TEST(DropLogPath, LiesBesideTheCrashLog) {
     const fs::path path = drop_log_path();
     EXPECT_EQ(path.filename(), "DragDrop-Protokoll.txt");
-    EXPECT_EQ(path.parent_path().filename(), "Kolvaro");
+    EXPECT_EQ(path.parent_path(), kolvaro::diagnostics::log_directory());
 }
 
 TEST(ErrorDetail, NamesTheKindAndTheMessage) {

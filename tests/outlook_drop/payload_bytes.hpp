@@ -2,6 +2,7 @@
 // Builders of drop payloads byte by byte, as the drag sources lay them out.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,19 @@ inline std::string utf16le(std::u16string_view units) {
     return out;
 }
 
-// One record: 72 bytes of header noise (announced size included, never read), then the name
-// field filled with `name` and zero-padded to its width.
-inline std::string descriptor_record(std::string_view name_field_bytes, bool wide) {
-    std::string record(FILEDESCRIPTOR_FILENAME_OFFSET, '\x5A');
+// One record: 72 bytes of header noise, then the name field filled with `name` and zero-padded
+// to its width. With `size`, dwFlags says FD_FILESIZE and nFileSizeHigh:nFileSizeLow hold it;
+// without, the noise in the flags leaves that bit clear and the size fields are noise too.
+inline std::string descriptor_record(std::string_view name_field_bytes, bool wide,
+                                     std::optional<std::uint64_t> size = std::nullopt) {
+    std::string record;
+    put_u32(record, size ? FD_FILESIZE_FLAG : 0x1A1A1A1Au);
+    record.resize(FILEDESCRIPTOR_SIZE_HIGH_OFFSET, '\x5A');
+    if (size) {
+        put_u32(record, static_cast<std::uint32_t>(*size >> 32));
+        put_u32(record, static_cast<std::uint32_t>(*size));
+    }
+    record.resize(FILEDESCRIPTOR_FILENAME_OFFSET, '\x5A');
     record.append(name_field_bytes.substr(0, wide ? 520 : 260));
     record.resize(wide ? FILEDESCRIPTORW_SIZE : FILEDESCRIPTORA_SIZE, '\0');
     return record;
@@ -42,6 +52,25 @@ inline std::string wide_descriptor(const std::vector<std::u16string>& names) {
         out += descriptor_record(utf16le(name), true);
     }
     return out;
+}
+
+// Wide records that carry their file's size.
+inline std::string sized_wide_descriptor(const std::vector<std::pair<std::u16string, std::uint64_t>>& files) {
+    std::string out;
+    put_u32(out, static_cast<std::uint32_t>(files.size()));
+    for (const auto& [name, size] : files) {
+        out += descriptor_record(utf16le(name), true, size);
+    }
+    return out;
+}
+
+// The names of parsed records, in order.
+inline std::vector<std::string> names_of(const std::vector<DescribedFile>& files) {
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        names.push_back(file.name);
+    }
+    return names;
 }
 
 inline std::string ansi_descriptor(const std::vector<std::string>& names) {

@@ -87,22 +87,35 @@ TEST(FileGroupDescriptor, ZeroItemsInFourBytesGiveNoNames) {
 TEST(FileGroupDescriptor, NamesComeInRecordOrderEmptyOnesIncluded) {
     std::string block = wide_descriptor({u"Rechnung äöü €.pdf", u"", u"..\\x.xml"});
     block += "trailing bytes are ignored";
-    EXPECT_EQ(parse_file_group_descriptor(block, true),
+    EXPECT_EQ(names_of(parse_file_group_descriptor(block, true)),
               (std::vector<std::string>{"Rechnung äöü €.pdf", "", "..\\x.xml"}));
-    EXPECT_EQ(parse_file_group_descriptor(ansi_descriptor({"A.pdf", "", "b.xml"}), false),
+    EXPECT_EQ(names_of(parse_file_group_descriptor(ansi_descriptor({"A.pdf", "", "b.xml"}), false)),
               (std::vector<std::string>{"A.pdf", "", "b.xml"}));
+}
+
+TEST(FileGroupDescriptor, TheSizeCountsOnlyWhenTheFlagSaysSo) {
+    const auto sized = parse_file_group_descriptor(
+        sized_wide_descriptor({{u"a.xml", 31}, {u"b.pdf", 0x1'0000'0002ull}, {u"c.pdf", 0}}), true);
+    EXPECT_EQ(sized, (std::vector<DescribedFile>{{"a.xml", 31}, {"b.pdf", 0x1'0000'0002ull}, {"c.pdf", 0}}));
+    // Size fields full of noise, flag clear: no size.
+    EXPECT_EQ(parse_file_group_descriptor(wide_descriptor({u"a.xml"}), true),
+              (std::vector<DescribedFile>{{"a.xml", std::nullopt}}));
+    std::string ansi;
+    put_u32(ansi, 1);
+    ansi += descriptor_record("r.xml", false, 5);
+    EXPECT_EQ(parse_file_group_descriptor(ansi, false), (std::vector<DescribedFile>{{"r.xml", 5}}));
 }
 
 TEST(FileGroupDescriptor, AWideNameThatFillsItsFieldKeepsAll260Characters) {
     const std::u16string full(260, u'ß');
-    const auto names = parse_file_group_descriptor(wide_descriptor({full, u"next"}), true);
+    const auto names = names_of(parse_file_group_descriptor(wide_descriptor({full, u"next"}), true));
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(text::utf8_to_code_points(names[0]), std::u32string(260, U'ß'));
     EXPECT_EQ(names[1], "next");
 }
 
 TEST(FileGroupDescriptor, AnAnsiNameThatFillsItsFieldKeepsAll260Bytes) {
-    const auto names = parse_file_group_descriptor(ansi_descriptor({std::string(260, 'a')}), false);
+    const auto names = names_of(parse_file_group_descriptor(ansi_descriptor({std::string(260, 'a')}), false));
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], std::string(260, 'a'));
 }
@@ -112,7 +125,7 @@ TEST(FileGroupDescriptor, AThousandItemsAreReadOneMoreIsImplausibleEvenWhenPrese
     names.back() = u"last.xml";
     const auto parsed = parse_file_group_descriptor(wide_descriptor(names), true);
     ASSERT_EQ(parsed.size(), 1000u);
-    EXPECT_EQ(parsed.back(), "last.xml");
+    EXPECT_EQ(parsed.back().name, "last.xml");
 
     names.push_back(u"y.pdf");
     EXPECT_EQ(error_of([&] { parse_file_group_descriptor(wide_descriptor(names), true); }),
@@ -259,15 +272,37 @@ INSTANTIATE_TEST_SUITE_P(
         SafeNameCase{"invalid_utf8_replaced", "a\xFF.pdf", 0, "a\uFFFD.pdf"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(SafeNameLength, IsCutToThe240FirstCodePointsAfterTrimming) {
-    EXPECT_EQ(safe_attachment_filename(std::string(300, 'a') + ".pdf", 0), std::string(240, 'a'));
+// The suffix decides whether a dropped file is taken: a long name loses the end of its stem.
+TEST(SafeNameLength, IsCutTo240CodePointsKeepingTheSuffix) {
+    EXPECT_EQ(safe_attachment_filename(std::string(300, 'a') + ".pdf", 0), std::string(236, 'a') + ".pdf");
+    EXPECT_EQ(safe_attachment_filename(std::string(241, 'a') + ".XML", 0), std::string(236, 'a') + ".XML");
+    EXPECT_EQ(safe_attachment_filename(std::string(236, 'a') + ".pdf", 0), std::string(236, 'a') + ".pdf");
     const std::string umlauts = text::code_points_to_utf8(std::u32string(250, U'ä')) + ".pdf";
-    EXPECT_EQ(text::utf8_to_code_points(safe_attachment_filename(umlauts, 0)), std::u32string(240, U'ä'));
-    // The cut may leave a space at the end: it comes after the trimming.
-    const std::string spaced = std::string(239, 'b') + "  c.pdf";
-    EXPECT_EQ(safe_attachment_filename(spaced, 0), std::string(239, 'b') + " ");
-    // A defused device name keeps its underscore within the limit.
+    EXPECT_EQ(text::utf8_to_code_points(safe_attachment_filename(umlauts, 0)), std::u32string(236, U'ä') + U".pdf");
+    // The cut may leave a space before the suffix: it comes after the trimming.
+    const std::string spaced = std::string(235, 'b') + "  c.pdf";
+    EXPECT_EQ(safe_attachment_filename(spaced, 0), std::string(235, 'b') + " .pdf");
+    // A suffix too long to keep is cut like the rest; a defused device name keeps its underscore.
     EXPECT_EQ(safe_attachment_filename("CON." + std::string(300, 'x'), 0), "_CON." + std::string(235, 'x'));
+}
+
+// ---- fit_to_path_length ----
+
+TEST(FitToPathLength, ShortensTheStemUntilThePathAndACounterFit) {
+    const std::filesystem::path dir = text::path_from_utf8("C:/Users/Sachbearbeiterin/AppData/Local/Temp/Kolvaro-Outlook-a1b2c3");
+    const std::size_t dir_units = text::path_to_utf8(dir).size() + 1;  // ASCII, and the separator
+    const std::string long_name = std::string(236, 'r') + ".pdf";
+    const std::string fitted = fit_to_path_length(dir, long_name);
+    EXPECT_EQ(fitted, std::string(MAX_PLAIN_PATH_UNITS - dir_units - 7 - 4, 'r') + ".pdf");
+    EXPECT_EQ(fit_to_path_length(dir, "Rechnung.pdf"), "Rechnung.pdf");
+    // Characters outside the BMP take two units; a cut never ends in a space or a dot.
+    const std::string emoji = text::code_points_to_utf8(std::u32string(200, U'\U0001F600')) + ".xml";
+    const auto cut = text::utf8_to_code_points(fit_to_path_length(dir, emoji));
+    EXPECT_EQ(cut, std::u32string((MAX_PLAIN_PATH_UNITS - dir_units - 7 - 4) / 2, U'\U0001F600') + U".xml");
+    const std::string dotted = std::string(10, 'x') + ". . ." + std::string(250, 'y') + ".pdf";
+    EXPECT_EQ(fit_to_path_length(dir, dotted, dir_units + 7 + 4 + 13), std::string(10, 'x') + ".pdf");
+    // A folder that leaves no useful room changes nothing; the write then fails with a reason.
+    EXPECT_EQ(fit_to_path_length(dir, long_name, dir_units + 7 + 4 + MIN_FITTED_STEM - 1), long_name);
 }
 
 // ---- suffix rule ----
@@ -453,6 +488,19 @@ TEST(ReadMedium, MemoryBlocksUpToTheLimit) {
     const std::string block(MAX_ATTACHMENT_BYTES + 1, 'x');
     EXPECT_EQ(read_medium_bytes(MemoryBlock{std::string_view(block).substr(1)}).size(), MAX_ATTACHMENT_BYTES);
     EXPECT_EQ(error_of([&] { read_medium_bytes(MemoryBlock{block}); }), "Der Outlook-Anhang ist größer als 100 MB.");
+}
+
+// A descriptor's file size keeps the padding of a rounded-up block, or of a stream over it, out.
+TEST(ReadMedium, TheFileSizeCutsThePaddingAndNeverAddsBytes) {
+    const std::string padded = "<Invoice>31 bytes of XML</Invoice>" + std::string(4096, '\0');
+    EXPECT_EQ(read_medium_bytes(MemoryBlock{padded}, 34), padded.substr(0, 34));
+    FakeStream stream(4127, std::nullopt);
+    EXPECT_EQ(read_medium_bytes(std::ref(static_cast<ByteStream&>(stream)), 31).size(), 31u);
+    EXPECT_EQ(read_medium_bytes(MemoryBlock{"short"sv}, 100), "short");
+    EXPECT_EQ(read_medium_bytes(MemoryBlock{"all"sv}, std::nullopt), "all");
+    // A block past the limit whose file is within it is fine.
+    const std::string rounded(MAX_ATTACHMENT_BYTES + 4096, 'x');
+    EXPECT_EQ(read_medium_bytes(MemoryBlock{rounded}, MAX_ATTACHMENT_BYTES).size(), MAX_ATTACHMENT_BYTES);
 }
 
 TEST(ReadMedium, StreamsAndOtherKinds) {

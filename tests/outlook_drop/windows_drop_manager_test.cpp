@@ -446,6 +446,53 @@ TEST_F(WindowsDrop, AStreamThatAnnouncesTooMuchIsNotReadAndTheMemoryBlockIsTried
         << seen_.calls[1];
 }
 
+// Windows rounds memory blocks up; the descriptor's FD_FILESIZE says where the file ends, in a
+// block as in a stream made over one. Without the flag the medium is taken whole.
+TEST_F(WindowsDrop, TheDescriptorsFileSizeKeepsThePaddingOut) {
+    const std::string xml = "<Invoice>einunddreissig</Invoice>";
+    const std::string padded = xml + std::string(4127 - xml.size(), '\0');
+    data_->offer(fmt_w_, sized_wide_descriptor({{u"block.xml", xml.size()},
+                                                {u"stream.xml", xml.size()},
+                                                {u"kurz.pdf", 100}}));
+    data_->offer_contents(fmt_contents_, {TestContents{padded, false, true}, TestContents{padded, true, false},
+                                          TestContents{"%PDF-1.7", true, true}});
+    make_manager();
+    EXPECT_EQ(drop(), DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(read_file(in_drop_dir("block.xml")), xml);
+    EXPECT_EQ(read_file(in_drop_dir("stream.xml")), xml);
+    EXPECT_EQ(read_file(in_drop_dir("kurz.pdf")), "%PDF-1.7");
+    const auto lines = log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Outlook-Datei kürzer als im Dateideskriptor angegeben: kurz.pdf (8 statt 100 Bytes)"),
+              lines.end());
+
+    data_->Release();
+    data_ = new TestDataObject();
+    offer_outlook({u"ohne-groesse.xml"}, {TestContents{padded, false, true}});
+    EXPECT_EQ(drop(), DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(read_file(in_drop_dir("ohne-groesse.xml")), padded);
+}
+
+// A long attachment name keeps its suffix, and the path stays short enough for the programs the
+// file is handed to.
+TEST_F(WindowsDrop, ALongNameArrivesWithItsSuffixWithinThePathLimit) {
+    const std::u16string name = std::u16string(250, u'R') + u".pdf";
+    offer_outlook({name, name}, {{"%PDF-1.7 eins"}, {"%PDF-1.7 zwei"}});
+    make_manager();
+    EXPECT_EQ(drop(), DWORD{DROPEFFECT_COPY});
+    const auto names = directory_names(drop_dir_);
+    ASSERT_EQ(names.size(), 2u);
+    for (const auto& written : names) {
+        EXPECT_TRUE(written.ends_with(".pdf")) << written;
+        EXPECT_LE((fs::path(drop_dir_).make_preferred() / text::path_from_utf8(written)).wstring().size(),
+                  MAX_PLAIN_PATH_UNITS);
+    }
+    host_.run_timers();
+    ASSERT_EQ(seen_.files.size(), 2u);
+    EXPECT_EQ(read_file(seen_.files[0]), "%PDF-1.7 eins");
+    EXPECT_EQ(read_file(seen_.files[1]), "%PDF-1.7 zwei");
+}
+
 TEST_F(WindowsDrop, AStreamWithoutStatIsReadToItsEnd) {
     offer_outlook({u"ohne-stat.xml"}, {TestContents{std::string(2'500'000, 'x'), true, false, std::nullopt, true}});
     make_manager();

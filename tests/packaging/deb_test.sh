@@ -51,7 +51,7 @@ grep -q '"format":"XRechnung (CII)"' <<<"$out" || { echo "$out"; fail "kolvaro-i
 # The installed viewer, offscreen, with its logs and settings in the throw-away folder. It runs
 # until it is stopped; started means the start entry is written and it is still running.
 mkdir -p "$work/tmp" "$work/home"
-log="$work/tmp/Kolvaro/Absturz-Protokoll.txt"
+log="$work/home/.local/state/kolvaro/Absturz-Protokoll.txt"
 env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp" \
   QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
   "$root/usr/bin/kolvaro" "$examples/rechnung-zugferd.pdf" > "$work/viewer.log" 2>&1 &

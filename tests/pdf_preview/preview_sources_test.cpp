@@ -106,7 +106,7 @@ TEST(PreviewSources, InvoiceFileFirstThenEmbeddedPdfsInOrder) {
 
     EXPECT_EQ(sources[0].label, "Rechnung: Rechnung 42.pdf");
     EXPECT_EQ(sources[0].path, std::filesystem::path("/ablage/Rechnung 42.pdf"));
-    EXPECT_EQ(sources[0].data, nullptr);
+    EXPECT_EQ(sources[0].attachment, nullptr);
     EXPECT_FALSE(sources[0].attachment_index);
 
     EXPECT_EQ(sources[1].label, "Anlage: Lieferschein.PDF");
@@ -114,9 +114,9 @@ TEST(PreviewSources, InvoiceFileFirstThenEmbeddedPdfsInOrder) {
     EXPECT_FALSE(sources[1].path);
     EXPECT_EQ(sources[2].label, "Anlage: anhang.pdf");
     EXPECT_EQ(sources[2].attachment_index, 4u);
-    // The very bytes of the document, not a copy.
-    EXPECT_EQ(sources[1].data.get(), &document->attachments[3].data);
-    EXPECT_EQ(sources[2].data.get(), &document->attachments[4].data);
+    // The very files of the document, not copies.
+    EXPECT_EQ(sources[1].attachment.get(), &document->attachments[3]);
+    EXPECT_EQ(sources[2].attachment.get(), &document->attachments[4]);
 }
 
 TEST(PreviewSources, OnlyTheThirdOfThreeIsAPdf) {
@@ -152,12 +152,12 @@ TEST(PreviewSources, TheInvoiceFileCountsByItsSuffixAlone) {
 TEST(PreviewSources, SourcesKeepTheDocumentAlive) {
     auto document = document_at("/a/rechnung.xml");
     document->attachments = {{"beleg.pdf", make_pdf({})}};
-    const std::string expected = document->attachments[0].data;
+    const std::string expected = *document->attachments[0].bytes();
     std::weak_ptr<reader::InvoiceDocument> watch = document;
     auto sources = preview_sources(document);
     document.reset();
     ASSERT_FALSE(watch.expired());
-    EXPECT_EQ(*sources[0].data, expected);
+    EXPECT_EQ(*sources[0].attachment->bytes(), expected);
     sources.clear();
     EXPECT_TRUE(watch.expired());
 }
@@ -173,8 +173,10 @@ TEST(PreviewSources, FromALoadedPdfWithAnEmbeddedPdf) {
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].label, "Rechnung: Rechnung.pdf");
     EXPECT_EQ(sources[1].label, "Anlage: lieferschein.pdf");
-    ASSERT_TRUE(sources[1].data);
-    EXPECT_EQ(*sources[1].data, inner);
+    ASSERT_TRUE(sources[1].attachment);
+    // Read from the PDF when asked for, not held with the document.
+    EXPECT_FALSE(sources[1].attachment->held);
+    EXPECT_EQ(*sources[1].attachment->bytes(), inner);
 }
 
 reader::XmlAttachment inside(std::string name, std::string mime, std::optional<std::string> bytes) {

@@ -61,7 +61,15 @@ TEST(Corpus, AgreesWithTheRecordedFacts) {
                     EXPECT_TRUE(message.starts_with("Die PDF-Datei konnte nicht geöffnet werden: "))
                         << message;
                 } else {
-                    EXPECT_EQ(message, "Die XML-Datei ist nicht wohlgeformt: " + error.substr(5));
+                    // The recorded text is the parser's English; ours is German with the
+                    // same line and column.
+                    const auto at = error.rfind(": line ");
+                    ASSERT_NE(at, std::string::npos) << error;
+                    std::string place = error.substr(at + 2);
+                    place.replace(0, 4, "Zeile");
+                    place.replace(place.find("column"), 6, "Spalte");
+                    EXPECT_TRUE(message.starts_with("Die XML-Datei ist nicht wohlgeformt: ")) << message;
+                    EXPECT_TRUE(message.ends_with(": " + place)) << message;
                 }
             }
             ++checked;
@@ -75,7 +83,7 @@ TEST(Corpus, AgreesWithTheRecordedFacts) {
                 recorded.emplace_back(f["name"].get<std::string>(), f["size"].get<std::size_t>());
                 other_tool = other_tool || f.contains("extracted_with");
             }
-            for (const auto& a : doc.attachments) listed.emplace_back(a.name, a.data.size());
+            for (const auto& a : doc.attachments) listed.emplace_back(a.name, a.size);
             if (other_tool) std::sort(listed.begin(), listed.end());
             EXPECT_EQ(listed, recorded);
         }

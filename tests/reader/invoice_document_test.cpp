@@ -67,6 +67,30 @@ TEST(LoadInvoice, StandaloneXml) {
     EXPECT_EQ(doc.element_count(), 2u);
 }
 
+// Progress and cancelling, for both ways of reading: an XML file is counted once read and once
+// parsed, a PDF by how far qpdf read it; a cancel is never a reading error of the file.
+TEST(LoadInvoice, ControlCountsTheBytesAndCancels) {
+    TempDir dir;
+    std::string large = cii();
+    // Several parser slices and read pieces, so that counting is more than one step.
+    large.insert(large.rfind("</rsm:CrossIndustryInvoice>"), "<!--" + std::string(9'000'000, 'c') + "-->");
+    const auto xml = dir.file("gross.xml", large);
+    const auto pdf = test::write_pdf(dir, "rechnung.pdf", {{"factur-x.xml", cii()}});
+    for (const auto& path : {xml, pdf}) {
+        SCOPED_TRACE(path.filename().string());
+        LoadControl control;
+        const auto doc = load_invoice(path, &control);
+        EXPECT_TRUE(doc.has_xml());
+        const auto size = fs::file_size(path);
+        EXPECT_EQ(control.total.load(), path == xml ? 2 * size : size);
+        EXPECT_EQ(control.done.load(), control.total.load());
+
+        LoadControl cancelled;
+        cancelled.cancelled = true;
+        EXPECT_THROW(load_invoice(path, &cancelled), LoadCancelled);
+    }
+}
+
 TEST(LoadInvoice, TildeIsTheHomeFolder) {
     TempDir dir;
     dir.file("home.xml", "<r/>");
@@ -98,7 +122,7 @@ TEST(LoadInvoice, XmlFileRefusals) {
               "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus "
               "Sicherheitsgründen nicht geöffnet.");
     EXPECT_EQ(load_error(dir.file("broken.xml", "<r>")),
-              "Die XML-Datei ist nicht wohlgeformt: no element found: line 1, column 3");
+              "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3");
 }
 
 TEST(LoadInvoice, XmlSizeLimit) {

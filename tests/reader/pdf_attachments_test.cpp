@@ -14,7 +14,7 @@ using test::TempDir;
 
 std::vector<std::pair<std::string, std::string>> listed(const std::filesystem::path& pdf) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (auto& f : read_pdf_attachments(pdf)) out.emplace_back(f.name, f.data);
+    for (auto& f : read_pdf_attachments(pdf)) out.emplace_back(f.name, *f.bytes());
     return out;
 }
 
@@ -93,11 +93,91 @@ TEST(PdfAttachments, UnreadableContentFailsTheWholeList) {
         << message;
 }
 
+// The dialog gets a German sentence; the reader's own English text travels as the nested cause,
+// which the crash log writes out.
 TEST(PdfAttachments, FilesThatAreNoPdf) {
     TempDir dir;
-    const auto message = error_of(dir.file("junk.pdf", "%PDF-1.4\nnothing useful"));
-    EXPECT_EQ(message.rfind("Die PDF-Datei konnte nicht geöffnet werden: ", 0), 0u) << message;
-    EXPECT_GT(message.size(), std::string("Die PDF-Datei konnte nicht geöffnet werden: ").size());
+    const auto path = dir.file("junk.pdf", "%PDF-1.4\nnothing useful");
+    EXPECT_EQ(error_of(path), "Die PDF-Datei konnte nicht geöffnet werden: Die Dateistruktur ist beschädigt.");
+    try {
+        read_pdf_attachments(path);
+    } catch (const InvoiceReadError& error) {
+        try {
+            std::rethrow_if_nested(error);
+            ADD_FAILURE() << "no nested cause";
+        } catch (const std::exception& cause) {
+            EXPECT_NE(std::string(cause.what()).find("junk.pdf"), std::string::npos) << cause.what();
+        }
+    }
+}
+
+// Inflating is counted as it happens and stops at the bound, whose size the message names;
+// the cause is not mistaken for a stream that cannot be decoded.
+TEST(PdfAttachments, ABombStopsAtTheBoundOfOneFile) {
+    TempDir dir;
+    PdfBuilder b;
+    b.set_tree(b.leaf({{PdfBuilder::key("ok.xml"), b.filespec("<r/>")},
+                       {PdfBuilder::key("bombe.bin"), b.spec_with_zeros("bombe.bin", MAX_EMBEDDED_FILE_BYTES + 1)}}));
+    const auto path = b.write(dir.path() / "bombe.pdf");
+    EXPECT_LT(std::filesystem::file_size(path), 5'000'000u);  // a hundredth of what it inflates to
+    EXPECT_EQ(error_of(path), "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: „bombe.bin“ ist "
+                              "entpackt größer als 500 MB.");
+}
+
+TEST(PdfAttachments, BoundsOfOneFileAndOfAllAreInclusive) {
+    TempDir dir;
+    constexpr std::uint64_t MiB = 1'048'576;
+    PdfBuilder b;
+    b.set_tree(b.leaf({{PdfBuilder::key("a.bin"), b.spec_with_zeros("a.bin", 2 * MiB)},
+                       {PdfBuilder::key("b.bin"), b.spec_with_zeros("b.bin", 2 * MiB)}}));
+    const auto path = b.write(dir.path() / "zwei.pdf");
+    const auto message = [&](EmbeddedLimits limits) {
+        try {
+            read_pdf_attachments(path, limits);
+        } catch (const InvoiceReadError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(read)");
+    };
+    EXPECT_EQ(message({2 * MiB, 4 * MiB}), "(read)");
+    EXPECT_EQ(message({2 * MiB - 1, 4 * MiB}),
+              "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: „a.bin“ ist entpackt größer als 1 MB.");
+    EXPECT_EQ(message({2 * MiB, 4 * MiB - 1}),
+              "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: die eingebetteten Dateien sind entpackt "
+              "zusammen größer als 3 MB.");
+}
+
+// Only what may be the invoice XML stays in memory; the rest is read from the PDF when needed,
+// and a PDF that changed meanwhile is noticed instead of giving other bytes.
+TEST(PdfAttachments, OnlyPossibleXmlIsHeldTheRestIsReadAgain) {
+    TempDir dir;
+    const std::string scan = "%PDF-1.7\n" + std::string(300'000, 's');
+    PdfBuilder b;
+    b.set_files({{"rechnung.xml", "<r/>"}, {"daten.bin", "  \r\n<Invoice/>"}, {"scan.pdf", scan},
+                 {"notiz.txt", std::string(2'000, ' ') + "text"}});
+    const auto path = b.write(dir.path() / "anlagen.pdf");
+    const auto files = read_pdf_attachments(path);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_TRUE(files[0].held);
+    EXPECT_TRUE(files[1].held);
+    EXPECT_FALSE(files[2].held);
+    EXPECT_FALSE(files[3].held);
+    EXPECT_EQ(files[2].size, scan.size());
+    EXPECT_EQ(files[2].head, scan.substr(0, EMBEDDED_HEAD_BYTES));
+    EXPECT_EQ(*files[2].bytes(), scan);
+    std::string pieces;
+    files[3].read([&](std::string_view piece) { pieces += piece; });
+    EXPECT_EQ(pieces, std::string(2'000, ' ') + "text");
+
+    PdfBuilder other;
+    other.set_files({{"rechnung.xml", "<r/>"}, {"daten.bin", "x"}, {"scan.pdf", "%PDF-1.7 kürzer"}});
+    other.write(path);
+    try {
+        files[2].bytes();
+        ADD_FAILURE() << "read a changed file";
+    } catch (const InvoiceReadError& e) {
+        EXPECT_STREQ(e.what(), "Die PDF-Datei wurde seit dem Öffnen verändert. Bitte öffnen Sie sie erneut.");
+    }
 }
 
 TEST(PdfAttachments, SizeIsTestedBeforeOpening) {

@@ -2,9 +2,12 @@
 // The reader's own PDFs: name trees laid out node by node, /Filespec entries as a test needs.
 // Includes qpdf's headers, so the files that include this one are C++17 (kolvaro_qpdf_sources).
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,6 +60,31 @@ public:
         return pdf_.makeIndirectObject(s);
     }
 
+    // A file whose stream is `size` zero bytes, stored deflated: a small part of that in the file
+    // however large it inflates.
+    QPDFObjectHandle spec_with_zeros(const std::string& uf, std::size_t size) {
+        Pl_Buffer compressed("compressed");
+        Pl_Flate::setCompressionLevel(1);  // zeros shrink at any level; the fastest one will do
+        Pl_Flate deflate("deflate", &compressed, Pl_Flate::a_deflate);
+        const std::string chunk(1 << 20, '\0');
+        for (std::size_t left = size; left > 0;) {
+            const std::size_t n = std::min(left, chunk.size());
+            deflate.write(reinterpret_cast<const unsigned char*>(chunk.data()), n);
+            left -= n;
+        }
+        deflate.finish();
+        Pl_Flate::setCompressionLevel(-1);
+        auto stream = pdf_.newStream();
+        stream.replaceStreamData(compressed.getBufferSharedPointer(), QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::newNull());
+        auto s = QPDFObjectHandle::newDictionary();
+        s.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(uf));
+        auto ef = QPDFObjectHandle::newDictionary();
+        ef.replaceKey("/F", stream);
+        s.replaceKey("/EF", ef);
+        raw_streams_ = true;
+        return pdf_.makeIndirectObject(s);
+    }
     static QPDFObjectHandle key(const std::string& name) {
         return QPDFObjectHandle::newUnicodeString(name);
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include "reader/errors.hpp"
+#include "reader/xml_error_text.hpp"
 
 namespace kolvaro::reader {
 namespace {
@@ -62,6 +65,14 @@ class Refused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, WithItsMessage) { EXPECT_EQ(parse_error(GetParam().data), GetParam().message); }
 
+// `levels` elements, each inside the one before.
+std::string nested(std::size_t levels) {
+    std::string data;
+    for (std::size_t i = 0; i < levels; ++i) data += "<e>";
+    for (std::size_t i = 0; i < levels; ++i) data += "</e>";
+    return data;
+}
+
 std::string at_offset(std::size_t offset, std::string_view marker) {
     std::string data = "<r><!--";
     data.append(offset - data.size(), ' ');
@@ -84,20 +95,49 @@ INSTANTIATE_TEST_SUITE_P(
                       u"<!DOCTYPE r [<!ENTITY e 'boom'>]><r>&e;</r>"),
                 DTD_MESSAGE},
         Refusal{"NoElement", "<r>",
-                "Die XML-Datei ist nicht wohlgeformt: no element found: line 1, column 3"},
+                "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3"},
         Refusal{"Mismatch", "<r>\n  <a></b></r>",
-                "Die XML-Datei ist nicht wohlgeformt: mismatched tag: line 2, column 7"},
+                "Die XML-Datei ist nicht wohlgeformt: schließendes Tag passt nicht zum öffnenden: Zeile 2, "
+                "Spalte 7"},
         Refusal{"UndefinedEntity", "<r>&ent;</r>",
-                "Die XML-Datei ist nicht wohlgeformt: undefined entity: line 1, column 3"},
+                "Die XML-Datei ist nicht wohlgeformt: nicht definierte Entität: Zeile 1, Spalte 3"},
         Refusal{"BadEncodingName", "<?xml version=\"1.0\" encoding=\"UTF-8-W/O-BOM\"?><r/>",
-                "Die XML-Datei ist nicht wohlgeformt: XML declaration not well-formed: line 1, "
-                "column 37"},
+                "Die XML-Datei ist nicht wohlgeformt: fehlerhafte XML-Deklaration: Zeile 1, Spalte 37"},
         Refusal{"UnknownEncoding", "<?xml version='1.0' encoding='x-no-such-charset'?><r/>",
-                "Die XML-Datei ist nicht wohlgeformt: unknown encoding: line 1, column 30"},
+                "Die XML-Datei ist nicht wohlgeformt: unbekannte Zeichenkodierung: Zeile 1, Spalte 30"},
         Refusal{"JunkAfterRoot", "<r/><s/>",
-                "Die XML-Datei ist nicht wohlgeformt: junk after document element: line 1, "
-                "column 4"}),
+                "Die XML-Datei ist nicht wohlgeformt: Inhalt nach dem Wurzelelement: Zeile 1, Spalte 4"},
+        Refusal{"Unclosed", "<r>\n<a b='1'\n",
+                "Die XML-Datei ist nicht wohlgeformt: nicht geschlossenes Element: Zeile 2, Spalte 0"},
+        Refusal{"InvalidToken", "<r>\x01</r>",
+                "Die XML-Datei ist nicht wohlgeformt: ungültiges Zeichen: Zeile 1, Spalte 3"},
+        Refusal{"DuplicateAttribute", "<r a='1' a='2'/>",
+                "Die XML-Datei ist nicht wohlgeformt: doppeltes Attribut: Zeile 1, Spalte 9"},
+        Refusal{"UnboundPrefix", "<x:r/>",
+                "Die XML-Datei ist nicht wohlgeformt: nicht deklariertes Namensraum-Präfix: Zeile 1, "
+                "Spalte 0"},
+        Refusal{"OneLevelTooDeep", nested(MAX_XML_DEPTH + 1),
+                "Die XML-Datei ist tiefer als 1.000 Ebenen verschachtelt und wird nicht geöffnet."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SafeParseXml, NestingUpToTheLimitIsParsed) {
+    const auto tree = safe_parse_xml(nested(MAX_XML_DEPTH));
+    EXPECT_EQ(tree->element_count(), MAX_XML_DEPTH);
+    // The limit counts open elements, not elements: siblings at the deepest level are fine.
+    std::string wide = nested(MAX_XML_DEPTH);
+    wide.insert(wide.find("</e>") + 4, "<e/><e/>");
+    EXPECT_EQ(safe_parse_xml(wide)->element_count(), MAX_XML_DEPTH + 2);
+}
+
+// Every code the parser can report has a German text; none falls back to the parser's English.
+TEST(XmlErrorText, EveryCodeHasAGermanText) {
+    for (int code = XML_ERROR_NO_MEMORY; code <= XML_ERROR_AMPLIFICATION_LIMIT_BREACH; ++code) {
+        const std::string text = xml_error_text(code);
+        EXPECT_FALSE(text.starts_with("unbekannter Fehler")) << code;
+        EXPECT_NE(text, XML_ErrorString(static_cast<XML_Error>(code))) << code;
+    }
+    EXPECT_EQ(xml_error_text(9999), "unbekannter Fehler Nr. 9999");
+}
 
 TEST(SafeParseXml, MarkerBeyondTheScanIsOnlyAComment) {
     const auto tree = safe_parse_xml(at_offset(DTD_SCAN_BYTES - 8, "<!doctype"));

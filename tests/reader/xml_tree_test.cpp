@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/xml_parse.hpp"
+#include "reader/xml_tree_builder.hpp"
 
 namespace kolvaro::reader {
 namespace {
@@ -126,14 +127,18 @@ TEST(ElementText, PiecesTrimmedAndJoinedWithoutOwnTail) {
     EXPECT_EQ(element_text(child(nested->root(), "b")), "b1 c c-tail d-tail");
 }
 
+// Far deeper than the parser accepts, so the tree is built directly.
 TEST(ElementText, DeepNestingNeedsNoRecursion) {
-    std::string xml;
     constexpr int depth = 200'000;
-    for (int i = 0; i < depth; ++i) xml += "<a>";
-    xml += "x";
-    for (int i = 0; i < depth; ++i) xml += "</a>y";
-    xml.resize(xml.size() - 1);  // the root has no tail
-    const auto tree = parse(xml);
+    XmlTreeBuilder builder(0);
+    const auto a = builder.add_name("a");
+    for (int i = 0; i < depth; ++i) builder.start_element(a);
+    builder.characters("x");
+    for (int i = 0; i < depth; ++i) {
+        builder.end_element();
+        if (i + 1 < depth) builder.characters("y");  // the root has no tail
+    }
+    const auto tree = builder.finish();
     const auto text = element_text(tree->root());
     EXPECT_EQ(text.size(), 2u * depth - 1);
     EXPECT_EQ(text.substr(0, 5), "x y y");

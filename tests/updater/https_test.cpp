@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <functional>
 #include <optional>
 #include <regex>
 
@@ -22,6 +23,25 @@ constexpr const char* FETCH_FAILED = "Die Update-Information konnte nicht abgeru
 constexpr const char* DOWNLOAD_FAILED = "Das Update konnte nicht heruntergeladen werden: ";
 constexpr const char* NOT_ALLOWED = "Die Update-Adresse ist nicht zulässig.";
 constexpr const char* TOO_LARGE = "Das Update ist unerwartet groß.";
+
+// The texts of the nested causes of the UpdateError that `call` throws, innermost first.
+std::string causes_of(const auto& call) {
+    std::string texts;
+    const std::function<void(const std::exception&)> walk = [&](const std::exception& error) {
+        try {
+            std::rethrow_if_nested(error);
+        } catch (const std::exception& cause) {
+            walk(cause);
+            texts += std::string(texts.empty() ? "" : " | ") + cause.what();
+        }
+    };
+    try {
+        call();
+    } catch (const UpdateError& error) {
+        walk(error);
+    }
+    return texts;
+}
 
 std::string error_of(const auto& call) {
     try {
@@ -167,9 +187,9 @@ TEST_P(CertificateOverHttps, IsRefusedDuringTheHandshake) {
         settings.ca_bundle.clear();  // the test authority is in no system store
     }
     const std::string message = error_of([&] { fetch_update_info(settings); });
-    EXPECT_TRUE(message.starts_with(std::string(FETCH_FAILED) +
-                                    "Das Zertifikat des Servers wurde nicht anerkannt ("))
-        << message;
+    EXPECT_EQ(message, std::string(FETCH_FAILED) + "Das Zertifikat des Servers wurde nicht anerkannt.");
+    // libcurl's English reason is the nested cause, for the log, not part of the message.
+    EXPECT_TRUE(causes_of([&] { fetch_update_info(settings); }).starts_with("libcurl 60: ")) << message;
     EXPECT_EQ(count_lines(server, "GET"), 0);
 }
 
@@ -187,8 +207,8 @@ TEST(UpdaterNoServer, AClosedPortIsAFetchFailure) {
         settings = test::test_settings(gone, downloads.path());
     }
     const std::string message = error_of([&] { fetch_update_info(settings); });
-    EXPECT_TRUE(message.starts_with(std::string(FETCH_FAILED) + "Keine Verbindung zum Server ("))
-        << message;
+    EXPECT_EQ(message, std::string(FETCH_FAILED) + "Keine Verbindung zum Server.");
+    EXPECT_TRUE(causes_of([&] { fetch_update_info(settings); }).starts_with("libcurl 7: ")) << message;
 }
 
 TEST_F(UpdaterHttps, AServerThatSendsNothingAfterItsHeadersTimesOut) {
@@ -393,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadFailure, testing::Values(
                  "Die SHA-256-Prüfsumme des Updates stimmt nicht überein."},
     DownloadCase{"ShorterThanAnnounced", {{"no_length", true}, {"headers", {{"Content-Length", "100"}}}},
                  std::string(50, 'x'),
-                 "Das Update konnte nicht heruntergeladen werden: Die Verbindung wurde unterbrochen (", true},
+                 "Das Update konnte nicht heruntergeladen werden: Die Verbindung wurde unterbrochen.", false},
     DownloadCase{"NotFound", {{"status", 404}}, "",
                  "Das Update konnte nicht heruntergeladen werden: Der Server antwortete mit dem HTTP-Status 404."},
     DownloadCase{"Stalls", {{"hold", true}}, std::nullopt,

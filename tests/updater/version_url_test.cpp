@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -188,13 +190,15 @@ TEST(UrlPolicy, HostsAreComparedIgnoringCaseOnBothSides) {
     EXPECT_THROW(validate_update_url("https://updates.example/x", settings), UpdateError);
 }
 
-TEST(BuiltInSettings, ManifestOnTheWwwHostAndAllowedByItsOwnPolicy) {
+// The URL and the hosts are build settings; the test compares with what this build was given.
+TEST(BuiltInSettings, TheBuildsManifestUrlAndHostsAllowedByTheirOwnPolicy) {
     const UpdateSettings& settings = built_in_settings();
-    EXPECT_EQ(settings.manifest_url, DEFAULT_MANIFEST_URL);
+    EXPECT_EQ(settings.manifest_url, KOLVARO_TEST_BUILT_MANIFEST_URL);
+    EXPECT_EQ(DEFAULT_MANIFEST_URL, KOLVARO_TEST_BUILT_MANIFEST_URL);
+    const std::vector<std::string> built_hosts = {KOLVARO_TEST_BUILT_HOSTS};
+    EXPECT_EQ(settings.allowed_hosts, built_hosts);
     ASSERT_EQ(settings.allowed_hosts.size(), ALLOWED_UPDATE_HOSTS.size());
     EXPECT_NO_THROW(validate_update_url(settings.manifest_url));
-    EXPECT_TRUE(settings.manifest_url.starts_with("https://www."));
-    EXPECT_TRUE(settings.manifest_url.ends_with("/e-rechnung/update.json"));
     EXPECT_EQ(settings.manifest_timeout, std::chrono::seconds(6));
     EXPECT_EQ(settings.download_timeout, std::chrono::seconds(45));
     EXPECT_TRUE(settings.ca_bundle.empty());

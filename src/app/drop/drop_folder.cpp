@@ -3,19 +3,33 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "app/drop/stale_drop_folders.hpp"
 #include "app/window/qt_text.hpp"
 #include "common/error.hpp"
 
 namespace kolvaro::app {
 
+namespace {
+
+// Folders of earlier runs that ended by a crash or a kill go first.
+QString cleaned_temp_path() {
+    remove_stale_drop_folders(to_path(QDir::tempPath()));
+    return QDir::tempPath();
+}
+
+}  // namespace
+
 DropFolder::DropFolder()
     // QTemporaryDir creates the directory with mkdtemp semantics: unique and mode 0700.
-    : directory_(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Kolvaro-Outlook-XXXXXX"))) {
+    : directory_(std::make_unique<QTemporaryDir>(cleaned_temp_path() + QStringLiteral("/") +
+                                                 QString::fromUtf8(DROP_FOLDER_PREFIX) + QStringLiteral("XXXXXX"))) {
     if (!directory_->isValid()) {
         throw Error("Der Ordner für abgelegte Dateien konnte nicht angelegt werden: " +
                     to_utf8(directory_->errorString()));
     }
     path_ = to_path(directory_->path());
+    // Without its lock the folder is only left behind, never mistaken for a stale one.
+    write_drop_folder_lock(path_);
 }
 
 DropFolder::~DropFolder() = default;

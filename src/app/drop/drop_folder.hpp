@@ -1,6 +1,8 @@
 #pragma once
 // The folder into which dropped virtual files (Outlook attachments) are written: a fresh,
-// user-only directory "Kolvaro-Outlook-…" in the temporary directory, owned by the window.
+// user-only directory "Kolvaro-Outlook-…" in the temporary directory, owned by the window. It
+// holds a lock file with the process id, so that a later start removes it when this process
+// died without deleting it; making one first removes such stale folders.
 
 #include <filesystem>
 #include <memory>

@@ -183,9 +183,10 @@ void DropHandler::on_windows_drop_files(const std::vector<fs::path>& paths) {
     }
     const std::string first = outlook_drop::text::path_to_utf8(files.front());
     write_drop_diagnostic("Native Windows OLE – vor load_path", first);
-    access_.load_path(files.front());
-    write_drop_diagnostic("Native Windows OLE – nach load_path", first);
-    report_unopened(files);
+    access_.load_path(files.front(), [this, first, files] {
+        write_drop_diagnostic("Native Windows OLE – nach load_path", first);
+        report_unopened(files);
+    });
 }
 
 void DropHandler::on_windows_drop_error(const QString& message) {
@@ -324,8 +325,7 @@ void DropHandler::complete_drop(const DropPayload& payload, int attempt) {
 }
 
 void DropHandler::open_dropped(const std::vector<fs::path>& files) {
-    access_.load_path(files.front());
-    report_unopened(files);
+    access_.load_path(files.front(), [this, files] { report_unopened(files); });
 }
 
 // Also after a failed load_path: the others were not opened either way.

@@ -65,7 +65,8 @@ class DropHandler : public QObject {
 public:
     // What the handler does to the window; each is called on the UI thread.
     struct WindowAccess {
-        std::function<void(const std::filesystem::path&)> load_path;
+        // Reads and shows the file; `then` runs once that is done (shown or refused).
+        std::function<void(const std::filesystem::path&, std::function<void()> then)> load_path;
         std::function<void(const QString&)> set_status;
         std::function<void(const QString&)> set_drop_hint;
     };

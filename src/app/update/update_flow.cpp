@@ -10,6 +10,7 @@
 #include "app/window/error_text.hpp"
 #include "app/window/qt_text.hpp"
 #include "common/version.hpp"
+#include "diagnostics/crash_log.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -61,13 +62,15 @@ void UpdateFlow::start_update_check(bool manual) {
         start_background_thread(CHECK_THREAD_NAME, [client = client_, queue = update_events_, flow = this, manual] {
             std::optional<updater::UpdateInfo> update;
             std::string message;
+            std::exception_ptr failure;
             try {
                 update = client->fetch_update_info();
             } catch (...) {
-                message = failure_message(std::current_exception());
+                failure = std::current_exception();
+                message = failure_message(failure);
             }
-            queue->push([flow, update = std::move(update), manual, message = std::move(message)] {
-                flow->finish_update_check(update, manual, message);
+            queue->push([flow, update = std::move(update), manual, message = std::move(message), failure] {
+                flow->finish_update_check(update, manual, message, failure);
             });
         });
     } catch (...) {
@@ -88,10 +91,13 @@ void UpdateFlow::poll_update_events() {
 }
 
 void UpdateFlow::finish_update_check(const std::optional<updater::UpdateInfo>& update, bool manual,
-                                     const std::string& error_message) {
+                                     const std::string& error_message, const std::exception_ptr& failure) {
     update_in_progress_ = false;
     if (!update) {
         if (manual) {
+            if (failure) {
+                diagnostics::append_exception_log("Updateprüfung nicht möglich", failure);
+            }
             access_.set_status(QStringLiteral("Updateprüfung nicht möglich"));
             dialogs_.show_warning(MESSAGE_TITLE, QStringLiteral("Die Updateprüfung war nicht möglich. Das Programm "
                                                                 "kann normal weiterverwendet werden.\n\n") +
@@ -136,13 +142,15 @@ void UpdateFlow::start_update_download(const updater::UpdateInfo& update) {
         start_background_thread(DOWNLOAD_THREAD_NAME, [client = client_, queue = update_events_, flow = this, update] {
             std::optional<std::filesystem::path> installer;
             std::string message;
+            std::exception_ptr failure;
             try {
                 installer = client->download_installer(update);
             } catch (...) {
-                message = failure_message(std::current_exception());
+                failure = std::current_exception();
+                message = failure_message(failure);
             }
-            queue->push([flow, installer = std::move(installer), update, message = std::move(message)] {
-                flow->finish_update_download(installer, update, message);
+            queue->push([flow, installer = std::move(installer), update, message = std::move(message), failure] {
+                flow->finish_update_download(installer, update, message, failure);
             });
         });
     } catch (...) {
@@ -152,9 +160,13 @@ void UpdateFlow::start_update_download(const updater::UpdateInfo& update) {
 }
 
 void UpdateFlow::finish_update_download(const std::optional<std::filesystem::path>& installer,
-                                        const updater::UpdateInfo& update, const std::string& error_message) {
+                                        const updater::UpdateInfo& update, const std::string& error_message,
+                                        const std::exception_ptr& failure) {
     update_in_progress_ = false;
     if (!installer) {
+        if (failure) {
+            diagnostics::append_exception_log("Update-Download fehlgeschlagen", failure);
+        }
         access_.set_status(QStringLiteral("Update konnte nicht geladen werden"));
         dialogs_.show_error(MESSAGE_TITLE, QStringLiteral("Das Update konnte nicht sicher heruntergeladen werden. Das "
                                                           "Programm wurde nicht verändert.\n\n") +
@@ -164,6 +176,7 @@ void UpdateFlow::finish_update_download(const std::optional<std::filesystem::pat
     try {
         client_->launch_installer(*installer);
     } catch (const updater::UpdateError& error) {
+        diagnostics::append_exception_log("Start des Installationsprogramms fehlgeschlagen", std::current_exception());
         access_.set_status(QStringLiteral("Installationsprogramm konnte nicht gestartet werden"));
         dialogs_.show_error(MESSAGE_TITLE, to_qstring(error.what()));
         return;

@@ -7,6 +7,7 @@
 // Closing or destroying the window never waits for a worker.
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,13 +47,16 @@ public:
     void start_update_check(bool manual);
     // Runs the waiting results in their order; the caller re-arms the poll.
     void poll_update_events();
-    // `update` absent: the check failed with `error_message`.
+    // `update` absent: the check failed with `error_message`. The failure itself, when given, goes
+    // to the crash log for a check the user asked for: its causes hold the library's own texts,
+    // which the dialog leaves out.
     void finish_update_check(const std::optional<updater::UpdateInfo>& update, bool manual,
-                             const std::string& error_message);
+                             const std::string& error_message, const std::exception_ptr& failure = nullptr);
     void start_update_download(const updater::UpdateInfo& update);
-    // `installer` absent: the download failed with `error_message`.
+    // `installer` absent: the download failed with `error_message`; `failure` goes to the crash log.
     void finish_update_download(const std::optional<std::filesystem::path>& installer,
-                                const updater::UpdateInfo& update, const std::string& error_message);
+                                const updater::UpdateInfo& update, const std::string& error_message,
+                                const std::exception_ptr& failure = nullptr);
 
     bool update_in_progress() const { return update_in_progress_; }
     // From now on no result runs and the pending close does not fire. Idempotent.

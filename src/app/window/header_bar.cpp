@@ -57,10 +57,13 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     layout->addSpacing(10);
     layout->addWidget(verdict_button_);
 
-    drop_hint_label_ = header_label(QStringLiteral("Drag-and-drop: wird eingerichtet …"), ROLE_HEADER_TEXT, this);
+    // Both texts give way when the commands and the verdict need the room, the hint first.
+    drop_hint_label_ = new ElidedLabel(this);
+    set_style_role(drop_hint_label_, ROLE_HEADER_TEXT);
+    drop_hint_label_->set_full_text(QStringLiteral("Drag-and-drop: wird eingerichtet …"));
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
     layout->addSpacing(12);
-    layout->addWidget(drop_hint_label_);
+    layout->addWidget(drop_hint_label_, 1);
 
     // A long file name is shortened instead of widening the window.
     source_label_ = new ElidedLabel(this);
@@ -69,16 +72,16 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     source_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     source_label_->set_full_text(QStringLiteral("Keine Datei geöffnet"));
     layout->addSpacing(15);
-    layout->addWidget(source_label_, 1);
+    layout->addWidget(source_label_, 3);
 }
 
 QString HeaderBar::source_text() const { return source_label_->full_text(); }
 
 void HeaderBar::set_source_text(const QString& text) { source_label_->set_full_text(text); }
 
-QString HeaderBar::drop_hint_text() const { return drop_hint_label_->text(); }
+QString HeaderBar::drop_hint_text() const { return drop_hint_label_->full_text(); }
 
-void HeaderBar::set_drop_hint_text(const QString& text) { drop_hint_label_->setText(text); }
+void HeaderBar::set_drop_hint_text(const QString& text) { drop_hint_label_->set_full_text(text); }
 
 void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
     const char* background = "#6B7280";  // grey: not checked, or still running

@@ -35,7 +35,7 @@ public:
 
 private:
     ElidedLabel* source_label_ = nullptr;
-    QLabel* drop_hint_label_ = nullptr;
+    ElidedLabel* drop_hint_label_ = nullptr;
     QPushButton* open_button_ = nullptr;
     QPushButton* save_xml_button_ = nullptr;
     QPushButton* open_original_button_ = nullptr;

@@ -65,13 +65,17 @@ const QString MESSAGE_TITLE = QString::fromUtf8(APP_NAME);
 
 QString native_path(const std::filesystem::path& path) { return QDir::toNativeSeparators(path_to_qstring(path)); }
 
+// A load shorter than this shows no progress, so that typical invoices open as they always did.
+constexpr qint64 LOAD_PROGRESS_DELAY_MS = 300;
+constexpr int LOAD_PROGRESS_POLL_MS = 50;
+
 }  // namespace
 
 InvoiceViewer::InvoiceViewer(ViewerOptions options)
     : dialogs_(std::move(options.dialogs)),
       launcher_(std::move(options.launcher)),
-      load_invoice_(std::move(options.load_invoice)),
       arguments_(options.arguments ? *options.arguments : QCoreApplication::arguments().mid(1)),
+      page_sources_(options.page_sources ? std::move(options.page_sources) : poppler_page_sources()),
       settings_(options.settings ? std::move(options.settings) : std::make_shared<QSettings>()),
       recent_files_(std::make_unique<RecentFiles>(*settings_)) {
     if (!dialogs_) {
@@ -80,9 +84,18 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     if (!launcher_) {
         launcher_ = std::make_unique<SystemFileLauncher>();
     }
-    if (!load_invoice_) {
-        load_invoice_ = [](const std::filesystem::path& path) { return reader::load_invoice(path); };
+    InvoiceLoader read;
+    if (options.load_invoice) {
+        read = [given = std::move(options.load_invoice)](const std::filesystem::path& path, reader::LoadControl&) {
+            return given(path);
+        };
+    } else {
+        read = [](const std::filesystem::path& path, reader::LoadControl& control) {
+            return reader::load_invoice(path, &control);
+        };
     }
+    loader_ = std::make_unique<DocumentLoader>(
+        std::move(read), [this](DocumentLoader::Outcome outcome) { loaded(std::move(outcome)); }, this);
 
     if (auto* const application = qobject_cast<KolvaroApplication*>(QCoreApplication::instance())) {
         application->set_exception_handler(
@@ -226,7 +239,7 @@ void InvoiceViewer::build_notebook() {
     });
     connect(header_bar_->verdict_button(), &QPushButton::clicked, this,
             [this] { notebook_->setCurrentWidget(checks_tab_); });
-    pdf_tab_ = new PdfTab(notebook_);
+    pdf_tab_ = new PdfTab(notebook_, page_sources_);
     connect(pdf_tab_, &PdfTab::status_reported, this, &InvoiceViewer::set_status);
     paths_tab_ = new PathsTab(notebook_);
     connect(paths_tab_->tree(), &InvoiceTreeView::copy_requested, this,
@@ -264,11 +277,20 @@ void InvoiceViewer::build_notebook() {
 void InvoiceViewer::build_statusbar() {
     status_line_ = new StatusLine(centralWidget());
     central_layout_->addWidget(status_line_);
+    connect(status_line_, &StatusLine::cancel_requested, this, &InvoiceViewer::cancel_load);
+    cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel_shortcut_->setContext(Qt::WindowShortcut);
+    cancel_shortcut_->setEnabled(false);  // Esc belongs to the widgets while nothing loads
+    connect(cancel_shortcut_, &QShortcut::activated, this, &InvoiceViewer::cancel_load);
+    load_progress_timer_.setInterval(LOAD_PROGRESS_POLL_MS);
+    connect(&load_progress_timer_, &QTimer::timeout, this, &InvoiceViewer::poll_load_progress);
 }
 
 void InvoiceViewer::enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log) {
     DropHandler::WindowAccess access;
-    access.load_path = [this](const std::filesystem::path& path) { load_path(path); };
+    access.load_path = [this](const std::filesystem::path& path, std::function<void()> then) {
+        load_path(path, std::move(then));
+    };
     access.set_status = [this](const QString& text) { set_status(text); };
     access.set_drop_hint = [this](const QString& text) { header_bar_->set_drop_hint_text(text); };
     drop_handler_ = std::make_unique<DropHandler>(*this, *drop_zone_, *dialogs_, drop_folder_->path(),
@@ -312,37 +334,97 @@ void InvoiceViewer::open_startup_argument() {
     }
 }
 
-void InvoiceViewer::load_path(const std::filesystem::path& path) {
-    status_line_->show_status_now(QStringLiteral("Öffne %1 …").arg(to_qstring(file_name_text(path))));
+void InvoiceViewer::load_path(const std::filesystem::path& path) { load_path(path, nullptr); }
 
-    // Only the reading is guarded: a failure while the views are filled is a program error and
-    // goes to the callback handler.
-    std::shared_ptr<const reader::InvoiceDocument> loaded;
-    try {
-        loaded = std::make_shared<const reader::InvoiceDocument>(load_invoice_(path));
-    } catch (const reader::InvoiceReadError& failure) {
-        diagnostics::append_exception_log("Lesefehler beim Öffnen", std::current_exception());
-        set_status(QStringLiteral("Datei konnte nicht geöffnet werden"));
-        dialogs_->show_error(MESSAGE_TITLE, to_qstring(failure.what()));
+void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<void()> then) {
+    after_load_ = std::move(then);
+    if (!loader_->running()) {
+        status_before_load_ = status_text();
+    }
+    loader_->start(path);  // a load still running is called off
+    status_line_->hide_progress();
+    set_status(QStringLiteral("Öffne %1 …").arg(to_qstring(file_name_text(path))));
+    load_clock_.start();
+    load_progress_timer_.start();
+    cancel_shortcut_->setEnabled(true);
+}
+
+bool InvoiceViewer::load_in_progress() const { return loader_->running(); }
+
+void InvoiceViewer::cancel_load() {
+    if (!loader_->running()) {
         return;
+    }
+    loader_->cancel();
+    after_load_ = nullptr;
+    end_load_feedback();
+    set_status(status_before_load_);
+    emit load_finished();
+}
+
+void InvoiceViewer::end_load_feedback() {
+    load_progress_timer_.stop();
+    status_line_->hide_progress();
+    cancel_shortcut_->setEnabled(false);
+}
+
+void InvoiceViewer::poll_load_progress() {
+    if (!loader_->running()) {
+        load_progress_timer_.stop();
+        return;
+    }
+    if (load_clock_.elapsed() < LOAD_PROGRESS_DELAY_MS) {
+        return;
+    }
+    if (loader_->preparing()) {
+        status_line_->show_progress(0, 0, QStringLiteral("Ansichten werden aufgebaut …"));
+    } else {
+        status_line_->show_progress(loader_->done(), loader_->total(), QStringLiteral("%p %"));
+    }
+}
+
+void InvoiceViewer::loaded(DocumentLoader::Outcome outcome) {
+    end_load_feedback();
+    const std::function<void()> then = std::exchange(after_load_, nullptr);
+    // Emitted however this ends, also when showing the document fails below.
+    const auto finished = qScopeGuard([this] { emit load_finished(); });
+    // A failure while preparing the views is a program error, as one while filling them is: it
+    // goes to the callback handler.
+    if (outcome.program_error) {
+        std::rethrow_exception(outcome.program_error);
+    }
+    if (outcome.read_failure) {
+        report_read_failure(outcome.read_failure);
+    } else {
+        show_document(std::move(*outcome.prepared));
+    }
+    if (then) {
+        then();
+    }
+}
+
+void InvoiceViewer::report_read_failure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const reader::InvoiceReadError& error) {
+        diagnostics::append_exception_log("Lesefehler beim Öffnen", failure);
+        set_status(QStringLiteral("Datei konnte nicht geöffnet werden"));
+        dialogs_->show_error(MESSAGE_TITLE, to_qstring(error.what()));
     } catch (...) {
-        const auto failure = std::current_exception();
         diagnostics::append_exception_log("Unerwarteter Fehler beim Öffnen", failure);
         set_status(QStringLiteral("Unerwarteter Fehler"));
         dialogs_->show_error(MESSAGE_TITLE,
                              QStringLiteral("Unerwarteter Fehler:\n") + to_qstring(exception_message(failure)));
-        return;
     }
+}
 
-    document_ = std::move(loaded);
+void InvoiceViewer::show_document(PreparedDocument prepared) {
+    document_ = prepared.document;
     const reader::InvoiceDocument& document = *document_;
     remember_opened(document.source_path);
     // One summary serves the panel and the title.
-    std::optional<reader::InvoiceSummary> summary;
-    if (const auto root = document.root()) {
-        summary = reader::extract_summary(root);
-    }
-    populate_document(document_, summary);
+    const std::optional<reader::InvoiceSummary> summary = prepared.summary;
+    populate_document(prepared);
     header_bar_->save_xml_button()->setEnabled(document.has_xml());
     header_bar_->open_original_button()->setEnabled(true);
     header_bar_->set_source_text(to_qstring(source_label_text(document)));
@@ -354,8 +436,8 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
     checks_tab_->start_check(document_);
 }
 
-void InvoiceViewer::populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
-                                      const std::optional<reader::InvoiceSummary>& summary) {
+void InvoiceViewer::populate_document(PreparedDocument& prepared) {
+    const std::shared_ptr<const reader::InvoiceDocument>& document = prepared.document;
     clear_all();
     attachments_tab_->populate_attachments(document);
     pdf_tab_->populate_pdf_preview(document);
@@ -368,15 +450,14 @@ void InvoiceViewer::populate_document(const std::shared_ptr<const reader::Invoic
             "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei."));
         return;
     }
-    if (summary) {
-        summary_panel_->show_summary(*summary);
+    if (prepared.summary) {
+        summary_panel_->show_summary(*prepared.summary);
     }
     // Both trees read the same element tree through one shape.
-    auto shape = std::make_shared<const TreeShape>(TreeShape::of(*document->tree));
-    content_tab_->insert_readable_element(document->tree, shape);
-    paths_tab_->insert_path_element(document->tree, std::move(shape));
-    positions_tab_->populate_positions(*document);
-    raw_tab_->populate_raw_xml(document);
+    content_tab_->insert_readable_element(document->tree, prepared.shape);
+    paths_tab_->insert_path_element(document->tree, prepared.shape);
+    positions_tab_->populate_positions(std::move(prepared.line_items));
+    raw_tab_->populate_raw_xml(std::move(*prepared.raw));
     readable_tab_->populate_readable(document);
     set_print_enabled(true);
 }
@@ -641,6 +722,9 @@ void InvoiceViewer::shut_down() {
         return;
     }
     shut_down_ = true;
+    loader_->cancel();
+    after_load_ = nullptr;
+    load_progress_timer_.stop();
     save_window_geometry(*this, *settings_);
     startup_timer_.stop();
     update_poll_timer_.stop();

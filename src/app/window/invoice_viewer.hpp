@@ -1,6 +1,7 @@
 #pragma once
 // The main window. It owns the current document, the drop folder and every view; its public
-// methods are the window's commands. Everything runs on the UI thread.
+// methods are the window's commands. It lives on the UI thread; files are read, and pages drawn,
+// by workers whose results come back to it.
 
 #include <exception>
 #include <filesystem>
@@ -8,12 +9,15 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
 
 #include "app/drop/drop_handler.hpp"
+#include "app/tabs/pdf/page_render_worker.hpp"
+#include "app/window/document_loader.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
@@ -22,6 +26,7 @@
 
 class QAction;
 class QSettings;
+class QShortcut;
 class QTabWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -51,10 +56,12 @@ struct ViewerOptions {
     std::unique_ptr<Dialogs> dialogs;        // default: QFileDialog and QMessageBox on this window
     std::unique_ptr<FileLauncher> launcher;  // default: the system's associated program
     std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice;  // default: the reader's
+                                                                                        // (on the worker)
     std::optional<QStringList> arguments;    // default: the process's arguments after the program
     DropTimings drop_timings;                // default: the delays a user sees
     std::filesystem::path drop_log;          // default: DragDrop-Protokoll.txt in the log folder
     std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
+    PageSourceFactory page_sources;          // default: Poppler
     std::shared_ptr<QSettings> settings;     // default: the user's settings of the application
 };
 
@@ -68,9 +75,18 @@ public:
 
     void open_file();
     void open_startup_argument();
-    // Reads the file and shows it. A file that cannot be read is reported (status line, message
-    // box, crash log) and leaves the previous document and every view as they were.
+    // Reads the file on a worker and shows it when it is read; a load still running is called
+    // off. A file that cannot be read is reported (status line, message box, crash log) and
+    // leaves the previous document and every view as they were. A load that takes longer than a
+    // moment shows its progress in the status line, with a button (and Esc) that cancels it.
     void load_path(const std::filesystem::path& path);
+    // The same, with `then` run after the document is shown or its failure reported; not when
+    // the load is called off or overtaken by another.
+    void load_path(const std::filesystem::path& path, std::function<void()> then);
+    // Calls off the running load: the previous document and every view stay as they were, the
+    // status line shows again what it showed before, and nothing is reported.
+    void cancel_load();
+    bool load_in_progress() const;
     void save_xml();
     void open_original();
     // The readable invoice on the printer the user chooses in the print dialog, or as a PDF file.
@@ -103,6 +119,7 @@ public:
     const std::shared_ptr<const reader::InvoiceDocument>& document() const { return document_; }
     std::filesystem::path drop_folder_path() const;
     QString status_text() const;
+    StatusLine* status_line() const { return status_line_; }
     HeaderBar* header_bar() const { return header_bar_; }
     DropZone* drop_zone() const { return drop_zone_; }
     DropHandler* drop_handler() const { return drop_handler_.get(); }
@@ -121,6 +138,10 @@ public:
     QAction* print_action() const { return print_action_; }
     QAction* save_pdf_action() const { return save_pdf_action_; }
 
+signals:
+    // A load ended: shown, refused or cancelled.
+    void load_finished();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -136,9 +157,13 @@ private:
     void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
     void arm_timers();
 
-    // `summary` is extract_summary of the root, absent without one.
-    void populate_document(const std::shared_ptr<const reader::InvoiceDocument>& document,
-                           const std::optional<reader::InvoiceSummary>& summary);
+    void loaded(DocumentLoader::Outcome outcome);
+    void report_read_failure(const std::exception_ptr& failure);
+    // Makes the prepared document the current one and shows it.
+    void show_document(PreparedDocument prepared);
+    void populate_document(PreparedDocument& prepared);
+    void poll_load_progress();
+    void end_load_feedback();
     void clear_all();
     void set_pdf_notice(const QString& text);
     void set_print_enabled(bool enabled);
@@ -151,8 +176,8 @@ private:
 
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<FileLauncher> launcher_;
-    std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice_;
     QStringList arguments_;
+    PageSourceFactory page_sources_;
 
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::unique_ptr<DropFolder> drop_folder_;
@@ -160,6 +185,12 @@ private:
     std::unique_ptr<DropHandler> drop_handler_;
     // Destroyed before the dialogs; its workers may outlive it.
     std::unique_ptr<UpdateFlow> update_flow_;
+    std::unique_ptr<DocumentLoader> loader_;
+    QTimer load_progress_timer_;
+    QElapsedTimer load_clock_;
+    QString status_before_load_;
+    std::function<void()> after_load_;
+    QShortcut* cancel_shortcut_ = nullptr;
     QIcon window_icon_;
     std::shared_ptr<QSettings> settings_;
     std::unique_ptr<RecentFiles> recent_files_;

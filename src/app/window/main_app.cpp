@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/platform/platform.hpp"
+#include "app/platform/termination_signals.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "common/version.hpp"
@@ -13,6 +14,7 @@
 namespace kolvaro::app {
 
 int main(int argc, char** argv) {
+    hold_termination_signals();
     diagnostics::install_crash_logging();
     try {
         KolvaroApplication application(argc, argv);
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
         // only a process that is still unaware gets the system-aware fallback.
         enable_windows_dpi_awareness();
         InvoiceViewer viewer;
+        close_on_termination_signals(&viewer, [&viewer] { viewer.close_application(); });
         viewer.show();
         return application.exec();
     } catch (...) {

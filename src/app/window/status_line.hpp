@@ -2,13 +2,19 @@
 // The one line of text at the bottom of the window through which every command reports what it
 // did. Each report replaces the whole text; there is no history and no time-out.
 
+#include <cstdint>
+
 #include <QFrame>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace kolvaro::app {
 
 class StatusLine : public QFrame {
+    Q_OBJECT
+
 public:
     explicit StatusLine(QWidget* parent);
 
@@ -18,8 +24,21 @@ public:
     // events are not processed.
     void show_status_now(const QString& text);
 
+    // The progress of a long load beside the text, with a button that calls it off: bytes done of
+    // the total, or with an empty total a bar that only says it is busy, labelled `phase`.
+    void show_progress(std::uint64_t done, std::uint64_t total, const QString& phase);
+    void hide_progress();
+    bool progress_shown() const;
+    QProgressBar* progress_bar() const { return progress_; }
+    QPushButton* cancel_button() const { return cancel_; }
+
+signals:
+    void cancel_requested();
+
 private:
     QLabel* label_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 }  // namespace kolvaro::app

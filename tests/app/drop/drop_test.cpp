@@ -496,6 +496,7 @@ private slots:
         h.viewer->drop_handler()->on_windows_drop_enter();
         h.viewer->drop_handler()->on_windows_drop_files(
             {first, fs::path(dir().string() + "/./a.xml"), dir() / "weg.pdf", second});
+        wait_for_load(*h.viewer);
         QVERIFY(!h.zone().highlighted());
         QCOMPARE(h.source(), first.string());
         QCOMPARE(h.status(), QStringLiteral("a.xml geöffnet; 1 weitere Datei(en) wurden nicht geöffnet"));

@@ -91,6 +91,17 @@ void RecordingLauncher::open(const std::filesystem::path& path) {
     opened.push_back(path);
 }
 
+void load_and_wait(InvoiceViewer& viewer, const std::filesystem::path& path) {
+    viewer.load_path(path);
+    wait_for_load(viewer);
+}
+
+void wait_for_load(const InvoiceViewer& viewer) {
+    if (!QTest::qWaitFor([&viewer] { return !viewer.load_in_progress(); }, 120000)) {
+        qFatal("load did not finish");
+    }
+}
+
 std::filesystem::path write_file(const std::filesystem::path& path, const std::string& bytes) {
     return kolvaro::test::write_bytes(path, bytes);
 }
@@ -193,6 +204,7 @@ int run_in_fresh_temp_dir(int& argc, char** argv, const std::function<int()>& te
     const QString settings_dir = QDir(run_dir.path()).filePath(QStringLiteral("settings"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(run_dir.path() + QStringLiteral("/state")));
     KolvaroApplication application(argc, argv);
     const int failures = tests();
     if (failures != 0) {

@@ -78,6 +78,12 @@ ScriptedViewer make_scripted_viewer(ViewerOptions options = {}, std::unique_ptr<
 // A new, empty settings file in the run's temporary folder.
 std::shared_ptr<QSettings> fresh_settings();
 
+// The window's load_path, waited for: files are read on a worker, and the tests look at the
+// shown document (or the reported failure) right after.
+void load_and_wait(InvoiceViewer& viewer, const std::filesystem::path& path);
+// Until no load runs any more, whoever started it (a command, a drop, the start-up argument).
+void wait_for_load(const InvoiceViewer& viewer);
+
 std::filesystem::path write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 

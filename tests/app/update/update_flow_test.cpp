@@ -24,6 +24,7 @@
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "common/version.hpp"
+#include "diagnostics/crash_log.hpp"
 #include "test_support.hpp"
 #include "updater/test_support.hpp"
 #include "updater/updater.hpp"
@@ -249,6 +250,39 @@ private slots:
         QCOMPARE(h.dialogs->calls[0].text, text);
         QVERIFY(!h.viewer->update_in_progress());
         QVERIFY(!client->downloaded);
+    }
+
+    // The dialog says in German what failed; the library's own English text, the cause of the
+    // error, goes to the crash log for the check the user asked for, never for the automatic one.
+    void library_text_goes_to_the_log_not_the_dialog() {
+        const auto failing = [] {
+            try {
+                throw std::runtime_error("libcurl 6: Could not resolve host: www.kolvaro.example");
+            } catch (...) {
+                std::throw_with_nested(
+                    UpdateError("Die Update-Information konnte nicht abgerufen werden: Der Server wurde nicht gefunden."));
+            }
+        };
+        auto client = std::make_shared<ScriptedUpdateClient>();
+        client->fetch = [failing]() -> UpdateInfo {
+            failing();
+            return offer("2.0.0");
+        };
+        // The suite's tests share one crash log.
+        const int before = crash_log_entries("Updateprüfung nicht möglich");
+        Harness h = make_viewer(client);
+        h.viewer->start_update_check(false);
+        QTRY_VERIFY(client->fetches.load() >= 1 && !h.viewer->update_in_progress());
+        QCOMPARE(crash_log_entries("Updateprüfung nicht möglich"), before);
+
+        h.choose_check_menu_entry();
+        QTRY_COMPARE(h.viewer->status_text(), QStringLiteral("Updateprüfung nicht möglich"));
+        QCOMPARE(h.dialogs->calls.size(), std::size_t{1});
+        QVERIFY(!h.dialogs->calls[0].text.contains(QStringLiteral("resolve")));
+        QCOMPARE(crash_log_entries("Updateprüfung nicht möglich"), before + 1);
+        const std::string log = read_file(kolvaro::diagnostics::crash_diagnostic_path());
+        QVERIFY(log.find("std::runtime_error: libcurl 6: Could not resolve host: www.kolvaro.example\n") !=
+                std::string::npos);
     }
 
     // While a check or a download runs, the menu entry only says so, and the automatic check

@@ -113,16 +113,17 @@ private slots:
 
         const fs::path kept = invoice("bleibt & liegt.xml");
         const fs::path gone = invoice("weg.xml");
-        viewer->load_path(gone);
-        viewer->load_path(kept);
+        load_and_wait(*viewer, gone);
+        load_and_wait(*viewer, kept);
         fs::remove(gone);
         QCOMPARE(shown(*menu), (QStringList{"&1  " + qs(kept).replace("&", "&&"), "&2  " + qs(gone) + " (grau)", "---",
                                             "Liste leeren"}));
 
-        viewer->load_path(invoice("andere.xml"));
+        load_and_wait(*viewer, invoice("andere.xml"));
         // The entry of an existing file opens it.
         shown(*menu);
         menu->actions().at(1)->trigger();
+        wait_for_load(*viewer);
         QCOMPARE(viewer->document()->source_path, kept);
 
         menu->actions().last()->trigger();
@@ -140,10 +141,10 @@ private slots:
     void only_files_that_opened_and_outlive_the_window_are_listed() {
         const auto settings = fresh_settings();
         auto viewer = viewer_with(settings);
-        viewer->load_path(write_file(dir() / "kaputt.xml", "keine Rechnung"));
-        viewer->load_path(dir() / "gibt-es-nicht.xml");
+        load_and_wait(*viewer, write_file(dir() / "kaputt.xml", "keine Rechnung"));
+        load_and_wait(*viewer, dir() / "gibt-es-nicht.xml");
         // A dropped Outlook attachment lives in the drop folder, which goes with the window.
-        viewer->load_path(write_file(viewer->drop_folder_path() / "anhang.xml", small_cii()));
+        load_and_wait(*viewer, write_file(viewer->drop_folder_path() / "anhang.xml", small_cii()));
         QVERIFY(viewer->document());
         QVERIFY(viewer->recent_files().paths().isEmpty());
     }
@@ -153,7 +154,7 @@ private slots:
         const fs::path opened = invoice("rechnung.xml");
         {
             auto first = viewer_with(settings);
-            first->load_path(opened);
+            load_and_wait(*first, opened);
             first->close_application();
         }
         auto second = viewer_with(settings);

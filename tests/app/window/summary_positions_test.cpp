@@ -255,7 +255,7 @@ private slots:
         }
         Harness h = make_viewer();
 
-        h.viewer->load_path(path);
+        load_and_wait(*h.viewer, path);
 
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.value("number"), number.isEmpty() ? DASH : number);
@@ -276,7 +276,7 @@ private slots:
 
     void example_fills_every_field() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         QCOMPARE(h.values(),
                  (QStringList{"XRechnung (CII)", "RE-2025-04711", "14.03.2025", "Lindenhof Büromöbel GmbH",
                               "Gemeindeverwaltung Kleinhausen an der Wümme", "3334.10 EUR", "LS-2025-0391",
@@ -289,7 +289,7 @@ private slots:
 
     void invoice_without_number_is_titled_by_file_name() {
         Harness h = make_viewer();
-        h.viewer->load_path(write_file(dir() / "ohne-nummer.xml", small_cii()));  // no ExchangedDocument/ID
+        load_and_wait(*h.viewer, write_file(dir() / "ohne-nummer.xml", small_cii()));  // no ExchangedDocument/ID
         QCOMPARE(h.value("number"), DASH);
         QCOMPARE(h.value("format"), QStringLiteral("CII-Rechnung"));
         QCOMPARE(h.viewer->windowTitle(), QStringLiteral("Kolvaro – ohne-nummer.xml"));
@@ -306,7 +306,7 @@ private slots:
         QFETCH(int, selection_start);
         QFETCH(int, selection_length);
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         SummaryValueField* const field = h.panel().field("seller");
         if (selection_length < 0) {
             field->selectAll();
@@ -323,7 +323,7 @@ private slots:
 
     void copying_the_placeholder_changes_nothing() {
         Harness h = make_viewer();
-        h.viewer->load_path(write_file(dir() / "ohne-nummer.xml", small_cii()));
+        load_and_wait(*h.viewer, write_file(dir() / "ohne-nummer.xml", small_cii()));
         const QString status = h.viewer->status_text();
         QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
         SummaryValueField* const field = h.panel().field("number");
@@ -338,7 +338,7 @@ private slots:
 
     void click_and_ctrl_a_select_everything() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         SummaryValueField* const field = h.panel().field("buyer");
         field->deselect();
 
@@ -352,11 +352,11 @@ private slots:
 
     void pdf_without_xml_after_an_invoice() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         const fs::path pdf = dir() / "scan.pdf";
         write_pdf(pdf, {{"notiz.txt", "keine Rechnung"}});
 
-        h.viewer->load_path(pdf);
+        load_and_wait(*h.viewer, pdf);
 
         QStringList expected(SummaryPanel::KEYS.size(), DASH);
         expected[0] = QStringLiteral("PDF ohne Rechnungs-XML");
@@ -367,13 +367,13 @@ private slots:
 
     void failed_load_changes_nothing() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-ubl.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-ubl.xml");
         const QStringList values = h.values();
         const QString title = h.viewer->windowTitle();
         const QStringList first_row = h.row(0);
 
-        h.viewer->load_path(write_file(dir() / "kaputt.xml", "<Invoice>"));
-        h.viewer->load_path(dir() / "fehlt.xml");
+        load_and_wait(*h.viewer, write_file(dir() / "kaputt.xml", "<Invoice>"));
+        load_and_wait(*h.viewer, dir() / "fehlt.xml");
 
         QCOMPARE(h.dialogs->of_kind("error").size(), std::size_t(2));
         QCOMPARE(h.values(), values);
@@ -429,7 +429,7 @@ private slots:
 
     void stretching_columns_take_the_width() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         h.viewer->notebook()->setCurrentWidget(h.viewer->positions_tab());
         h.viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
@@ -585,33 +585,33 @@ private slots:
             }
         }
         Harness h = make_viewer();
-        h.viewer->load_path(file);
+        load_and_wait(*h.viewer, file);
         QCOMPARE(h.positions().rowCount(), rows);
         QCOMPARE(h.row(row), texts);
     }
 
     void another_document_replaces_every_row() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         QCOMPARE(h.positions().rowCount(), 5);
 
-        h.viewer->load_path(write_file(dir() / "zwei.xml", cii_with_lines({{"A", "C62"}, {"B", ""}})));
+        load_and_wait(*h.viewer, write_file(dir() / "zwei.xml", cii_with_lines({{"A", "C62"}, {"B", ""}})));
         QCOMPARE(h.positions().rowCount(), 2);
         QCOMPARE(h.row(0)[0], QStringLiteral("A"));
         QCOMPARE(h.row(0)[PositionsModel::Unit], QStringLiteral("C62 – Stück"));
         QCOMPARE(h.row(1)[PositionsModel::Unit], QString());
 
-        h.viewer->load_path(write_file(dir() / "keine.xml", cii_with_lines({})));
+        load_and_wait(*h.viewer, write_file(dir() / "keine.xml", cii_with_lines({})));
         QCOMPARE(h.positions().rowCount(), 0);
 
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
-        h.viewer->load_path(write_file(dir() / "fremd.xml", "<Bestellung><Position>1</Position></Bestellung>"));
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, write_file(dir() / "fremd.xml", "<Bestellung><Position>1</Position></Bestellung>"));
         QCOMPARE(h.positions().rowCount(), 0);
     }
 
     void copying_a_row() {
         Harness h = make_viewer();
-        h.viewer->load_path(write_file(dir() / "zwei.xml", cii_with_lines({{"7", "H87"}, {"8", ""}})));
+        load_and_wait(*h.viewer, write_file(dir() / "zwei.xml", cii_with_lines({{"7", "H87"}, {"8", ""}})));
         QTreeView& tree = h.positions_tree();
         QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
         const QString status = h.viewer->status_text();

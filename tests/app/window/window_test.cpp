@@ -1,7 +1,11 @@
 // The main window driven offscreen through its real widgets, with scripted dialogs.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <optional>
+#include <string>
 
 #include <QAction>
 #include <QLabel>
@@ -10,6 +14,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -17,13 +22,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/drop/stale_drop_folders.hpp"
+#include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/content/content_tree_model.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_view.hpp"
+#include "app/window/about_dialog.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
-#include "app/window/about_dialog.hpp"
+#include "app/window/status_line.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
@@ -76,6 +85,29 @@ QAction* menu_action(InvoiceViewer& viewer, const QString& text) {
     }
     return nullptr;
 }
+
+// Holds a reading worker until the test opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool is_open = false;
+    bool has_passed = false;
+
+    void pass() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return is_open; });
+        has_passed = true;
+    }
+    void open() {
+        const std::lock_guard lock(mutex);
+        is_open = true;
+        changed.notify_all();
+    }
+    bool passed() {
+        const std::lock_guard lock(mutex);
+        return has_passed;
+    }
+};
 
 // Everything a failed load must leave alone.
 struct ViewState {
@@ -197,7 +229,9 @@ private slots:
         Harness b = make_viewer();
         const fs::path folder = a.viewer->drop_folder_path();
         QVERIFY(fs::is_directory(folder));
-        QVERIFY(fs::is_empty(folder));
+        // Nothing but its lock, which names this process.
+        QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        QCOMPARE(read_file(folder / DROP_FOLDER_LOCK), std::to_string(QCoreApplication::applicationPid()) + "\n");
         QVERIFY(folder != b.viewer->drop_folder_path());
         QVERIFY(qs(folder.filename()).startsWith("Kolvaro-Outlook-"));
         QCOMPARE(fs::canonical(folder.parent_path()), fs::canonical(fs::temp_directory_path()));
@@ -226,7 +260,7 @@ private slots:
         const fs::path path = write_file(dir() / file_name.toStdU16String(), bytes);
         Harness h = make_viewer();
 
-        h.viewer->load_path(path);
+        load_and_wait(*h.viewer, path);
 
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.source(), file_name + "  ·  XML: " + file_name);
@@ -239,6 +273,79 @@ private slots:
         QVERIFY(h.viewer->pdf_tab()->pdf_notice().isEmpty());
     }
 
+    void cancelled_open_keeps_document_data() {
+        QTest::addColumn<bool>("by_escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("Abbrechen") << false;
+    }
+    void cancelled_open_keeps_document() {
+        QFETCH(bool, by_escape);
+        // Files named "langsam…" are read only when the test lets them, and say when they were.
+        auto gate = std::make_shared<Gate>();
+        Harness h = make_viewer({}, [gate](const fs::path& path) {
+            if (path.filename().string().starts_with("langsam")) gate->pass();
+            return kolvaro::reader::load_invoice(path);
+        });
+        h.viewer->resize(1280, 820);
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
+        load_and_wait(*h.viewer, write_file(dir() / "gut.xml", small_cii()));
+        h.viewer->notebook()->setCurrentIndex(4);
+        const ViewState before = ViewState::of(h);
+        const QString status = h.viewer->status_text();
+        const auto shown = h.viewer->document();
+        const int content_rows = h.viewer->content_tab()->model()->rowCount();
+        const int logged = crash_log_entries("Lesefehler beim Öffnen") + crash_log_entries("Unerwarteter Fehler beim Öffnen");
+
+        h.viewer->load_path(write_file(dir() / "langsam.xml", small_ubl()));
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Öffne langsam.xml …"));
+        StatusLine* line = h.viewer->status_line();
+        // A load that goes on shows its progress and a way out; the window keeps working.
+        QTRY_VERIFY(line->progress_shown());
+        QVERIFY(line->cancel_button()->isVisible());
+        QCOMPARE(line->cancel_button()->text(), QStringLiteral("Abbrechen"));
+        h.viewer->notebook()->setCurrentIndex(0);
+        h.viewer->notebook()->setCurrentIndex(4);
+        if (by_escape) {
+            QTest::keyClick(h.viewer.get(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(line->cancel_button(), Qt::LeftButton);
+        }
+        QVERIFY(!h.viewer->load_in_progress());
+        QVERIFY(!line->progress_shown());
+        QCOMPARE(h.viewer->status_text(), status);
+
+        // The worker finishes later; what it read never reaches the window.
+        gate->open();
+        QTRY_VERIFY(gate->passed());
+        QTest::qWait(50);  // a late result would be posted by now; its absence is what is tested
+        QVERIFY(h.viewer->document() == shown);
+        QVERIFY(ViewState::of(h) == before);
+        QCOMPARE(h.viewer->content_tab()->model()->rowCount(), content_rows);
+        QCOMPARE(h.viewer->status_text(), status);
+        QVERIFY(h.dialogs->calls.empty());
+        QCOMPARE(crash_log_entries("Lesefehler beim Öffnen") + crash_log_entries("Unerwarteter Fehler beim Öffnen"),
+                 logged);
+    }
+
+    void a_second_open_calls_off_the_first() {
+        auto gate = std::make_shared<Gate>();
+        Harness h = make_viewer({}, [gate](const fs::path& path) {
+            if (path.filename().string().starts_with("langsam")) gate->pass();
+            return kolvaro::reader::load_invoice(path);
+        });
+        h.viewer->load_path(write_file(dir() / "langsam.xml", small_ubl()));
+        load_and_wait(*h.viewer, write_file(dir() / "schnell.xml", small_cii()));
+        QCOMPARE(h.source(), QStringLiteral("schnell.xml  ·  XML: schnell.xml"));
+        const auto shown = h.viewer->document();
+        gate->open();
+        QTRY_VERIFY(gate->passed());
+        QTest::qWait(50);
+        QVERIFY(h.viewer->document() == shown);
+        QCOMPARE(h.source(), QStringLiteral("schnell.xml  ·  XML: schnell.xml"));
+        QVERIFY(h.viewer->status_text().startsWith(QStringLiteral("Geöffnet: CII")));
+    }
+
     void failed_open_keeps_document_data() {
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<std::string>("bytes");
@@ -248,6 +355,26 @@ private slots:
                                    << "Bitte eine XML- oder PDF-Datei auswählen.";
         QTest::newRow("empty XML") << "leer.xml" << std::string() << true << "Die XML-Datei ist leer.";
         QTest::newRow("missing") << "fehlt.xml" << std::string() << false << "Die Datei wurde nicht gefunden:\n{path}";
+        QTest::newRow("malformed XML") << "kaputt.xml" << std::string("<r>") << true
+                                       << "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3";
+        QTest::newRow("damaged PDF") << "kaputt.pdf" << std::string("%PDF-1.4\nnichts") << true
+                                     << "Die PDF-Datei konnte nicht geöffnet werden: Die Dateistruktur ist beschädigt.";
+    }
+
+    // The dialog says in German what went wrong; the PDF library's own English text is written
+    // to the crash log with the entry.
+    void the_pdf_librarys_text_goes_to_the_crash_log() {
+        const fs::path path = write_file(dir() / "defekt.pdf", "%PDF-1.4\nnichts");
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, path);
+        const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
+        QCOMPARE(errors.size(), std::size_t(1));
+        QVERIFY(!errors[0].text.contains(QStringLiteral("defekt.pdf")));
+        const std::string log = read_file(kolvaro::diagnostics::crash_diagnostic_path());
+        const auto entry = log.rfind("] Lesefehler beim Öffnen\n");
+        QVERIFY(entry != std::string::npos);
+        QVERIFY2(log.find("QPDFExc: ", entry) != std::string::npos, log.substr(entry).c_str());
+        QVERIFY(log.find("defekt.pdf", entry) != std::string::npos);
     }
     void failed_open_keeps_document() {
         QFETCH(QString, file_name);
@@ -255,7 +382,7 @@ private slots:
         QFETCH(bool, create);
         QFETCH(QString, message);
         Harness h = make_viewer();
-        h.viewer->load_path(write_file(dir() / "gut.xml", small_cii()));
+        load_and_wait(*h.viewer, write_file(dir() / "gut.xml", small_cii()));
         h.viewer->notebook()->setCurrentIndex(4);  // the user looks at the raw XML
         const ViewState before = ViewState::of(h);
         const int logged = crash_log_entries("Lesefehler beim Öffnen");
@@ -264,7 +391,7 @@ private slots:
             write_file(bad, bytes);
         }
 
-        h.viewer->load_path(bad);
+        load_and_wait(*h.viewer, bad);
 
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Datei konnte nicht geöffnet werden"));
         QVERIFY(ViewState::of(h) == before);
@@ -298,7 +425,7 @@ private slots:
         });
         const int logged = crash_log_entries("Unerwarteter Fehler beim Öffnen");
 
-        h.viewer->load_path(dir() / "rechnung.xml");
+        load_and_wait(*h.viewer, dir() / "rechnung.xml");
 
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Unerwarteter Fehler"));
         QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
@@ -325,9 +452,9 @@ private slots:
         }
         write_pdf(pdf, files);
         Harness h = make_viewer();
-        h.viewer->load_path(write_file(dir() / "vorher.xml", small_cii()));
+        load_and_wait(*h.viewer, write_file(dir() / "vorher.xml", small_cii()));
 
-        h.viewer->load_path(pdf);
+        load_and_wait(*h.viewer, pdf);
 
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.source(), file_name + "  ·  Keine Rechnungs-XML");
@@ -355,7 +482,7 @@ private slots:
         QCOMPARE(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), files_before);
 
         // Opening an XML afterwards removes the notice again.
-        h.viewer->load_path(dir() / "vorher.xml");
+        load_and_wait(*h.viewer, dir() / "vorher.xml");
         QVERIFY(h.viewer->pdf_tab()->pdf_notice().isEmpty());
     }
 
@@ -363,7 +490,7 @@ private slots:
         const fs::path pdf = dir() / "hybrid.pdf";
         write_pdf(pdf, {{"a\\b\\factur-x.xml", small_cii()}, {"logo.png", "PNG"}});
         Harness h = make_viewer();
-        h.viewer->load_path(pdf);
+        load_and_wait(*h.viewer, pdf);
         QCOMPARE(h.source(), QStringLiteral("hybrid.pdf  ·  XML: a\\b\\factur-x.xml"));
         QVERIFY(h.viewer->status_text().endsWith(" · 3 XML-Elemente · 2 PDF-Anlagen"));
         QCOMPARE(h.current_tab(), PDF_TAB);
@@ -389,7 +516,7 @@ private slots:
         // An earlier, longer file at the target must be replaced completely.
         const fs::path target = write_file(dir() / "kopie.xml", std::string(5000, 'x'));
         Harness h = make_viewer();
-        h.viewer->load_path(source);
+        load_and_wait(*h.viewer, source);
         QVERIFY(h.viewer->raw_tab()->text().contains("Invoice"));
         h.dialogs->save_answers.push_back(target);
 
@@ -416,7 +543,7 @@ private slots:
     void save_cancelled_or_failing_keeps_status() {
         QFETCH(bool, cancel);
         Harness h = make_viewer();
-        h.viewer->load_path(write_file(dir() / "rechnung.xml", small_cii()));
+        load_and_wait(*h.viewer, write_file(dir() / "rechnung.xml", small_cii()));
         const QString status = h.viewer->status_text();
         const fs::path target = dir() / "fehlt" / "kopie.xml";
         h.dialogs->save_answers.push_back(cancel ? std::nullopt : std::optional<fs::path>(target));
@@ -451,7 +578,7 @@ private slots:
         QFETCH(QString, reason);
         const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
         Harness h = make_viewer();
-        h.viewer->load_path(path);
+        load_and_wait(*h.viewer, path);
         const QString status = h.viewer->status_text();
         if (delete_file) {
             fs::remove(path);
@@ -508,6 +635,7 @@ private slots:
         h.dialogs->before_open = nullptr;
         h.dialogs->open_answers.push_back(write_file(dir() / "rechnung.xml", small_cii()));
         QTest::mouseClick(h.viewer->header_bar()->open_button(), Qt::LeftButton);
+        wait_for_load(*h.viewer);
         QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
     }
 
@@ -564,6 +692,7 @@ private slots:
         Harness h = make_viewer(arguments);
 
         h.viewer->open_startup_argument();
+        wait_for_load(*h.viewer);
 
         fs::current_path(previous);
         QVERIFY(h.dialogs->calls.empty());
@@ -582,6 +711,41 @@ private slots:
         QVERIFY(!h.viewer->document());  // not before the event loop runs
         QTRY_VERIFY(h.viewer->document() != nullptr);
         QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
+    }
+
+    // A crash or a kill leaves the drop folder behind; the next start removes those of this user
+    // whose process is gone, and nothing else.
+    void stale_drop_folders_go_at_start() {
+        const fs::path temp = fs::temp_directory_path();
+        QProcess finished;
+        finished.start(QStringLiteral("true"));
+        QVERIFY(finished.waitForFinished());
+        const std::string gone = std::to_string(finished.processId() > 0 ? finished.processId() : 999'999'999);
+        const auto folder = [&](const std::string& name, const std::optional<std::string>& lock) {
+            const fs::path path = temp / name;
+            fs::create_directories(path / "unterordner");
+            write_file(path / "unterordner" / "rechnung.pdf", "%PDF");
+            if (lock) write_file(path / DROP_FOLDER_LOCK, *lock);
+            return path;
+        };
+        const fs::path stale = folder("Kolvaro-Outlook-abgest", gone + "\n");
+        const fs::path running = folder("Kolvaro-Outlook-laeuft", std::to_string(QCoreApplication::applicationPid()));
+        const fs::path unlocked = folder("Kolvaro-Outlook-ohnesp", std::nullopt);
+        const fs::path garbled = folder("Kolvaro-Outlook-kaputt", "keine Zahl");
+        const fs::path other_name = folder("Anderes-Programm-Ordner", gone);
+        const fs::path target = folder("ziel-des-links", gone);
+        fs::create_directory_symlink(target, temp / "Kolvaro-Outlook-verlinkt");
+
+        Harness h = make_viewer();
+        QVERIFY(!fs::exists(stale));
+        for (const fs::path& kept : {running, unlocked, garbled, other_name, target}) {
+            QVERIFY2(fs::exists(kept / "unterordner" / "rechnung.pdf"), kept.c_str());
+        }
+        QVERIFY(fs::is_symlink(temp / "Kolvaro-Outlook-verlinkt"));
+        QVERIFY(fs::exists(h.viewer->drop_folder_path()));
+        for (const fs::path& path : {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt"}) {
+            fs::remove_all(path);
+        }
     }
 
     void close_removes_drop_folder_data() {
@@ -620,7 +784,7 @@ private slots:
             QSKIP("corpus not present");
         }
         Harness h = make_viewer();
-        h.viewer->load_path(pdf);
+        load_and_wait(*h.viewer, pdf);
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(h.source(), QStringLiteral("zugferd_2p0_EN16931_Einfach.pdf  ·  XML: zugferd-invoice.xml"));

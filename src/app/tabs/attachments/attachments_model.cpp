@@ -16,7 +16,7 @@ void AttachmentsModel::populate(const reader::InvoiceDocument& document) {
     rows_.clear();
     rows_.reserve(document.attachments.size());
     for (const reader::EmbeddedFile& file : document.attachments) {
-        rows_.push_back({pdf_preview::display_filename(file.name), format_size(file.data.size()),
+        rows_.push_back({pdf_preview::display_filename(file.name), format_size(file.size),
                          pdf_preview::attachment_kind(file.name, document.xml_name), Origin::Pdf, rows_.size(), {}});
     }
     const auto& inside = document.xml_attachments;

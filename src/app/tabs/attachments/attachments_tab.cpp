@@ -1,6 +1,7 @@
 #include "app/tabs/attachments/attachments_tab.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include "app/window/qt_text.hpp"
 #include "common/version.hpp"
 #include "pdf_preview/preview_sources.hpp"
+#include "reader/errors.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -281,8 +283,9 @@ void AttachmentsTab::save_selected_attachment() {
     }
     if (row->origin == AttachmentsModel::Origin::Pdf) {
         if (row->index < document_->attachments.size()) {
+            const reader::EmbeddedFile& file = document_->attachments[row->index];
             write_file(QStringLiteral("PDF-Anlage speichern"), to_qstring(row->name),
-                       document_->attachments[row->index].data);
+                       [&file](const PieceSink& sink) { file.read(sink); });
         }
         return;
     }
@@ -295,10 +298,11 @@ void AttachmentsTab::save_selected_attachment() {
                             QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") + to_qstring(file.error));
         return;
     }
-    write_file(QStringLiteral("Anlage speichern"), to_qstring(file.name), *file.data);
+    write_file(QStringLiteral("Anlage speichern"), to_qstring(file.name),
+               [&file](const PieceSink& sink) { sink(*file.data); });
 }
 
-void AttachmentsTab::write_file(const QString& title, const QString& proposed_name, const std::string& bytes) {
+void AttachmentsTab::write_file(const QString& title, const QString& proposed_name, const ContentReader& read) {
     const auto target = dialogs_.ask_save_path(title, proposed_name, QString(), {});
     if (!target) {
         return;
@@ -307,10 +311,27 @@ void AttachmentsTab::write_file(const QString& title, const QString& proposed_na
     // file as it was; where renaming is impossible the file is written in place.
     QSaveFile out(path_to_qstring(*target));
     out.setDirectWriteFallback(true);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), size) != size || !out.commit()) {
-        dialogs_.show_error(QString::fromUtf8(APP_NAME),
-                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") + out.errorString());
+    // Content read from the PDF comes piece by piece; it is never held whole for saving.
+    struct WriteFailed {};
+    bool written = out.open(QIODevice::WriteOnly);
+    QString problem;
+    try {
+        if (written) {
+            read([&](std::string_view piece) {
+                const auto size = static_cast<qint64>(piece.size());
+                if (out.write(piece.data(), size) != size) throw WriteFailed{};
+            });
+        }
+    } catch (const WriteFailed&) {
+        written = false;
+    } catch (const reader::InvoiceReadError& failure) {
+        written = false;
+        problem = to_qstring(failure.what());
+    }
+    if (!written || !out.commit()) {
+        out.cancelWriting();
+        dialogs_.show_error(QString::fromUtf8(APP_NAME), QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") +
+                                                             (problem.isEmpty() ? out.errorString() : problem));
         return;
     }
     emit status_reported(QStringLiteral("Anlage gespeichert: ") + path_to_qstring(*target));

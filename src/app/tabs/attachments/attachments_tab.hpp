@@ -5,8 +5,10 @@
 // Every action takes the first selected row in list order. UI thread only.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QWidget>
 
@@ -73,7 +75,10 @@ signals:
 private:
     void show_image_of(std::optional<std::size_t> row);
     void fit_image();
-    void write_file(const QString& title, const QString& proposed_name, const std::string& bytes);
+    using PieceSink = std::function<void(std::string_view)>;
+    // Hands the content to the sink, in one piece or in many; may throw InvoiceReadError.
+    using ContentReader = std::function<void(const PieceSink&)>;
+    void write_file(const QString& title, const QString& proposed_name, const ContentReader& read);
 
     Dialogs& dialogs_;
     std::shared_ptr<const reader::InvoiceDocument> document_;

@@ -1,5 +1,6 @@
 #include "app/tabs/content/content_tab.hpp"
 
+#include <mutex>
 #include <utility>
 
 #include <QFontMetrics>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/platform/background_thread.hpp"
 #include "app/tabs/content/content_tree_model.hpp"
 #include "app/tabs/tree/tree_search.hpp"
 #include "app/tabs/tree/tree_view.hpp"
@@ -48,6 +50,23 @@ ContentTab::ContentTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(tree_, 1);
 }
 
+// Under the mutex: once abandoned, the worker posts nothing to the tab.
+struct ContentTab::IndexJob {
+    std::mutex mutex;
+    bool abandoned = false;
+};
+
+ContentTab::~ContentTab() { abandon_index_job(); }
+
+void ContentTab::abandon_index_job() {
+    if (!index_job_) return;
+    const std::lock_guard lock(index_job_->mutex);
+    index_job_->abandoned = true;
+    index_job_.reset();
+}
+
+bool ContentTab::search_ready() const { return model_->has_search_index(); }
+
 void ContentTab::open_initial_rows() {
     for (const auto id : model_->initially_open_rows()) tree_->expand(model_->index_of(id));
 }
@@ -72,11 +91,36 @@ void ContentTab::show_no_xml_rows(const std::filesystem::path& source_path) {
 
 void ContentTab::insert_readable_element(std::shared_ptr<const reader::XmlTree> tree,
                                          std::shared_ptr<const TreeShape> shape) {
-    model_->show_elements(std::move(tree), std::move(shape));
+    abandon_index_job();
+    model_->show_elements(tree, std::move(shape));
     open_initial_rows();
+    if (!tree) return;
+    auto job = std::make_shared<IndexJob>();
+    index_job_ = job;
+    start_background_thread("kolvaro-search", [this, job, tree]() noexcept {
+        std::unique_ptr<SearchIndex> index;
+        try {
+            index = build_element_search_index(*tree);
+        } catch (...) {
+            return;  // the first search builds it then, and reports what fails
+        }
+        const std::lock_guard lock(job->mutex);
+        if (job->abandoned) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, tree, index = std::shared_ptr<SearchIndex>(std::move(index))]() mutable {
+                if (index_job_ != job) return;
+                index_job_.reset();
+                model_->adopt_search_index(tree.get(), std::make_unique<SearchIndex>(std::move(*index)));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void ContentTab::clear_tree() { model_->clear(); }
+void ContentTab::clear_tree() {
+    abandon_index_job();
+    model_->clear();
+}
 
 void ContentTab::reset_search() {
     search_hits_.clear();

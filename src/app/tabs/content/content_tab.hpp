@@ -25,10 +25,13 @@ class TreeShape;
 class ContentTab : public QWidget {
 public:
     explicit ContentTab(QWidget* parent);
+    ~ContentTab() override;
 
     void show_welcome_rows();
     void show_no_xml_rows(const std::filesystem::path& source_path);
     // Every element of the tree, from the root at the top level; the root and its children open.
+    // The search index is built at once on a worker, so that the first search finds it ready; a
+    // search before that builds it itself.
     void insert_readable_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape);
     void clear_tree();
     void reset_search();
@@ -42,6 +45,8 @@ public:
 
     // Opens the element's ancestors and makes it the selected row, scrolled into view.
     void reveal_element(reader::Element element);
+    // The worker's index has arrived (or a search built one).
+    bool search_ready() const;
 
     const std::vector<std::uint32_t>& search_hits() const { return search_hits_; }
     int search_index() const { return search_index_; }
@@ -52,7 +57,9 @@ public:
     QPushButton* search_button() const { return search_button_; }
 
 private:
+    struct IndexJob;
     void open_initial_rows();
+    void abandon_index_job();
     std::optional<QString> find(int step);
     void reveal(std::uint32_t id);
 
@@ -60,6 +67,7 @@ private:
     QPushButton* search_button_ = nullptr;
     InvoiceTreeView* tree_ = nullptr;
     ContentTreeModel* model_ = nullptr;
+    std::shared_ptr<IndexJob> index_job_;
     std::vector<std::uint32_t> search_hits_;  // row ids in tree order
     int search_index_ = -1;
 };

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 
+#include "app/tabs/tree/cell_text.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/window_style.hpp"
 #include "labels/labels.hpp"
@@ -14,6 +15,8 @@ namespace kolvaro::app {
 namespace {
 
 constexpr std::string_view SEPARATOR = " · ";
+// Enough bytes for more characters than a cell shows, so that a cut text is marked as cut.
+constexpr std::size_t SHOWN_BYTES = 4 * static_cast<std::size_t>(CELL_TEXT_LIMIT) + 4;
 
 QFont section_font() {
     // Only family and weight: size and the rest come from the view's font.
@@ -25,10 +28,10 @@ QFont section_font() {
 
 }  // namespace
 
-std::string attribute_text(reader::Element element) {
+std::string attribute_text(reader::Element element, std::size_t limit) {
     std::string text;
     const auto count = element.attribute_count();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && text.size() <= limit; ++i) {
         const auto attribute = element.attribute(i);
         const auto local = reader::local_name(attribute.name);
         if (i > 0) text += SEPARATOR;
@@ -39,12 +42,38 @@ std::string attribute_text(reader::Element element) {
     return text;
 }
 
+std::unique_ptr<SearchIndex> build_element_search_index(const reader::XmlTree& tree) {
+    auto index = std::make_unique<SearchIndex>();
+    std::vector<std::string> folded_labels;  // by name id
+    std::vector<bool> ready;
+    const auto rows = static_cast<std::uint32_t>(tree.element_count());
+    for (std::uint32_t id = 0; id < rows; ++id) {
+        index->begin_row();
+        std::string& out = index->text();
+        const auto element = tree.element(id);
+        const auto name = tree.node(id).name;
+        if (name >= ready.size()) {
+            ready.resize(name + 1, false);
+            folded_labels.resize(name + 1);
+        }
+        if (!ready[name]) {
+            folded_labels[name] = fold_case(labels::humanize_identifier(tree.local_of(name)));
+            ready[name] = true;
+        }
+        out += folded_labels[name];
+        out += ' ';
+        append_folded(out, labels::format_display_value(element));
+        out += ' ';
+        if (element.attribute_count() > 0) append_folded(out, attribute_text(element));
+    }
+    index->finish();
+    return index;
+}
+
 ContentTreeModel::ContentTreeModel(QObject* parent) : ShapedTreeModel(parent) {}
 
 void ContentTreeModel::reset_caches() {
     labels_.clear();
-    folded_labels_.clear();
-    folded_label_ready_.clear();
     search_index_.reset();
 }
 
@@ -111,18 +140,6 @@ const QString& ContentTreeModel::label(std::uint32_t name_id) const {
     return label;
 }
 
-const std::string& ContentTreeModel::folded_label(std::uint32_t name_id) const {
-    if (name_id >= folded_labels_.size()) {
-        folded_labels_.resize(name_id + 1);
-        folded_label_ready_.resize(name_id + 1, false);
-    }
-    if (!folded_label_ready_[name_id]) {
-        folded_labels_[name_id] = fold_case(labels::humanize_identifier(tree_->local_of(name_id)));
-        folded_label_ready_[name_id] = true;
-    }
-    return folded_labels_[name_id];
-}
-
 std::string ContentTreeModel::row_search_text(std::uint32_t id) const {
     if (tree_) {
         const auto element = tree_->element(id);
@@ -133,20 +150,19 @@ std::string ContentTreeModel::row_search_text(std::uint32_t id) const {
     return row.has_values ? row.label + ' ' + row.value + ' ' + row.attributes : row.label;
 }
 
+// The fixed rows; a tree's rows go through build_element_search_index.
 void ContentTreeModel::append_folded_search_text(std::uint32_t id, std::string& out) const {
-    if (!tree_) {
-        append_folded(out, row_search_text(id));
-        return;
-    }
-    const auto element = tree_->element(id);
-    out += folded_label(tree_->node(id).name);
-    out += ' ';
-    append_folded(out, labels::format_display_value(element));
-    out += ' ';
-    if (element.attribute_count() > 0) append_folded(out, attribute_text(element));
+    append_folded(out, row_search_text(id));
+}
+
+void ContentTreeModel::adopt_search_index(const reader::XmlTree* tree, std::unique_ptr<SearchIndex> index) {
+    if (tree_ && tree_.get() == tree && !search_index_) search_index_ = std::move(index);
 }
 
 const SearchIndex& ContentTreeModel::search_index() const {
+    if (!search_index_ && tree_) {
+        search_index_ = build_element_search_index(*tree_);
+    }
     if (!search_index_) {
         auto index = std::make_unique<SearchIndex>();
         const auto rows = total_rows();
@@ -171,8 +187,8 @@ QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
                 const auto element = tree_->element(id);
                 switch (index.column()) {
                     case LABEL_COLUMN: return label(tree_->node(id).name);
-                    case VALUE_COLUMN: return to_qstring(labels::format_display_value(element));
-                    case ATTRIBUTES_COLUMN: return to_qstring(attribute_text(element));
+                    case VALUE_COLUMN: return capped_cell_text(labels::format_display_value(element));
+                    case ATTRIBUTES_COLUMN: return capped_cell_text(attribute_text(element, SHOWN_BYTES));
                     default: return {};
                 }
             } else {
@@ -184,6 +200,15 @@ QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
                     default: return {};
                 }
             }
+        case FULL_TEXT_ROLE:
+            if (tree_) {
+                const auto element = tree_->element(id);
+                std::string full;
+                if (index.column() == VALUE_COLUMN) full = labels::format_display_value(element);
+                if (index.column() == ATTRIBUTES_COLUMN) full = attribute_text(element);
+                if (cell_text_is_cut(full)) return to_qstring(full);
+            }
+            return {};
         case Qt::BackgroundRole:
             if (is_section(id)) return QBrush(QColor(QString::fromUtf8(LIGHT_BLUE)));
             return {};

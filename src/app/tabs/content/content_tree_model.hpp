@@ -24,8 +24,13 @@ namespace kolvaro::app {
 // alone.
 inline constexpr int ROW_HAS_VALUES_ROLE = Qt::UserRole + 1;
 
-// "{label}: {explained value}" for each attribute in document order, joined with " · ".
-std::string attribute_text(reader::Element element);
+// "{label}: {explained value}" for each attribute in document order, joined with " · ". With a
+// limit, it stops after the first attribute that takes the text beyond that many bytes.
+std::string attribute_text(reader::Element element, std::size_t limit = std::string::npos);
+
+// The folded search texts of every element of `tree`, in row order; what search_index() holds for
+// a tree. Toolkit-free, so that it can be built off the UI thread.
+std::unique_ptr<SearchIndex> build_element_search_index(const reader::XmlTree& tree);
 
 // One of the content tree's fixed rows; `parent` is the index of an earlier row in the list, or
 // TreeShape::NONE for a top-level row. Texts are UTF-8.
@@ -58,8 +63,12 @@ public:
     // The row's texts joined with single spaces (label, value, attributes; the label alone for a
     // row without values), UTF-8 and not folded.
     std::string row_search_text(std::uint32_t id) const;
-    // Every row's folded search text, built on the first call.
+    // Every row's folded search text, built on the first call unless it was handed in before.
     const SearchIndex& search_index() const;
+    // An index made elsewhere by build_element_search_index, taken when the rows are still those
+    // of `tree` and no index was built meanwhile.
+    void adopt_search_index(const reader::XmlTree* tree, std::unique_ptr<SearchIndex> index);
+    bool has_search_index() const { return search_index_ != nullptr; }
 
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -68,15 +77,12 @@ public:
 private:
     bool is_section(std::uint32_t id) const;
     const QString& label(std::uint32_t name_id) const;
-    const std::string& folded_label(std::uint32_t name_id) const;
     void append_folded_search_text(std::uint32_t id, std::string& out) const;
     void reset_caches();
 
     std::shared_ptr<const reader::XmlTree> tree_;
     std::vector<FixedRow> fixed_rows_;
     mutable std::vector<QString> labels_;                   // by name id; null until first asked
-    mutable std::vector<std::string> folded_labels_;        // by name id
-    mutable std::vector<bool> folded_label_ready_;
     mutable std::unique_ptr<SearchIndex> search_index_;
 };
 

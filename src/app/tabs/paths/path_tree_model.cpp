@@ -4,14 +4,15 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/tabs/tree/cell_text.hpp"
 #include "app/window/qt_text.hpp"
 
 namespace kolvaro::app {
 
-std::string raw_attribute_text(reader::Element element) {
+std::string raw_attribute_text(reader::Element element, std::size_t limit) {
     std::string text;
     const auto count = element.attribute_count();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && text.size() <= limit; ++i) {
         const auto attribute = element.attribute(i);
         if (i > 0) text += " · ";
         text += reader::local_name(attribute.name);
@@ -84,14 +85,22 @@ std::string PathTreeModel::path(std::uint32_t id) const {
 int PathTreeModel::columnCount(const QModelIndex& /*parent*/) const { return COLUMN_COUNT; }
 
 QVariant PathTreeModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != FULL_TEXT_ROLE)) return {};
     const auto id = id_of(index);
     const auto element = tree_->element(id);
+    if (role == FULL_TEXT_ROLE) {
+        std::string full;
+        if (index.column() == VALUE_COLUMN) full = std::string(reader::trim(element.text()));
+        if (index.column() == ATTRIBUTES_COLUMN) full = raw_attribute_text(element);
+        return cell_text_is_cut(full) ? QVariant(to_qstring(full)) : QVariant();
+    }
+    // Enough bytes for more characters than a cell shows, so that a cut text is marked as cut.
+    constexpr std::size_t shown_bytes = 4 * static_cast<std::size_t>(CELL_TEXT_LIMIT) + 4;
     switch (index.column()) {
         case NAME_COLUMN: return to_qstring(element.local());
         case PATH_COLUMN: return to_qstring(path(id));
-        case VALUE_COLUMN: return to_qstring(reader::trim(element.text()));
-        case ATTRIBUTES_COLUMN: return to_qstring(raw_attribute_text(element));
+        case VALUE_COLUMN: return capped_cell_text(reader::trim(element.text()));
+        case ATTRIBUTES_COLUMN: return capped_cell_text(raw_attribute_text(element, shown_bytes));
         default: return {};
     }
 }

@@ -18,7 +18,7 @@ namespace kolvaro::app {
 
 // "{local name}={value}" for each attribute in document order, the value as parsed, joined with
 // " · ".
-std::string raw_attribute_text(reader::Element element);
+std::string raw_attribute_text(reader::Element element, std::size_t limit = std::string::npos);
 
 class PathTreeModel : public ShapedTreeModel {
 public:

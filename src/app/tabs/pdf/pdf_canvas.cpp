@@ -16,6 +16,8 @@ namespace {
 const QColor CANVAS_BACKGROUND(0x55, 0x58, 0x5C);
 constexpr int PLACEHOLDER_INSET = 24;
 constexpr int SCROLL_STEP = 20;
+constexpr int BUSY_PADDING = 8;
+const QColor BUSY_BACKGROUND(0x1F, 0x29, 0x37, 0xD8);
 
 }  // namespace
 
@@ -59,6 +61,12 @@ void PdfCanvas::drop_image() {
     viewport()->update();
 }
 
+void PdfCanvas::set_busy_text(const QString& text) {
+    if (text == busy_) return;
+    busy_ = text;
+    viewport()->update();
+}
+
 int PdfCanvas::canvas_width() const { return viewport()->width(); }
 
 QPoint PdfCanvas::scroll_offset() const {
@@ -89,19 +97,27 @@ void PdfCanvas::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), CANVAS_BACKGROUND);
     const QPoint offset = scroll_offset();
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPointSize(11);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QFontMetrics metrics(font);
     if (!image_.isNull()) {
         // The image carries the screen's device pixel ratio, so this is a 1:1 copy of its pixels.
         painter.drawImage(position_ - offset, image_);
+        if (!busy_.isEmpty()) {
+            // Fixed in the visible area, over whatever part of the old page is in view.
+            const QRect box(PLACEHOLDER_INSET, PLACEHOLDER_INSET, metrics.horizontalAdvance(busy_) + 2 * BUSY_PADDING,
+                            metrics.height() + 2 * BUSY_PADDING);
+            painter.fillRect(box, BUSY_BACKGROUND);
+            painter.drawText(box.topLeft() + QPoint(BUSY_PADDING, BUSY_PADDING + metrics.ascent()), busy_);
+        }
         return;
     }
-    if (!placeholder_.isEmpty()) {
-        QFont font(QStringLiteral("Segoe UI"));
-        font.setPointSize(11);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        const QFontMetrics metrics(font);
+    const QString& text = busy_.isEmpty() ? placeholder_ : busy_;
+    if (!text.isEmpty()) {
         const QPoint top_left = QPoint(PLACEHOLDER_INSET, PLACEHOLDER_INSET) - offset;
-        painter.drawText(top_left + QPoint(0, metrics.ascent()), placeholder_);
+        painter.drawText(top_left + QPoint(0, metrics.ascent()), text);
     }
 }
 

@@ -31,6 +31,10 @@ public:
     void show_image(QImage image, QPoint position, QSize region);
     // Drops the image without drawing anything else.
     void drop_image();
+    // A note that the page is on its way: over the image's top-left corner in a dark box, or in
+    // the placeholder's place when there is no image. Empty removes it.
+    void set_busy_text(const QString& text);
+    QString busy_text() const { return busy_; }
 
     // The canvas's current width and height: those of the visible area.
     int canvas_width() const;
@@ -64,6 +68,7 @@ private:
     QPoint position_;
     QSize region_{1, 1};
     QString placeholder_;
+    QString busy_;
     WheelHandler wheel_handler_;
 };
 

@@ -29,6 +29,9 @@ const QString NO_PDF = QStringLiteral("Keine PDF");
 constexpr int TOOLBAR_MARGIN = 6;
 constexpr int MIN_SOURCE_CHARACTERS = 12;
 constexpr int BUTTON_PADDING = 14;  // beyond the button's characters, for its frame
+// A page that comes back sooner than this shows no sign of waiting, so typical pages never flicker.
+constexpr int BUSY_DELAY_MS = 200;
+const QString BUSY_TEXT = QStringLiteral("Seite wird gezeichnet …");
 
 // The page's pixels become the image's without a copy; the image frees them when its last copy
 // goes. `device_pixel_ratio` gives it its logical size, so that it is drawn 1:1 on the screen.
@@ -47,7 +50,8 @@ QImage to_qimage(pdf_preview::PageImage&& page, qreal device_pixel_ratio) {
 
 }  // namespace
 
-PdfTab::PdfTab(QWidget* parent) : QWidget(parent) {
+PdfTab::PdfTab(QWidget* parent, PageSourceFactory page_sources)
+    : QWidget(parent), page_sources_(std::move(page_sources)) {
     setObjectName(QStringLiteral("pdf_tab"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,11 +77,17 @@ PdfTab::PdfTab(QWidget* parent) : QWidget(parent) {
     pdf_render_job_.setSingleShot(true);
     pdf_render_job_.setInterval(RENDER_DELAY_MS);
     connect(&pdf_render_job_, &QTimer::timeout, this, &PdfTab::render_pdf_page);
+    busy_timer_.setSingleShot(true);
+    busy_timer_.setInterval(BUSY_DELAY_MS);
+    connect(&busy_timer_, &QTimer::timeout, this, [this] {
+        if (rendering()) canvas_->set_busy_text(BUSY_TEXT);
+    });
 
     show_pdf_placeholder(BUILT_PLACEHOLDER);
 }
 
-PdfTab::~PdfTab() = default;
+// The worker may still be drawing; it delivers nothing once abandoned.
+PdfTab::~PdfTab() { worker_.reset(); }
 
 void PdfTab::build_toolbar() {
     auto* const bar = new QWidget(this);
@@ -166,11 +176,24 @@ void PdfTab::set_pdf_notice(const QString& text) {
 QString PdfTab::pdf_notice() const { return notice_->text(); }
 
 void PdfTab::close_pdf_renderer() {
-    if (pdf_renderer_) {
-        pdf_renderer_->close();  // noexcept: a failing close is already swallowed
-        pdf_renderer_.reset();
-    }
+    // The worker closes its renderer on its own thread when it is done; nothing it draws after
+    // this reaches the canvas.
+    worker_.reset();
+    ++session_;
+    opening_ = false;
+    awaited_serial_ = 0;
+    page_count_ = 0;
+    set_busy(false);
     canvas_->drop_image();
+}
+
+void PdfTab::set_busy(bool busy) {
+    if (busy) {
+        if (!busy_timer_.isActive() && canvas_->busy_text().isEmpty()) busy_timer_.start();
+        return;
+    }
+    busy_timer_.stop();
+    canvas_->set_busy_text(QString());
 }
 
 void PdfTab::clear_pdf_preview() {
@@ -202,6 +225,9 @@ void PdfTab::populate_pdf_preview(const std::shared_ptr<const reader::InvoiceDoc
     source_combo_->setEnabled(true);
     source_combo_->setCurrentIndex(0);
     open_pdf_source(0);
+    // The window reports the opened document, which a preview error of its first page must not
+    // overwrite when it comes after; the canvas still shows it.
+    quiet_first_answer_ = true;
 }
 
 void PdfTab::pdf_source_changed(int combo_index) {
@@ -217,16 +243,43 @@ void PdfTab::open_pdf_source(int source_index) {
     close_pdf_renderer();
     pdf_page_index_ = 0;
     pdf_zoom_ = 1.0;
+    quiet_first_answer_ = false;
     set_zoom_text();
-    try {
-        pdf_renderer_.emplace(pdf_sources_[static_cast<std::size_t>(source_index)]);
-    } catch (const pdf_preview::PdfPreviewError& error) {
-        const QString message = to_qstring(error.what());
+    const std::uint64_t session = session_;
+    // The sink runs on the worker's thread; the answer is handed to this tab's thread, and the
+    // worker is abandoned (no more answers) before this tab goes.
+    worker_ = std::make_unique<PageRenderWorker>(
+        pdf_sources_[static_cast<std::size_t>(source_index)], page_sources_, [this, session](RenderEvent event) {
+            QMetaObject::invokeMethod(
+                this, [this, session, event = std::move(event)]() mutable { render_event(session, std::move(event)); },
+                Qt::QueuedConnection);
+        });
+    opening_ = true;
+    set_busy(true);
+}
+
+void PdfTab::render_event(std::uint64_t session, RenderEvent event) {
+    if (session != session_) return;  // of a source closed since
+    if (event.kind == RenderEvent::PAGE) {
+        page_drawn(std::move(event));
+    } else {
+        opened(std::move(event));
+    }
+}
+
+void PdfTab::opened(RenderEvent event) {
+    opening_ = false;
+    if (event.kind == RenderEvent::OPEN_FAILED) {
+        worker_.reset();
+        set_busy(false);
+        if (event.failure) std::rethrow_exception(event.failure);
+        const QString message = to_qstring(event.open_error);
         show_pdf_placeholder(message);
         page_label_->setText(QStringLiteral("PDF nicht verfügbar"));
-        emit status_reported(message);
+        if (!std::exchange(quiet_first_answer_, false)) emit status_reported(message);
         return;
     }
+    page_count_ = event.page_count;
     update_pdf_controls();
     render_pdf_page();
 }
@@ -254,10 +307,10 @@ bool PdfTab::show_xml_attachment(std::size_t xml_attachment_index) {
 }
 
 void PdfTab::update_pdf_controls() {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return;
     }
-    const int count = pdf_renderer_->page_count();
+    const int count = page_count_;
     page_label_->setText(to_qstring(kolvaro::app::page_label(pdf_page_index_, count)));
     previous_button_->setEnabled(pdf_page_index_ > 0);
     next_button_->setEnabled(pdf_page_index_ + 1 < count);
@@ -272,39 +325,53 @@ void PdfTab::set_zoom_text() { zoom_label_->setText(to_qstring(kolvaro::app::zoo
 // --- rendering ----------------------------------------------------------------------------------
 
 void PdfTab::schedule_pdf_render() {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return;
     }
     pdf_render_job_.start();  // restarting cancels the pending one
 }
 
 void PdfTab::render_pdf_page() {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return;
     }
-    try {
-        // A page that cannot be loaded throws the library's own error, which goes to the
-        // window's handler for failed callbacks; the canvas keeps what it showed.
-        const pdf_preview::PageSize page = pdf_renderer_->page_size(pdf_page_index_);
-        const int canvas_width = canvas_->canvas_width();
-        const double scale = render_scale(canvas_width, page.width, pdf_zoom_);
-        // On a high-density screen the page is drawn with as many pixels as the screen has,
-        // and the image says so; its logical size is the one the rules above compute.
-        const qreal ratio = canvas_->devicePixelRatioF();
-        QImage image = to_qimage(pdf_renderer_->render_page(pdf_page_index_, scale * ratio), ratio);
-        const int logical_width = static_cast<int>(std::lround(image.width() / ratio));
-        const int logical_height = static_cast<int>(std::lround(image.height() / ratio));
-        const CanvasPlacement placement = place_image(canvas_width, logical_width, logical_height);
-        canvas_->show_image(std::move(image), QPoint(placement.x, placement.y),
-                            QSize(placement.scroll_width, placement.scroll_height));
-    } catch (const pdf_preview::PdfPreviewError& error) {
-        const QString message = to_qstring(error.what());
+    RenderRequest request;
+    request.serial = ++last_serial_;
+    request.page_index = pdf_page_index_;
+    request.canvas_width = canvas_->canvas_width();
+    request.zoom = pdf_zoom_;
+    // On a high-density screen the page is drawn with as many pixels as the screen has, and the
+    // image says so; its logical size is the one the fitting rules compute.
+    request.device_pixel_ratio = canvas_->devicePixelRatioF();
+    awaited_serial_ = request.serial;
+    awaited_request_ = request;
+    worker_->request(request);
+    set_busy(true);
+}
+
+void PdfTab::page_drawn(RenderEvent event) {
+    if (event.serial != awaited_serial_) return;  // overtaken by a newer request
+    awaited_serial_ = 0;
+    set_busy(false);
+    const bool quiet = std::exchange(quiet_first_answer_, false);
+    // A page that cannot be loaded goes to the window's handler for failed callbacks; the canvas
+    // keeps what it showed.
+    if (event.failure) std::rethrow_exception(event.failure);
+    if (!event.image) {
+        const QString message = to_qstring(event.preview_error);
         show_pdf_placeholder(message);
         // The failed page is the current one: the label names it and paging goes on from it.
         update_pdf_controls();
-        emit status_reported(message);
+        if (!quiet) emit status_reported(message);
         return;
     }
+    const qreal ratio = awaited_request_.device_pixel_ratio;
+    QImage image = to_qimage(std::move(*event.image), ratio);
+    const int logical_width = static_cast<int>(std::lround(image.width() / ratio));
+    const int logical_height = static_cast<int>(std::lround(image.height() / ratio));
+    const CanvasPlacement placement = place_image(awaited_request_.canvas_width, logical_width, logical_height);
+    canvas_->show_image(std::move(image), QPoint(placement.x, placement.y),
+                        QSize(placement.scroll_width, placement.scroll_height));
     update_pdf_controls();
     emit page_rendered();
 }
@@ -312,19 +379,22 @@ void PdfTab::render_pdf_page() {
 // --- commands -----------------------------------------------------------------------------------
 
 void PdfTab::change_pdf_page(int delta) {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return;
     }
-    const int index = step_page(pdf_page_index_, delta, pdf_renderer_->page_count());
+    const int index = step_page(pdf_page_index_, delta, page_count_);
     if (index == pdf_page_index_) {
         return;
     }
     pdf_page_index_ = index;
+    // The label and the buttons follow at once, so that clicks while a page draws count from
+    // the page asked for.
+    update_pdf_controls();
     render_pdf_page();
 }
 
 void PdfTab::change_pdf_zoom(double factor) {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return;
     }
     pdf_zoom_ = step_zoom(pdf_zoom_, factor);
@@ -333,7 +403,7 @@ void PdfTab::change_pdf_zoom(double factor) {
 }
 
 void PdfTab::fit_pdf_width() {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return;
     }
     pdf_zoom_ = 1.0;
@@ -342,7 +412,7 @@ void PdfTab::fit_pdf_width() {
 }
 
 bool PdfTab::pdf_mousewheel(QWheelEvent* event) {
-    if (!pdf_renderer_) {
+    if (!has_renderer()) {
         return false;
     }
     const QPoint angle = event->angleDelta();

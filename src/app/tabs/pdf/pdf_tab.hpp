@@ -1,9 +1,11 @@
 #pragma once
 // The tab "PDF-Ansicht": one page at a time of the opened PDF or of a PDF embedded in it, with a
-// source choice, paging, zoom relative to the fitted width and a notice strip. The tab owns the
-// one open PdfRenderer of the window. UI thread only.
+// source choice, paging, zoom relative to the fitted width and a notice strip. Pages are drawn by
+// a worker of the open source (PageRenderWorker), which alone holds the renderer; the tab asks for
+// pages and shows the newest answer. The tab itself lives on the UI thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,7 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "pdf_preview/pdf_renderer.hpp"
+#include "app/tabs/pdf/page_render_worker.hpp"
 #include "pdf_preview/preview_sources.hpp"
 #include "reader/invoice_document.hpp"
 
@@ -28,7 +30,7 @@ class PdfTab : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PdfTab(QWidget* parent);
+    explicit PdfTab(QWidget* parent, PageSourceFactory page_sources = poppler_page_sources());
     ~PdfTab() override;
 
     // Fills the tab for a document: its preview sources in the combo box, the first one opened
@@ -36,16 +38,16 @@ public:
     void populate_pdf_preview(const std::shared_ptr<const reader::InvoiceDocument>& document);
     // Back to the empty state: no sources, no renderer, controls disabled.
     void clear_pdf_preview();
-    // Closes and forgets the renderer and drops the page image; the canvas is left to whatever
-    // comes next.
+    // Closes and forgets the renderer (its worker finishes on its own) and drops the page image;
+    // the canvas is left to whatever comes next.
     void close_pdf_renderer();
     // An empty text hides the notice strip.
     void set_pdf_notice(const QString& text);
     QString pdf_notice() const;
     void show_pdf_placeholder(const QString& text);
 
-    // Opens one source at page 1 with zoom 1.0; an index out of range does nothing. A source that
-    // cannot be opened shows its error in the canvas and reports it.
+    // Opens one source at page 1 with zoom 1.0 on a new worker; an index out of range does
+    // nothing. A source that cannot be opened shows its error in the canvas and reports it.
     void open_pdf_source(int source_index);
     // The first source of the embedded file at `attachment_index`, selected and opened. False,
     // and nothing changed, when that file is no preview source.
@@ -56,7 +58,8 @@ public:
     void change_pdf_page(int delta);
     void change_pdf_zoom(double factor);
     void fit_pdf_width();
-    // Renders the shown page now; a pending delayed render stays pending.
+    // Asks for the shown page now; a pending delayed render stays pending. The page comes when the
+    // worker has drawn it; an answer to an older request is dropped.
     void render_pdf_page();
     // Renders 180 ms after the last call.
     void schedule_pdf_render();
@@ -64,7 +67,10 @@ public:
     bool pdf_mousewheel(QWheelEvent* event);
 
     const std::vector<pdf_preview::PdfPreviewSource>& pdf_sources() const { return pdf_sources_; }
-    bool has_renderer() const { return pdf_renderer_.has_value(); }
+    // A source is open: its page count is known.
+    bool has_renderer() const { return page_count_ > 0; }
+    // A source is being opened or a page drawn that has not come back yet.
+    bool rendering() const { return opening_ || awaited_serial_ != 0; }
     int pdf_page_index() const { return pdf_page_index_; }
     double pdf_zoom() const { return pdf_zoom_; }
     bool render_pending() const { return pdf_render_job_.isActive(); }
@@ -91,9 +97,23 @@ private:
     void pdf_source_changed(int combo_index);
     void update_pdf_controls();
     void set_zoom_text();
+    void render_event(std::uint64_t session, RenderEvent event);
+    void opened(RenderEvent event);
+    void page_drawn(RenderEvent event);
+    void set_busy(bool busy);
 
+    PageSourceFactory page_sources_;
     std::vector<pdf_preview::PdfPreviewSource> pdf_sources_;
-    std::optional<pdf_preview::PdfRenderer> pdf_renderer_;
+    std::unique_ptr<PageRenderWorker> worker_;
+    // Answers of an earlier source, or to an earlier request, are dropped by these.
+    std::uint64_t session_ = 0;
+    std::uint64_t last_serial_ = 0;
+    std::uint64_t awaited_serial_ = 0;
+    RenderRequest awaited_request_;
+    bool opening_ = false;
+    bool quiet_first_answer_ = false;
+    int page_count_ = 0;
+    QTimer busy_timer_;
     int pdf_page_index_ = 0;
     double pdf_zoom_ = 1.0;
     QTimer pdf_render_job_;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "app/tabs/tree/cell_text.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/window_style.hpp"
 #include "labels/labels.hpp"
@@ -64,8 +65,14 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return cell_text(index.row(), index.column());
+    case Qt::DisplayRole: {
+        const QString text = cell_text(index.row(), index.column());
+        return text.size() > CELL_TEXT_LIMIT ? text.left(CELL_TEXT_LIMIT) + QChar(0x2026) : text;
+    }
+    case FULL_TEXT_ROLE: {
+        const QString text = cell_text(index.row(), index.column());
+        return text.size() > CELL_TEXT_LIMIT ? QVariant(text) : QVariant();
+    }
     case Qt::BackgroundRole:
         // Banded from the first row on: rows 0, 2, 4 … are light blue.
         if (index.row() % 2 == 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -69,6 +70,8 @@ int PositionsTab::first_width(int column) const {
 void PositionsTab::populate_positions(const reader::InvoiceDocument& document) {
     model_->set_items(reader::extract_line_items(document.root()));
 }
+
+void PositionsTab::populate_positions(std::vector<reader::LineItem> items) { model_->set_items(std::move(items)); }
 
 void PositionsTab::clear_tree() { model_->clear(); }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "reader/invoice_document.hpp"
+#include "reader/line_items.hpp"
 
 class QTreeView;
 
@@ -21,6 +22,8 @@ public:
 
     // The lines of the document's XML root, in the reader's order. The document must have a root.
     void populate_positions(const reader::InvoiceDocument& document);
+    // The same with the line items extracted beforehand.
+    void populate_positions(std::vector<reader::LineItem> items);
     // Removes every row.
     void clear_tree();
 

@@ -36,15 +36,26 @@ RawXmlTab::RawXmlTab(QWidget* parent) : QWidget(parent), view_(new RawXmlView(th
     view_->setPalette(palette);
 }
 
-void RawXmlTab::populate_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document) {
+RawXmlText prepare_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document) {
+    RawXmlText prepared;
     if (auto decoded = reader::decode_xml_if_changed(document->xml_bytes)) {
         auto text = std::make_shared<const std::string>(std::move(*decoded));
-        const std::string_view shown = *text;
-        view_->set_text(shown, std::move(text));
-        return;
+        prepared.text = *text;
+        prepared.owner = std::move(text);
+    } else {
+        prepared.text = document->xml_bytes;
+        prepared.owner = std::move(document);
     }
-    const std::string_view shown = document->xml_bytes;
-    view_->set_text(shown, std::move(document));
+    prepared.starts = line_starts(prepared.text);
+    return prepared;
+}
+
+void RawXmlTab::populate_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document) {
+    populate_raw_xml(prepare_raw_xml(std::move(document)));
+}
+
+void RawXmlTab::populate_raw_xml(RawXmlText prepared) {
+    view_->set_text(prepared.text, std::move(prepared.owner), std::move(prepared.starts));
 }
 
 void RawXmlTab::show_no_xml() {

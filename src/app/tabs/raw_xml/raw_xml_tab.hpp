@@ -1,7 +1,10 @@
 #pragma once
 // The tab "Original-XML": the invoice XML as decoded text, read-only, unwrapped.
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include <QWidget>
 
@@ -11,6 +14,15 @@ namespace kolvaro::app {
 
 class RawXmlView;
 
+// The decoded XML with its line index, made off the UI thread; `owner` keeps `text` alive.
+struct RawXmlText {
+    std::string_view text;
+    std::shared_ptr<const void> owner;
+    std::vector<std::uint32_t> starts;
+};
+// Toolkit-free work only.
+RawXmlText prepare_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document);
+
 class RawXmlTab : public QWidget {
 public:
     explicit RawXmlTab(QWidget* parent);
@@ -18,6 +30,7 @@ public:
     // The document's decoded XML, exactly as decoded. The usual UTF-8 file is shown from the
     // document's own bytes, which the view then keeps alive.
     void populate_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document);
+    void populate_raw_xml(RawXmlText prepared);
     // The sentence shown for a PDF without invoice XML.
     void show_no_xml();
     void clear_raw_xml();

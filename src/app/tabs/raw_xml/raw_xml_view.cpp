@@ -99,6 +99,10 @@ void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> own
     show_text(utf8, std::move(owner));
 }
 
+void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> owner, std::vector<std::uint32_t> starts) {
+    show_text(utf8, std::move(owner), std::move(starts));
+}
+
 void RawXmlView::set_text(std::string utf8) {
     auto held = std::make_shared<const std::string>(std::move(utf8));
     const std::string_view text = *held;
@@ -107,7 +111,8 @@ void RawXmlView::set_text(std::string utf8) {
 
 void RawXmlView::clear() { show_text({}, nullptr); }
 
-void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner) {
+void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner,
+                           std::optional<std::vector<std::uint32_t>> starts) {
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("Der Text ist zu groß für die Anzeige.");
     }
@@ -121,16 +126,20 @@ void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> ow
     dragging_ = false;
     drag_scroll_.stop();
     h_offset_ = 0;
-    index_lines();
+    starts_ = starts ? std::move(*starts) : line_starts(text_);
     update_scroll_bars();
     verticalScrollBar()->setValue(0);
     viewport()->update();
 }
 
-void RawXmlView::index_lines() {
-    starts_.push_back(0);
-    const char* const data = text_.data();
-    const char* const end = data + text_.size();
+std::vector<std::uint32_t> line_starts(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Der Text ist zu groß für die Anzeige.");
+    }
+    std::vector<std::uint32_t> starts;
+    starts.push_back(0);
+    const char* const data = text.data();
+    const char* const end = data + text.size();
     const auto find = [end](const char* from, char c) {
         // An empty view has no buffer at all, and memchr must not see a null pointer.
         if (from == end) {
@@ -148,7 +157,7 @@ void RawXmlView::index_lines() {
         if (cr < lf && after == lf) {
             ++after;
         }
-        starts_.push_back(static_cast<std::uint32_t>(after - data));
+        starts.push_back(static_cast<std::uint32_t>(after - data));
         if (cr < after) {
             cr = find(after, '\r');
         }
@@ -156,7 +165,8 @@ void RawXmlView::index_lines() {
             lf = find(after, '\n');
         }
     }
-    starts_.shrink_to_fit();
+    starts.shrink_to_fit();
+    return starts;
 }
 
 QString RawXmlView::text() const { return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())); }
@@ -422,6 +432,139 @@ void RawXmlView::resizeEvent(QResizeEvent* event) {
 
 void RawXmlView::scrollContentsBy(int, int) { viewport()->update(); }
 
+qreal RawXmlView::x_of_column(qint64 column) const {
+    return MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_;
+}
+
+void RawXmlView::draw_segments(QPainter& painter, const std::vector<Segment>& segments, qreal baseline,
+                               const QColor& colour) const {
+    painter.setPen(colour);
+    for (const Segment& segment : segments) {
+        const qreal x = x_of_column(segment.column);
+        if (segment.advance < 0) {
+            painter.drawText(QPointF(x, baseline), segment.text);
+        } else if (segment.advance > cell_width_) {
+            // Wider than a cell (an emoji, a CJK character): squeezed into it.
+            painter.save();
+            painter.translate(x, baseline);
+            painter.scale(cell_width_ / segment.advance, 1);
+            painter.drawText(QPointF(0, 0), segment.text);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(x + (cell_width_ - segment.advance) / 2, baseline), segment.text);
+        }
+    }
+}
+
+RawXmlView::VisibleLine RawXmlView::lay_out_line(qsizetype line, qint64 first_column, qint64 last_column,
+                                                 std::size_t sel_begin, std::size_t sel_end) const {
+    const std::size_t end = line_end(line);
+    // Only the visible cells are converted: from the code point that reaches the first column
+    // to the one cut by the right edge.
+    const Mark mark = mark_before_column(line, first_column);
+    std::size_t at = mark.byte;
+    qint64 column = mark.column;
+    while (at < end) {
+        const qint64 next = column_after(text_[at], column);
+        if (next > first_column) {
+            break;
+        }
+        column = next;
+        at = next_boundary(text_, at, end);
+    }
+    VisibleLine shown;
+    shown.begin_byte = at;
+    shown.begin_column = column;
+    // Runs of characters that fill their cells exactly are drawn as one string each; any
+    // other character is fitted into its own cell, so that the grid never drifts.
+    QString piece;
+    qint64 piece_start = column;
+    std::size_t run = at;
+    const auto take_run = [&] {
+        piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run));
+    };
+    const auto close_piece = [&] {
+        take_run();
+        if (!piece.isEmpty()) {
+            shown.segments.push_back({piece_start, std::move(piece), -1});
+        }
+        piece = QString();
+    };
+    while (at < end && column < last_column) {
+        if (at == sel_begin) {
+            shown.selection_from = column;
+        }
+        if (at == sel_end) {
+            shown.selection_to = column;
+        }
+        const auto byte = static_cast<unsigned char>(text_[at]);
+        if (byte == '\t') {
+            take_run();
+            const qint64 next = column_after(text_[at], column);
+            piece += QString(static_cast<qsizetype>(next - column), QLatin1Char(' '));
+            column = next;
+            run = ++at;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            ++column;
+            ++at;
+        } else {
+            // Control characters show as their pictures, one cell wide like the rest.
+            const std::size_t after = next_boundary(text_, at, end);
+            const char32_t c = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : code_point_at(text_, at, end);
+            const qreal advance = glyph_advance(c);
+            if (std::abs(advance - cell_width_) < 0.01) {
+                if (byte < 0x80) {
+                    take_run();
+                    piece += QChar(static_cast<char16_t>(c));
+                    run = after;
+                }
+            } else {
+                close_piece();
+                shown.segments.push_back({column, QString::fromUcs4(&c, 1), advance});
+                run = after;
+                piece_start = column + 1;
+            }
+            ++column;
+            at = after;
+        }
+    }
+    close_piece();
+    shown.end_byte = at;
+    shown.end_column = column;
+    return shown;
+}
+
+std::optional<std::pair<qint64, qint64>> RawXmlView::selected_columns(qsizetype line, const VisibleLine& shown,
+                                                                      std::size_t sel_begin,
+                                                                      std::size_t sel_end) const {
+    const std::size_t begin = line_begin(line);
+    const std::size_t end = line_end(line);
+    const std::size_t next_line = line + 1 < line_count() ? line_begin(line + 1) : text_.size();
+    if (!(sel_begin < sel_end && sel_begin < next_line && sel_end > begin)) {
+        return std::nullopt;
+    }
+    // A selected line break shows as one more cell after the line's end.
+    const bool end_visible = shown.end_byte == end;
+    qint64 from = -1;
+    if (sel_begin <= shown.begin_byte) {
+        from = shown.begin_column;
+    } else if (sel_begin >= shown.end_byte) {
+        from = end_visible ? shown.end_column : -1;
+    } else {
+        from = shown.selection_from;
+    }
+    qint64 to = -1;
+    if (sel_end >= shown.end_byte) {
+        to = shown.end_column + (end_visible && sel_end > end ? 1 : 0);
+    } else if (sel_end > shown.begin_byte) {
+        to = shown.selection_to;
+    }
+    if (from >= 0 && to > from) {
+        return std::make_pair(from, to);
+    }
+    return std::nullopt;
+}
+
 void RawXmlView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setFont(font());
@@ -431,31 +574,10 @@ void RawXmlView::paintEvent(QPaintEvent* event) {
     const QColor highlighted_text = palette().color(QPalette::HighlightedText);
     const std::size_t sel_begin = std::min(anchor_, cursor_);
     const std::size_t sel_end = std::max(anchor_, cursor_);
-
     const qint64 first_column = h_offset_;
     const qint64 last_column = h_offset_ + visible_columns() + 1;  // the cell cut by the right edge too
     const int first = first_visible_line();
     const QRect area = event->rect();
-    const auto x_of = [&](qint64 column) { return MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_; };
-    std::vector<Segment> segments;
-    const auto draw_segments = [&](qreal baseline, const QColor& colour) {
-        painter.setPen(colour);
-        for (const Segment& segment : segments) {
-            const qreal x = x_of(segment.column);
-            if (segment.advance < 0) {
-                painter.drawText(QPointF(x, baseline), segment.text);
-            } else if (segment.advance > cell_width_) {
-                // Wider than a cell (an emoji, a CJK character): squeezed into it.
-                painter.save();
-                painter.translate(x, baseline);
-                painter.scale(cell_width_ / segment.advance, 1);
-                painter.drawText(QPointF(0, 0), segment.text);
-                painter.restore();
-            } else {
-                painter.drawText(QPointF(x + (cell_width_ - segment.advance) / 2, baseline), segment.text);
-            }
-        }
-    };
 
     for (qsizetype line = first; line < line_count(); ++line) {
         const qreal top = MARGIN + static_cast<qreal>(line - first) * line_height_;
@@ -465,115 +587,18 @@ void RawXmlView::paintEvent(QPaintEvent* event) {
         if (top + line_height_ < area.top()) {
             continue;
         }
-        const std::size_t begin = line_begin(line);
-        const std::size_t end = line_end(line);
-        const std::size_t next_line = line + 1 < line_count() ? line_begin(line + 1) : text_.size();
-
-        // Only the visible cells are converted: from the code point that reaches the first column
-        // to the one cut by the right edge.
-        const Mark mark = mark_before_column(line, first_column);
-        std::size_t at = mark.byte;
-        qint64 column = mark.column;
-        while (at < end) {
-            const qint64 next = column_after(text_[at], column);
-            if (next > first_column) {
-                break;
-            }
-            column = next;
-            at = next_boundary(text_, at, end);
-        }
-        const std::size_t piece_begin = at;
-        const qint64 piece_column = column;
-        qint64 sel_from = -1;
-        qint64 sel_to = -1;
-        // Runs of characters that fill their cells exactly are drawn as one string each; any
-        // other character is fitted into its own cell, so that the grid never drifts.
-        segments.clear();
-        QString piece;
-        qint64 piece_start = column;
-        std::size_t run = at;
-        const auto take_run = [&] {
-            piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run));
-        };
-        const auto close_piece = [&] {
-            take_run();
-            if (!piece.isEmpty()) {
-                segments.push_back({piece_start, std::move(piece), -1});
-            }
-            piece = QString();
-        };
-        while (at < end && column < last_column) {
-            if (at == sel_begin) {
-                sel_from = column;
-            }
-            if (at == sel_end) {
-                sel_to = column;
-            }
-            const auto byte = static_cast<unsigned char>(text_[at]);
-            if (byte == '\t') {
-                take_run();
-                const qint64 next = column_after(text_[at], column);
-                piece += QString(static_cast<qsizetype>(next - column), QLatin1Char(' '));
-                column = next;
-                run = ++at;
-            } else if (byte >= 0x20 && byte < 0x7F) {
-                ++column;
-                ++at;
-            } else {
-                // Control characters show as their pictures, one cell wide like the rest.
-                const std::size_t after = next_boundary(text_, at, end);
-                const char32_t c = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : code_point_at(text_, at, end);
-                const qreal advance = glyph_advance(c);
-                if (std::abs(advance - cell_width_) < 0.01) {
-                    if (byte < 0x80) {
-                        take_run();
-                        piece += QChar(static_cast<char16_t>(c));
-                        run = after;
-                    }
-                } else {
-                    close_piece();
-                    segments.push_back({column, QString::fromUcs4(&c, 1), advance});
-                    run = after;
-                    piece_start = column + 1;
-                }
-                ++column;
-                at = after;
-            }
-        }
-        close_piece();
-        const std::size_t piece_end = at;
-        const qint64 piece_end_column = column;
-
+        const VisibleLine shown = lay_out_line(line, first_column, last_column, sel_begin, sel_end);
         const qreal baseline = top + ascent_;
-        if (sel_begin < sel_end && sel_begin < next_line && sel_end > begin) {
-            // A selected line break shows as one more cell after the line's end.
-            const bool end_visible = piece_end == end;
-            qint64 from = -1;
-            if (sel_begin <= piece_begin) {
-                from = piece_column;
-            } else if (sel_begin >= piece_end) {
-                from = end_visible ? piece_end_column : -1;
-            } else {
-                from = sel_from;
-            }
-            qint64 to = -1;
-            if (sel_end >= piece_end) {
-                to = piece_end_column + (end_visible && sel_end > end ? 1 : 0);
-            } else if (sel_end > piece_begin) {
-                to = sel_to;
-            }
-            if (from >= 0 && to > from) {
-                const QRectF selected(x_of(from), top, static_cast<qreal>(to - from) * cell_width_, line_height_);
-                painter.fillRect(selected, highlight);
-                draw_segments(baseline, text_colour);
-                painter.save();
-                painter.setClipRect(selected, Qt::IntersectClip);
-                draw_segments(baseline, highlighted_text);
-                painter.restore();
-                continue;
-            }
+        draw_segments(painter, shown.segments, baseline, text_colour);
+        if (const auto selected = selected_columns(line, shown, sel_begin, sel_end)) {
+            const QRectF cells(x_of_column(selected->first), top,
+                               static_cast<qreal>(selected->second - selected->first) * cell_width_, line_height_);
+            painter.save();
+            painter.setClipRect(cells, Qt::IntersectClip);
+            painter.fillRect(cells, highlight);
+            draw_segments(painter, shown.segments, baseline, highlighted_text);
+            painter.restore();
         }
-        draw_segments(baseline, text_colour);
     }
 }
 

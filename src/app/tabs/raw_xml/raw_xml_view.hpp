@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -18,7 +20,13 @@
 
 class QMenu;
 
+class QPainter;
+
 namespace kolvaro::app {
+
+// The offset of each line's start: lines end at LF, CR LF or a lone CR. Toolkit-free, so that a
+// large text is indexed off the UI thread. Throws std::length_error for a text of 4 GiB or more.
+std::vector<std::uint32_t> line_starts(std::string_view utf8);
 
 class RawXmlView : public QAbstractScrollArea {
 public:
@@ -27,6 +35,8 @@ public:
 
     // Shows `utf8` without copying it; the bytes must live as long as `owner` does.
     void set_text(std::string_view utf8, std::shared_ptr<const void> owner);
+    // The same with its line_starts made beforehand.
+    void set_text(std::string_view utf8, std::shared_ptr<const void> owner, std::vector<std::uint32_t> starts);
     void set_text(std::string utf8);
     // Empties the view and lets go of the text.
     void clear();
@@ -80,8 +90,20 @@ private:
         qreal advance;
     };
 
-    void show_text(std::string_view utf8, std::shared_ptr<const void> owner);
-    void index_lines();
+    // The visible cells of one line as painted segments, with the bytes and columns they span
+    // and the columns at which the selection's ends fall among them (-1 where they do not).
+    struct VisibleLine {
+        std::vector<Segment> segments;
+        std::size_t begin_byte = 0;
+        qint64 begin_column = 0;
+        std::size_t end_byte = 0;
+        qint64 end_column = 0;
+        qint64 selection_from = -1;
+        qint64 selection_to = -1;
+    };
+
+    void show_text(std::string_view utf8, std::shared_ptr<const void> owner,
+                   std::optional<std::vector<std::uint32_t>> starts = std::nullopt);
     void update_metrics();
     void update_scroll_bars();
 
@@ -99,6 +121,15 @@ private:
     qreal glyph_advance(char32_t c) const;
     int visible_lines() const;
     qint64 visible_columns() const;
+
+    VisibleLine lay_out_line(qsizetype line, qint64 first_column, qint64 last_column, std::size_t sel_begin,
+                             std::size_t sel_end) const;
+    // The selected cells of a laid-out line as [from, to) columns; nothing when none is shown.
+    std::optional<std::pair<qint64, qint64>> selected_columns(qsizetype line, const VisibleLine& shown,
+                                                              std::size_t sel_begin, std::size_t sel_end) const;
+    qreal x_of_column(qint64 column) const;
+    void draw_segments(QPainter& painter, const std::vector<Segment>& segments, qreal baseline,
+                       const QColor& colour) const;
 
     void set_horizontal_offset(qint64 columns);
     void set_selection(std::size_t anchor, std::size_t cursor);

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include "app/tabs/content/content_tree_model.hpp"
+#include "app/tabs/tree/cell_text.hpp"
 
 namespace kolvaro::app {
 
@@ -121,12 +122,17 @@ std::optional<QString> selected_row_copy_text(const QTreeView* view, bool label_
     const QAbstractItemModel* const model = view->model();
     const int columns = model->columnCount(first.parent());
 
-    QString text = label_column ? first.data(Qt::DisplayRole).toString() : QString();
+    // A cell shows at most the start of a long text; the copy has all of it.
+    const auto whole = [](const QModelIndex& cell) {
+        const QVariant full = cell.data(FULL_TEXT_ROLE);
+        return full.isValid() ? full.toString() : cell.data(Qt::DisplayRole).toString();
+    };
+    QString text = label_column ? whole(first) : QString();
     const QVariant has_values = first.data(ROW_HAS_VALUES_ROLE);
     if (has_values.isValid() && !has_values.toBool()) return text;
     for (int column = label_column ? 1 : 0; column < columns; ++column) {
         text += QLatin1Char('\t');
-        text += model->index(first.row(), column, first.parent()).data(Qt::DisplayRole).toString();
+        text += whole(model->index(first.row(), column, first.parent()));
     }
     return text;
 }

@@ -132,7 +132,7 @@ class XmlAttachmentsTabTest : public QObject {
 private slots:
     void rows_follow_the_pdfs_files() {
         const Harness h = shown_viewer();
-        h.viewer->load_path(hybrid());
+        load_and_wait(*h.viewer, hybrid());
         const AttachmentsTab* tab = h.attachments();
         QCOMPARE(tab->model()->rowCount(), 5);
         const std::vector<QStringList> expected = {
@@ -155,7 +155,7 @@ private slots:
 
     void buttons_picture_and_message_follow_the_row() {
         const Harness h = shown_viewer();
-        h.viewer->load_path(hybrid());
+        load_and_wait(*h.viewer, hybrid());
         h.show_tab(ATTACHMENTS_TAB);
         const AttachmentsTab* tab = h.attachments();
 
@@ -194,7 +194,7 @@ private slots:
 
     void saving_writes_the_decoded_bytes() {
         const Harness h = shown_viewer();
-        h.viewer->load_path(hybrid());
+        load_and_wait(*h.viewer, hybrid());
         select_rows(h.attachments(), {2});
         const fs::path target = fs::path(dir_.filePath(QStringLiteral("foto-gespeichert.png")).toStdU16String());
         write_file(target, std::string(100'000, 'x'));  // longer than the picture: replaced, not overlaid
@@ -214,7 +214,7 @@ private slots:
 
     void content_that_does_not_decode_is_never_written() {
         const Harness h = shown_viewer();
-        h.viewer->load_path(hybrid());
+        load_and_wait(*h.viewer, hybrid());
         select_rows(h.attachments(), {3});
         h.dialogs->save_answers.push_back(fs::path(dir_.filePath(QStringLiteral("stunden.csv")).toStdU16String()));
         h.attachments()->save_selected_attachment();  // as if the button were pressed anyway
@@ -227,7 +227,7 @@ private slots:
 
     void a_pdf_inside_the_xml_previews_in_the_pdf_tab() {
         const Harness h = shown_viewer();
-        h.viewer->load_path(hybrid());
+        load_and_wait(*h.viewer, hybrid());
         QCOMPARE(h.pdf()->source_combo()->count(), 2);
         QCOMPARE(h.pdf()->source_combo()->itemText(1), QStringLiteral("XML-Anlage: Lieferschein.pdf"));
         h.show_tab(ATTACHMENTS_TAB);
@@ -235,14 +235,14 @@ private slots:
         QTest::mouseClick(h.attachments()->preview_button(), Qt::LeftButton);
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(h.pdf()->source_combo()->currentIndex(), 1);
-        QVERIFY(h.pdf()->has_renderer());
+        QTRY_VERIFY(h.pdf()->has_renderer() && !h.pdf()->rendering());
         QCOMPARE(h.pdf()->page_label()->text(), QStringLiteral("Seite 1 von 1"));
         QVERIFY(!h.pdf()->canvas()->image().isNull());
     }
 
     void a_standalone_xml_previews_its_pdf_attachment() {
         const Harness h = shown_viewer();
-        h.viewer->load_path(file(QStringLiteral("rechnung.xml"), invoice_xml()));
+        load_and_wait(*h.viewer, file(QStringLiteral("rechnung.xml"), invoice_xml()));
         const AttachmentsTab* tab = h.attachments();
         QCOMPARE(tab->model()->rowCount(), 4);
         QCOMPARE(cell(tab, 0, 0), QStringLiteral("Lieferschein.pdf"));
@@ -256,7 +256,7 @@ private slots:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(h.current_tab(), PDF_TAB);
-        QVERIFY(h.pdf()->has_renderer());
+        QTRY_VERIFY(h.pdf()->has_renderer() && !h.pdf()->rendering());
     }
 };
 

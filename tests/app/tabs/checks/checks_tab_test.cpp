@@ -77,7 +77,7 @@ private slots:
 
     void findings_of_an_invoice_errors_first_and_the_verdict_in_the_header() {
         Harness h = make_viewer();
-        h.viewer->load_path(file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
+        load_and_wait(*h.viewer, file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
         QVERIFY(h.verdict()->isVisibleTo(h.viewer.get()));
         QVERIFY(h.wait_for_result());
         const auto& result = *h.tab()->result();
@@ -110,7 +110,7 @@ private slots:
 
     void a_finding_reveals_its_element_and_copies_its_row() {
         Harness h = make_viewer();
-        h.viewer->load_path(file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
+        load_and_wait(*h.viewer, file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
         QVERIFY(h.wait_for_result());
         QTreeView* view = h.tab()->findings_view();
         const int row = row_of(h.tab()->model(), QStringLiteral("BR-CL-04"));
@@ -138,7 +138,7 @@ private slots:
 
     void report_is_saved_as_text() {
         Harness h = make_viewer();
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
         QVERIFY(h.wait_for_result());
         const fs::path target = fs::path(dir_.path().toStdU16String()) / "bericht.txt";
         h.dialogs->save_answers.push_back(target);
@@ -151,8 +151,8 @@ private slots:
     void a_result_never_lands_on_a_newer_document() {
         Harness h = make_viewer();
         // The first check is still on its way when the second document is shown.
-        h.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
-        h.viewer->load_path(EXAMPLES / "rechnung-ubl.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-ubl.xml");
         QVERIFY(h.wait_for_result());
         QTest::qWait(50);  // room for a stale result to arrive late
         const kolvaro::reader::XmlTree* shown = h.viewer->document()->tree.get();
@@ -166,7 +166,7 @@ private slots:
         Harness h = make_viewer();
         const fs::path pdf = fs::path(dir_.path().toStdU16String()) / "nur.pdf";
         write_pdf(pdf);
-        h.viewer->load_path(pdf);
+        load_and_wait(*h.viewer, pdf);
         QVERIFY(!h.tab()->checking());
         QCOMPARE(h.tab()->tone(), VerdictTone::not_checked);
         QVERIFY2(h.verdict()->text().startsWith(QStringLiteral("Nicht geprüft")), qPrintable(h.verdict()->text()));

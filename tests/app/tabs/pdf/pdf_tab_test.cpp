@@ -1,6 +1,9 @@
 // The tabs "PDF-Ansicht" and "PDF-Anlagen" driven offscreen through the real window, with PDFs
 // made here with qpdf and scripted dialogs.
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <utility>
@@ -76,6 +79,11 @@ Harness shown_viewer(std::function<kolvaro::reader::InvoiceDocument(const fs::pa
     return h;
 }
 
+// Until the PDF tab has no page on its way: the worker draws on a thread of its own.
+void settle(const Harness& h) {
+    QVERIFY(QTest::qWaitFor([&h] { return !h.pdf()->rendering(); }, 30000));
+}
+
 QStringList combo_entries(const QComboBox* combo) {
     QStringList entries;
     for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
@@ -147,6 +155,57 @@ void select_rows(const AttachmentsTab* tab, std::initializer_list<int> rows) {
     }
 }
 
+// Pages of one colour each that draw only when the test lets them: a render that takes as long as
+// the test wants, without a sleep.
+struct SlowPages {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int released = 0;             // renders allowed to finish
+    std::vector<int> started;     // pages whose drawing began, in order
+    int finished = 0;
+
+    static QRgb colour(int page) { return qRgb(10 * page, 0, 200); }
+
+    void release() {
+        const std::lock_guard lock(mutex);
+        ++released;
+        changed.notify_all();
+    }
+    std::vector<int> started_pages() {
+        const std::lock_guard lock(mutex);
+        return started;
+    }
+    int finished_count() {
+        const std::lock_guard lock(mutex);
+        return finished;
+    }
+};
+
+class SlowPageSource : public PageSource {
+public:
+    explicit SlowPageSource(std::shared_ptr<SlowPages> pages) : pages_(std::move(pages)) {}
+    int page_count() const override { return 5; }
+    kolvaro::pdf_preview::PageSize page_size(int) const override { return {400, 600}; }
+    kolvaro::pdf_preview::PageImage render_page(int page_index, double scale) const override {
+        std::unique_lock lock(pages_->mutex);
+        const int ticket = static_cast<int>(pages_->started.size());
+        pages_->started.push_back(page_index);
+        pages_->changed.wait(lock, [&] { return pages_->released > ticket; });
+        ++pages_->finished;
+        kolvaro::pdf_preview::PageImage image;
+        image.width = static_cast<int>(kolvaro::pdf_preview::pixel_extent(400, scale));
+        image.height = static_cast<int>(kolvaro::pdf_preview::pixel_extent(600, scale));
+        image.stride = static_cast<std::size_t>(image.width) * 4;
+        image.pixels.resize(image.stride * static_cast<std::size_t>(image.height));
+        const std::uint32_t argb = 0xFF000000u | SlowPages::colour(page_index);
+        for (std::size_t at = 0; at < image.pixels.size(); at += 4) std::memcpy(&image.pixels[at], &argb, 4);
+        return image;
+    }
+
+private:
+    std::shared_ptr<SlowPages> pages_;
+};
+
 }  // namespace
 
 class PdfTabTest : public QObject {
@@ -204,7 +263,8 @@ private slots:
 
     void invoice_pdf_and_its_embedded_pdf_are_sources() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(combo_entries(tab->source_combo()),
                  QStringList({QStringLiteral("Rechnung: rechnung.pdf"), QStringLiteral("Anlage: Aufmass.PDF")}));
@@ -229,10 +289,13 @@ private slots:
 
     void picking_the_embedded_pdf_opens_it_at_page_one() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         PdfTab* tab = h.pdf();
         tab->change_pdf_zoom(ZOOM_IN_FACTOR);
+        settle(h);
         pick_source(tab, 1);
+        settle(h);
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 2"));
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         QCOMPARE(tab->pdf_zoom(), 1.0);
@@ -241,6 +304,7 @@ private slots:
         expect_page_shown(tab, 400, 600, 1.0);
 
         QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 2 von 2"));
         QVERIFY(tab->previous_button()->isEnabled());
         QVERIFY(!tab->next_button()->isEnabled());
@@ -249,26 +313,33 @@ private slots:
 
         // Picking the entry already selected starts it again.
         pick_source(tab, 1);
+        settle(h);
         QCOMPARE(tab->pdf_page_index(), 0);
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 2"));
     }
 
     void paging_stops_at_both_ends_without_rendering() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         PdfTab* tab = h.pdf();
         pick_source(tab, 1);
+        settle(h);
         QSignalSpy renders(tab, &PdfTab::page_rendered);
         const qint64 first = tab->canvas()->image().cacheKey();
         tab->change_pdf_page(-1);
+        settle(h);
         QCOMPARE(renders.count(), 0);
         QCOMPARE(tab->canvas()->image().cacheKey(), first);
         tab->change_pdf_page(+1);
+        settle(h);
         QCOMPARE(renders.count(), 1);
         tab->change_pdf_page(+1);
+        settle(h);
         QCOMPARE(renders.count(), 1);
         QCOMPARE(tab->pdf_page_index(), 1);
         tab->change_pdf_page(-1);
+        settle(h);
         QCOMPARE(tab->pdf_page_index(), 0);
         QCOMPARE(renders.count(), 2);
     }
@@ -276,10 +347,12 @@ private slots:
     void a_page_that_fails_to_draw_is_still_the_current_page() {
         Harness h = shown_viewer();
         // Page 2 is so tall that fitting its width makes it taller than any image may be.
-        h.viewer->load_path(file(QStringLiteral("turm.pdf"), make_pdf({Page{}, Page{20, 14400}, Page{}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("turm.pdf"), make_pdf({Page{}, Page{20, 14400}, Page{}})));
+        settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
         QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        settle(h);
         const QString failed = tab->canvas()->placeholder_text();
         QVERIFY2(failed.startsWith(QStringLiteral("Die PDF-Seite konnte nicht dargestellt werden: ")),
                  qPrintable(failed));
@@ -290,11 +363,14 @@ private slots:
         QVERIFY(tab->next_button()->isEnabled());
         // Onwards past it, and back before it: each step draws its page.
         QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 3 von 3"));
         expect_page_shown(tab, 400, 600, 1.0);
         QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->canvas()->placeholder_text(), failed);
         QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 3"));
         QVERIFY(!tab->previous_button()->isEnabled());
         expect_page_shown(tab, 400, 600, 1.0);
@@ -303,13 +379,15 @@ private slots:
     void toolbar_fits_without_overlap_at_the_minimum_width() {
         Harness h = shown_viewer();
         const std::string long_name = "Leistungsnachweis " + std::string(80, 'x') + " Ende.pdf";
-        h.viewer->load_path(file(QStringLiteral("lang.pdf"), make_pdf({Page{}}, {{long_name, two_page_pdf()}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("lang.pdf"), make_pdf({Page{}}, {{long_name, two_page_pdf()}})));
+        settle(h);
         h.viewer->resize(h.viewer->minimumSize());
         h.show_tab(PDF_TAB);
         QCoreApplication::sendPostedEvents();
         QTRY_COMPARE(h.viewer->width(), h.viewer->minimumWidth());
         PdfTab* tab = h.pdf();
         pick_source(tab, 1);
+        settle(h);
         QWidget* bar = tab->findChild<QWidget*>(QStringLiteral("pdf_toolbar"));
         QVERIFY(bar != nullptr);
         QVERIFY(bar->width() <= tab->width());
@@ -332,12 +410,14 @@ private slots:
 
     void zoom_buttons_step_and_stop_at_the_limits() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         PdfTab* tab = h.pdf();
         const QStringList in_labels = {"125 %", "156 %", "195 %", "244 %", "300 %", "300 %"};
         QSignalSpy renders(tab, &PdfTab::page_rendered);
         for (const QString& label : in_labels) {
             QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+            settle(h);
             QCOMPARE(tab->zoom_label()->text(), label);
         }
         QCOMPARE(tab->pdf_zoom(), 3.0);
@@ -346,18 +426,22 @@ private slots:
         QVERIFY(tab->zoom_in_button()->isEnabled());
 
         QTest::mouseClick(tab->fit_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         expect_page_shown(tab, 400, 600, 1.0);
 
         const QStringList out_labels = {"80 %", "64 %", "51 %", "41 %", "40 %", "40 %"};
         for (const QString& label : out_labels) {
             QTest::mouseClick(tab->zoom_out_button(), Qt::LeftButton);
+            settle(h);
             QCOMPARE(tab->zoom_label()->text(), label);
         }
         expect_page_shown(tab, 400, 600, 0.4);
         QVERIFY(tab->zoom_out_button()->isEnabled());
         QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        settle(h);
         QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("62 %"));
     }
 
@@ -366,18 +450,24 @@ private slots:
         PdfTab* tab = h.pdf();
         // Before a PDF is shown neither does anything.
         send_wheel(tab->canvas(), 120, Qt::ControlModifier);
+        settle(h);
         send_wheel(tab->canvas(), -120, Qt::NoModifier);
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         QCOMPARE(tab->canvas()->scroll_offset(), QPoint(0, 0));
 
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         send_wheel(tab->canvas(), 120, Qt::ControlModifier);
+        settle(h);
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("125 %"));
         send_wheel(tab->canvas(), -120, Qt::ControlModifier);
+        settle(h);
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         send_wheel(tab->canvas(), 0, Qt::ControlModifier);  // no direction counts as down
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("80 %"));
+        settle(h);
         QTest::mouseClick(tab->fit_button(), Qt::LeftButton);
+        settle(h);
 
         QVERIFY(tab->canvas()->verticalScrollBar()->maximum() > 0);
         send_wheel(tab->canvas(), -120, Qt::NoModifier);
@@ -389,6 +479,7 @@ private slots:
 
         // Sideways over a zoomed page: right and back left, never down.
         QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        settle(h);
         QVERIFY(tab->canvas()->horizontalScrollBar()->maximum() > 0);
         send_wheel(tab->canvas(), 0, Qt::NoModifier, -120);
         QVERIFY(tab->canvas()->scroll_offset().x() > 0);
@@ -399,7 +490,8 @@ private slots:
 
     void resizing_renders_once_after_the_last_change() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         PdfTab* tab = h.pdf();
         QTRY_VERIFY(!tab->render_pending());
         tab->canvas()->verticalScrollBar()->setValue(100);
@@ -417,11 +509,13 @@ private slots:
 
     void broken_embedded_pdf_shows_its_error_in_the_canvas() {
         Harness h = shown_viewer();
-        h.viewer->load_path(file(QStringLiteral("mit-defekter-anlage.pdf"),
+        load_and_wait(*h.viewer, file(QStringLiteral("mit-defekter-anlage.pdf"),
                                  make_pdf({Page{}}, {{"defekt.pdf", "%PDF-1.7\nkein echtes PDF"}})));
+        settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(tab->source_combo()->count(), 2);
         pick_source(tab, 1);
+        settle(h);
         const QString placeholder = tab->canvas()->placeholder_text();
         QVERIFY2(placeholder.startsWith(QStringLiteral("Die PDF-Vorschau konnte nicht geöffnet werden: ")),
                  qPrintable(placeholder));
@@ -433,9 +527,11 @@ private slots:
         // The controls keep their states and do nothing; another source can still be picked.
         QVERIFY(tab->zoom_in_button()->isEnabled());
         QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(tab->zoom_label()->text(), QStringLiteral("100 %"));
         QVERIFY(tab->source_combo()->isEnabled());
         pick_source(tab, 0);
+        settle(h);
         QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 1 von 1"));
         expect_page_shown(tab, 400, 600, 1.0);
     }
@@ -447,7 +543,8 @@ private slots:
             document.source_path = path;
             return document;
         });
-        h.viewer->load_path(broken);
+        load_and_wait(*h.viewer, broken);
+        settle(h);
         PdfTab* tab = h.pdf();
         QVERIFY(tab->canvas()->placeholder_text().startsWith(
             QStringLiteral("Die PDF-Vorschau konnte nicht geöffnet werden: ")));
@@ -460,7 +557,8 @@ private slots:
 
     void notice_for_a_pdf_without_xml_goes_with_the_next_xml_file() {
         Harness h = shown_viewer();
-        h.viewer->load_path(file(QStringLiteral("ohne-xml.pdf"), make_pdf({Page{}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("ohne-xml.pdf"), make_pdf({Page{}})));
+        settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(tab->pdf_notice(), NO_XML_NOTICE);
         QVERIFY(tab->notice_label()->isVisible());
@@ -468,7 +566,8 @@ private slots:
         QCOMPARE(combo_entries(tab->source_combo()), QStringList({QStringLiteral("Rechnung: ohne-xml.pdf")}));
         expect_page_shown(tab, 400, 600, 1.0);
 
-        h.viewer->load_path(file(QStringLiteral("rechnung.xml"), small_cii()));
+        load_and_wait(*h.viewer, file(QStringLiteral("rechnung.xml"), small_cii()));
+        settle(h);
         QVERIFY(!tab->notice_label()->isVisible());
         QVERIFY(tab->pdf_sources().empty());
         QVERIFY(!tab->has_renderer());
@@ -486,7 +585,8 @@ private slots:
 
     void attachments_list_names_sizes_and_kinds() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         const AttachmentsTab* tab = h.attachments();
         const std::string embedded_pdf = two_page_pdf();
         const QStringList headings = {tab->model()->headerData(0, Qt::Horizontal).toString(),
@@ -516,7 +616,8 @@ private slots:
 
     void buttons_follow_the_first_selected_row() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         const AttachmentsTab* tab = h.attachments();
         select_rows(tab, {2});  // the invoice XML
         QVERIFY(tab->save_button()->isEnabled());
@@ -533,7 +634,8 @@ private slots:
 
         // A new document empties the list and turns both buttons off.
         select_rows(tab, {1});
-        h.viewer->load_path(file(QStringLiteral("rechnung.xml"), small_cii()));
+        load_and_wait(*h.viewer, file(QStringLiteral("rechnung.xml"), small_cii()));
+        settle(h);
         QCOMPARE(tab->model()->rowCount(), 0);
         QVERIFY(!tab->save_button()->isEnabled());
         QVERIFY(!tab->preview_button()->isEnabled());
@@ -541,12 +643,15 @@ private slots:
 
     void preview_button_shows_the_embedded_pdf() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         h.show_tab(ATTACHMENTS_TAB);
         PdfTab* pdf = h.pdf();
         pdf->change_pdf_zoom(ZOOM_IN_FACTOR);
+        settle(h);
         select_rows(h.attachments(), {3, 1});  // the upper one counts
         QTest::mouseClick(h.attachments()->preview_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(pdf->source_combo()->currentIndex(), 1);
         QCOMPARE(pdf->page_label()->text(), QStringLiteral("Seite 1 von 2"));
@@ -556,12 +661,14 @@ private slots:
 
     void a_file_named_like_a_pdf_that_is_none_is_not_previewed() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         h.show_tab(ATTACHMENTS_TAB);
         select_rows(h.attachments(), {3});
         QVERIFY(h.attachments()->preview_button()->isEnabled());
         const qint64 shown = h.pdf()->canvas()->image().cacheKey();
         QTest::mouseClick(h.attachments()->preview_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(h.current_tab(), ATTACHMENTS_TAB);
         QCOMPARE(h.pdf()->source_combo()->currentIndex(), 0);
         QCOMPARE(h.pdf()->canvas()->image().cacheKey(), shown);
@@ -570,7 +677,8 @@ private slots:
 
     void double_click_previews_only_a_pdf() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         h.show_tab(ATTACHMENTS_TAB);
         QTreeView* tree = h.attachments()->attachments_tree();
         const auto double_click = [tree](int row, Qt::MouseButton button = Qt::LeftButton) {
@@ -587,13 +695,15 @@ private slots:
         QCOMPARE(h.current_tab(), ATTACHMENTS_TAB);
         QCOMPARE(h.pdf()->source_combo()->currentIndex(), 0);
         double_click(1);
+        settle(h);
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(h.pdf()->source_combo()->currentIndex(), 1);
     }
 
     void saving_writes_the_stored_bytes() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         const QString before = h.viewer->status_text();
         select_rows(h.attachments(), {3, 1});
         const fs::path target = fs::path(dir_.filePath(QStringLiteral("gespeichert.pdf")).toStdU16String());
@@ -601,18 +711,20 @@ private slots:
 
         h.dialogs->save_answers.push_back(std::nullopt);  // cancelled first
         QTest::mouseClick(h.attachments()->save_button(), Qt::LeftButton);
+        settle(h);
         QCOMPARE(h.viewer->status_text(), before);
         QCOMPARE(read_file(target), std::string("alter Inhalt, länger als nötig, wird ersetzt"));
 
         h.dialogs->save_answers.push_back(target);
         QTest::mouseClick(h.attachments()->save_button(), Qt::LeftButton);
+        settle(h);
         const auto saves = h.dialogs->of_kind(QStringLiteral("save"));
         QCOMPARE(saves.size(), std::size_t(2));
         QCOMPARE(saves[1].title, QStringLiteral("PDF-Anlage speichern"));
         QCOMPARE(saves[1].proposed_name, QStringLiteral("Aufmass.PDF"));
         QVERIFY(saves[1].default_suffix.isEmpty());
         QVERIFY(saves[1].filters.empty());
-        QVERIFY(read_file(target) == h.viewer->document()->attachments[1].data);
+        QVERIFY(read_file(target) == *h.viewer->document()->attachments[1].bytes());
         QCOMPARE(h.viewer->status_text(),
                  QStringLiteral("Anlage gespeichert: ") + QString::fromStdU16String(target.u16string()));
         QVERIFY(h.dialogs->of_kind(QStringLiteral("error")).empty());
@@ -623,7 +735,8 @@ private slots:
         std::string binary;
         for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>(i * 7 % 256));
         binary += std::string("\r\n\0\xFF\xFE", 5);
-        h.viewer->load_path(file(QStringLiteral("binaer.pdf"), make_pdf({Page{}}, {{"daten.tar.gz", binary}})));
+        load_and_wait(*h.viewer, file(QStringLiteral("binaer.pdf"), make_pdf({Page{}}, {{"daten.tar.gz", binary}})));
+        settle(h);
         QCOMPARE(cell(h.attachments(), 0, 2), QStringLiteral("GZ"));
         select_rows(h.attachments(), {0});
         const fs::path target = fs::path(dir_.filePath(QStringLiteral("daten.tar.gz")).toStdU16String());
@@ -634,7 +747,8 @@ private slots:
 
     void a_failed_save_shows_the_error_and_leaves_the_status() {
         Harness h = make_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         const QString before = h.viewer->status_text();
         select_rows(h.attachments(), {4});
         h.dialogs->save_answers.push_back(fs::path(dir_.filePath(QStringLiteral("fehlt/ordner/foto.png")).toStdU16String()));
@@ -648,9 +762,58 @@ private slots:
         QCOMPARE(h.viewer->status_text(), before);
     }
 
+    void a_slow_page_keeps_the_buttons_and_only_the_newest_request_is_drawn() {
+        auto pages = std::make_shared<SlowPages>();
+        ViewerOptions options;
+        options.page_sources = [pages](const kolvaro::pdf_preview::PdfPreviewSource&) {
+            return std::make_unique<SlowPageSource>(pages);
+        };
+        Harness h{make_scripted_viewer(std::move(options))};
+        h.viewer->resize(1280, 820);
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
+        load_and_wait(*h.viewer, file(QStringLiteral("langsam.pdf"), make_pdf({Page{}})));
+        PdfTab* tab = h.pdf();
+        QTRY_COMPARE(pages->started_pages(), std::vector<int>({0}));
+        QSignalSpy renders(tab, &PdfTab::page_rendered);
+
+        // While page 1 draws, three steps onwards and a zoom: each answers at once.
+        for (int step = 0; step < 3; ++step) QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        QCOMPARE(tab->page_label()->text(), QStringLiteral("Seite 4 von 5"));
+        QVERIFY(tab->previous_button()->isEnabled() && tab->next_button()->isEnabled());
+        QTest::mouseClick(tab->zoom_in_button(), Qt::LeftButton);
+        QCOMPARE(tab->zoom_label()->text(), QStringLiteral("125 %"));
+        QTRY_COMPARE(tab->canvas()->busy_text(), QStringLiteral("Seite wird gezeichnet …"));
+
+        // Page 1 comes back too late to be shown; of the four requests after it only the last
+        // is drawn.
+        pages->release();
+        QTRY_COMPARE(pages->started_pages(), std::vector<int>({0, 3}));
+        QCOMPARE(renders.count(), 0);
+        QVERIFY(tab->canvas()->image().isNull());
+        pages->release();
+        QTRY_COMPARE(renders.count(), 1);
+        QVERIFY(!tab->rendering());
+        QCOMPARE(tab->canvas()->busy_text(), QString());
+        QCOMPARE(tab->pdf_page_index(), 3);
+        expect_page_shown(tab, 400, 600, 1.25);
+        QCOMPARE(tab->canvas()->image().pixel(5, 5) & 0xFFFFFF, SlowPages::colour(3) & 0xFFFFFF);
+        QCOMPARE(pages->started_pages(), std::vector<int>({0, 3}));
+
+        // A page still drawing when the window goes is dropped without touching it.
+        QTest::mouseClick(tab->previous_button(), Qt::LeftButton);
+        QTRY_COMPARE(pages->started_pages().size(), std::size_t(3));
+        h.viewer->close_application();
+        h.viewer.reset();
+        pages->release();
+        QTRY_COMPARE(pages->finished_count(), 3);
+        QCoreApplication::sendPostedEvents();
+    }
+
     void closing_the_window_closes_the_renderer() {
         Harness h = shown_viewer();
-        h.viewer->load_path(invoice_with_attachments());
+        load_and_wait(*h.viewer, invoice_with_attachments());
+        settle(h);
         QVERIFY(h.pdf()->has_renderer());
         h.viewer->close_application();
         QVERIFY(!h.pdf()->has_renderer());
@@ -661,7 +824,8 @@ private slots:
         const fs::path path = fs::path(KOLVARO_CORPUS_DIR) / "zugferd-corpus/XML-Rechnung/FX/EN16931_Elektron.pdf";
         if (!fs::is_regular_file(path)) QSKIP("corpus not present");
         Harness h = shown_viewer();
-        h.viewer->load_path(path);
+        load_and_wait(*h.viewer, path);
+        settle(h);
         PdfTab* pdf = h.pdf();
         QCOMPARE(combo_entries(pdf->source_combo()),
                  QStringList({QStringLiteral("Rechnung: EN16931_Elektron.pdf"),
@@ -689,6 +853,7 @@ private slots:
         }
         select_rows(attachments, {1});
         h.attachments()->show_selected_attachment();
+        settle(h);
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(pdf->page_label()->text(), QStringLiteral("Seite 1 von 1"));
         QVERIFY(inked_share(pdf->canvas()->image()) > 0.005);

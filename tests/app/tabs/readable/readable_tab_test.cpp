@@ -107,14 +107,14 @@ private slots:
                                       QStringLiteral("PDF-Ansicht"),
                                       QStringLiteral("Alle XML-Pfade"), QStringLiteral("Original-XML"),
                                       QStringLiteral("PDF-Anlagen")}));
-        scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         QCOMPARE(notebook->currentWidget(), static_cast<QWidget*>(scripted.viewer->content_tab()));
     }
 
     void builds_when_first_shown_and_shows_the_invoice() {
         auto scripted = make_scripted_viewer();
         scripted.viewer->show();
-        scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         QTextBrowser* const browser = scripted.viewer->readable_tab()->browser();
         QVERIFY(browser->toPlainText().isEmpty());  // not built while another tab is shown
         scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
@@ -139,7 +139,7 @@ private slots:
 
         // The next document replaces the first: while the tab is not shown it is cleared, then
         // built anew when it is.
-        scripted.viewer->load_path(EXAMPLES / "rechnung-ubl.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-ubl.xml");
         QVERIFY(browser->toPlainText().isEmpty());
         scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
         QVERIFY(browser->toPlainText().contains(QStringLiteral("RE-2025-04712")));
@@ -149,7 +149,7 @@ private slots:
     void copy_link_puts_the_compact_iban_on_the_clipboard() {
         auto scripted = make_scripted_viewer();
         scripted.viewer->show();
-        scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
         QTextDocument* const document = scripted.viewer->readable_tab()->browser()->document();
         QString link;
@@ -189,11 +189,11 @@ private slots:
         viewer.save_pdf();
         QVERIFY(scripted.dialogs->calls.empty());  // nothing to print: no dialog at all
 
-        viewer.load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(viewer, EXAMPLES / "rechnung-cii.xml");
         QVERIFY(offered());
         const auto pdf = std::filesystem::path(folder.path().toStdString()) / "ohne-xml.pdf";
         write_pdf(pdf);
-        viewer.load_path(pdf);
+        load_and_wait(viewer, pdf);
         QVERIFY(withheld());
         QVERIFY(viewer.readable_tab()->browser()->toPlainText().contains(QStringLiteral("keine Rechnungs-XML")));
     }
@@ -202,7 +202,7 @@ private slots:
         QTemporaryDir folder;
         const auto target = std::filesystem::path(folder.path().toStdString()) / "ansicht.pdf";
         auto scripted = make_scripted_viewer();
-        scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         scripted.dialogs->save_answers.push_back(target);
         scripted.viewer->save_pdf();
         const auto saves = scripted.dialogs->of_kind(QStringLiteral("save"));
@@ -229,7 +229,7 @@ private slots:
         const auto source = std::filesystem::path(folder.path().toStdString()) / "rechnung.xml";
         write_file(source, read_file(EXAMPLES / "rechnung-cii.xml"));
         auto scripted = make_scripted_viewer();
-        scripted.viewer->load_path(source);
+        load_and_wait(*scripted.viewer, source);
         scripted.dialogs->save_answers.push_back(source);
         scripted.viewer->save_pdf();
         QCOMPARE(scripted.dialogs->of_kind(QStringLiteral("error")).size(), std::size_t{1});
@@ -239,7 +239,7 @@ private slots:
     void save_pdf_into_a_missing_folder_reports_the_failure() {
         QTemporaryDir folder;
         auto scripted = make_scripted_viewer();
-        scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "fehlt" / "a.pdf");
         scripted.viewer->save_pdf();
         const auto errors = scripted.dialogs->of_kind(QStringLiteral("error"));
@@ -251,7 +251,7 @@ private slots:
         QTemporaryDir folder;
         const auto target = std::filesystem::path(folder.path().toStdString()) / "gedruckt.pdf";
         auto scripted = make_scripted_viewer();
-        scripted.viewer->load_path(EXAMPLES / "rechnung-cii.xml");
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         scripted.viewer->print_invoice();  // cancelled: nothing printed
         QCOMPARE(scripted.dialogs->of_kind(QStringLiteral("print")).size(), std::size_t{1});
         QCOMPARE(scripted.dialogs->of_kind(QStringLiteral("print"))[0].title,
@@ -273,7 +273,7 @@ private slots:
         write_file(source, long_cii(350));
         auto scripted = make_scripted_viewer();
         scripted.viewer->show();
-        scripted.viewer->load_path(source);
+        load_and_wait(*scripted.viewer, source);
         scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
         const QString text = scripted.viewer->readable_tab()->browser()->toPlainText();
         QVERIFY(text.contains(QStringLiteral("Angezeigt sind die ersten 300 von 350 Zeilen.")));
@@ -295,7 +295,7 @@ private slots:
         const auto source = std::filesystem::path(folder.path().toStdString()) / "riesig.xml";
         write_file(source, long_cii(2600));
         auto scripted = make_scripted_viewer();
-        scripted.viewer->load_path(source);
+        load_and_wait(*scripted.viewer, source);
         scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "r.pdf");
         scripted.viewer->save_pdf();  // the scripted answer is no
         scripted.viewer->print_invoice();
@@ -312,7 +312,7 @@ private slots:
         write_file(source, long_cii(160));
         const auto target = std::filesystem::path(folder.path().toStdString()) / "lang.pdf";
         auto scripted = make_scripted_viewer();
-        scripted.viewer->load_path(source);
+        load_and_wait(*scripted.viewer, source);
         scripted.dialogs->save_answers.push_back(target);
         scripted.viewer->save_pdf();
         const auto pages = pdf_pages(target);

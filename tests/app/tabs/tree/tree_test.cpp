@@ -17,6 +17,7 @@
 #include "app/tabs/paths/path_tree_model.hpp"
 #include "app/tabs/paths/paths_tab.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
+#include "app/tabs/tree/cell_text.hpp"
 #include "app/tabs/tree/tree_search.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
 #include "app/tabs/tree/tree_view.hpp"
@@ -75,7 +76,7 @@ private:
 
     std::unique_ptr<InvoiceViewer> viewer_with(const std::string& xml) {
         auto viewer = make_viewer();
-        viewer->load_path(write_file(dir() / "rechnung.xml", xml));
+        load_and_wait(*viewer, write_file(dir() / "rechnung.xml", xml));
         return viewer;
     }
 
@@ -189,7 +190,7 @@ private slots:
         const auto viewer = make_viewer();
         const auto pdf = dir() / "Scan ohne XML.pdf";
         write_pdf(pdf);
-        viewer->load_path(pdf);
+        load_and_wait(*viewer, pdf);
         const auto* model = viewer->content_tab()->model();
         QCOMPARE(model->rowCount(), 1);
         const QModelIndex top = model->index(0, 0);
@@ -243,7 +244,7 @@ private slots:
         const auto source = corpus() / file.toStdString();
         if (!fs::exists(source)) QSKIP("corpus not present");
         const auto viewer = make_viewer();
-        viewer->load_path(source);
+        load_and_wait(*viewer, source);
 
         const QModelIndex path_row = find_row(viewer->paths_tab()->model(), PathTreeModel::PATH_COLUMN, path);
         QVERIFY2(path_row.isValid(), qPrintable(path));
@@ -474,7 +475,7 @@ private slots:
         const auto viewer = viewer_with(cii("<ram:Note>Eins</ram:Note>"));
         search(*viewer, QStringLiteral("eins"));
         QCOMPARE(viewer->content_tab()->search_index(), 0);
-        viewer->load_path(write_file(dir() / "zweite.xml", cii("<ram:Note>Eins</ram:Note>")));
+        load_and_wait(*viewer, write_file(dir() / "zweite.xml", cii("<ram:Note>Eins</ram:Note>")));
         QVERIFY(viewer->content_tab()->search_hits().empty());
         QCOMPARE(viewer->content_tab()->search_index(), -1);
         search(*viewer, QStringLiteral("eins"));
@@ -505,6 +506,43 @@ private slots:
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
         QTEST(QApplication::clipboard()->text(), "copied");
         QCOMPARE(viewer->status_text(), QStringLiteral("Ausgewählte Zeile wurde kopiert"));
+    }
+
+    void a_long_value_is_cut_in_its_cell_and_copied_whole() {
+        // A megabyte in an attribute, in an element's text and spread over many attributes; the
+        // umlauts make the cut land between characters, not bytes.
+        const std::string value = "ä" + std::string(1'000'000, 'x') + "Ende";
+        std::string many;
+        for (int i = 0; i < 5000; ++i) many += " a" + std::to_string(i) + "=\"wert\"";
+        const auto viewer = viewer_with(cii("<ram:Note ram:content=\"" + value + "\">" + value + "</ram:Note><ram:Many" +
+                                            many + "/>"));
+        const QAbstractItemModel* paths = viewer->paths_tab()->model();
+        const QModelIndex note = find_row(paths, PathTreeModel::NAME_COLUMN, QStringLiteral("Note"));
+        const QModelIndex many_row = find_row(paths, PathTreeModel::NAME_COLUMN, QStringLiteral("Many"));
+        QVERIFY(note.isValid() && many_row.isValid());
+        const QList<QModelIndex> long_cells = {
+            content_row_like(*viewer, note).siblingAtColumn(ContentTreeModel::VALUE_COLUMN),
+            content_row_like(*viewer, note).siblingAtColumn(ContentTreeModel::ATTRIBUTES_COLUMN),
+            content_row_like(*viewer, many_row).siblingAtColumn(ContentTreeModel::ATTRIBUTES_COLUMN),
+            note.siblingAtColumn(PathTreeModel::VALUE_COLUMN),
+            note.siblingAtColumn(PathTreeModel::ATTRIBUTES_COLUMN),
+            many_row.siblingAtColumn(PathTreeModel::ATTRIBUTES_COLUMN),
+        };
+        for (const QModelIndex& cell_index : long_cells) {
+            const QString shown = cell_index.data(Qt::DisplayRole).toString();
+            QCOMPARE(shown.size(), CELL_TEXT_LIMIT + 1);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(cell_index.data(FULL_TEXT_ROLE).toString().startsWith(shown.chopped(1)));
+        }
+        // Short cells are whole and have no second text.
+        QVERIFY(!note.siblingAtColumn(PathTreeModel::NAME_COLUMN).data(FULL_TEXT_ROLE).isValid());
+
+        InvoiceTreeView* const tree = viewer->paths_tab()->tree();
+        tree->setCurrentIndex(note);
+        QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY(copied.endsWith(QStringLiteral("\tcontent=") + QString::fromStdString(value)));
+        QCOMPARE(copied.count(QStringLiteral("Ende")), 2);
     }
 
     void welcome_row_without_values_copies_its_label_alone() {

@@ -1,0 +1,21 @@
+#pragma once
+// Where the two logs live and how they are opened. The logs hold the paths of opened files, so
+// outside Windows they live in a folder of the user's own that nobody else can read.
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kolvaro::diagnostics {
+
+// Windows: the folder "Kolvaro" under %LOCALAPPDATA%, the temporary directory when that is unset
+// or empty. Elsewhere "kolvaro" in the user's state folder: $XDG_STATE_HOME when it is an
+// absolute path, else ~/.local/state. Computed anew at each call.
+std::filesystem::path log_directory();
+
+// `path` (a file in log_directory()) opened for appending, created when missing, its folder too.
+// Outside Windows the folder is made 0700 and the file 0600; the folder must be a directory and
+// the file a regular file, both this user's own, and a symbolic link in either place is never
+// followed. Null when any of that fails.
+std::FILE* open_log_for_append(const std::filesystem::path& path);
+
+}  // namespace kolvaro::diagnostics
