@@ -18,6 +18,8 @@ packages=(
   # The Windows cross build and its tests under Wine (scripts/windows-tests.sh).
   g++-mingw-w64-x86-64-posix wine wine64
   nsis  # the Windows installer, built and run under Wine in the same tests
+  # clang and its sanitizer runtimes: the sanitizer pass (scripts/sanitizer-tests.sh), the fuzzers.
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The whole suite once more, built with AddressSanitizer and UBSan into ./build-asan: any finding
-# fails the run. Third-party leaks that are no fault of ours are named in
+# The whole suite once more, built by clang with AddressSanitizer and UBSan into ./build-asan: any
+# finding fails the run. Third-party leaks that are no fault of ours are named in
 # tests/sanitizers/lsan.supp, the one suppression file.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 "$here/scripts/install-deps.sh"
+# With clang, so that CI builds the whole tree with clang as well as with gcc (./build); a folder
+# left from a gcc configuration is made anew.
+if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
 if [ ! -f build-asan/build.ninja ]; then
   # shellcheck disable=SC2086
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVARO_SANITIZE=ON \
-    -DKOLVARO_BUILD_BENCH=OFF ${KOLVARO_CMAKE_ARGS:-}
+  cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKOLVARO_SANITIZE=ON -DKOLVARO_BUILD_BENCH=OFF ${KOLVARO_CMAKE_ARGS:-}
 fi
 cmake --build build-asan --parallel "$(nproc)"
 cd build-asan

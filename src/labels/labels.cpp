@@ -1,16 +1,13 @@
 #include "labels/labels.hpp"
 
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <span>
 #include <unordered_map>
 
 #include "labels/tables.hpp"
 #include "reader/dates.hpp"
+#include "text/unicode.hpp"
+#include "text/utf.hpp"
 
 namespace kolvaro::labels {
 namespace {
@@ -61,39 +58,15 @@ bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 // The first character in its full capital form (ß → SS), the rest unchanged. The root locale
 // keeps the result independent of the user's language settings (no Turkish dotted İ).
 std::string capitalize_first(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t next = 0;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    const auto rest = text.substr(static_cast<std::size_t>(next));
-    if (c < 0) return std::string(text);  // not UTF-8: leave it as it came
-    if (c < 0x80) {
+    if (text.empty()) return std::string(text);
+    const auto first = kolvaro::text::decode_utf8(text, 0);
+    if (!first.valid) return std::string(text);  // not UTF-8: leave it as it came
+    if (first.code < 0x80) {
         std::string out(text);
-        if (c >= 'a' && c <= 'z') out[0] = static_cast<char>(c - 'a' + 'A');
+        if (first.code >= 'a' && first.code <= 'z') out[0] = static_cast<char>(first.code - 'a' + 'A');
         return out;
     }
-
-    UChar source[2];
-    std::int32_t source_length = 0;
-    U16_APPEND_UNSAFE(source, source_length, c);
-    UChar upper[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const auto upper_length = u_strToUpper(upper, 8, source, source_length, "", &status);
-    if (U_FAILURE(status)) return std::string(text);
-
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::int32_t i = 0; i < upper_length;) {
-        UChar32 u;
-        U16_NEXT_UNSAFE(upper, i, u);
-        char encoded[4];
-        std::int32_t encoded_length = 0;
-        U8_APPEND_UNSAFE(encoded, encoded_length, u);
-        out.append(encoded, static_cast<std::size_t>(encoded_length));
-    }
-    out.append(rest);
-    return out;
+    return kolvaro::text::to_upper(text.substr(0, first.length)) + std::string(text.substr(first.length));
 }
 
 std::string readable_fallback(std::string_view name) {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "text/unicode.hpp"
 
 namespace kolvaro::pdf_preview {
 
@@ -25,16 +24,6 @@ bool ends_with_pdf(std::string_view name) {
 std::string utf8(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
-}
-
-// Full Unicode upper-casing, as for "ß" → "SS"; invalid UTF-8 comes out with U+FFFD.
-std::string upper(std::string_view text) {
-    icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toUpper(icu::Locale::getRoot());
-    std::string out;
-    unicode.toUTF8String(out);
-    return out;
 }
 
 }  // namespace
@@ -105,7 +94,7 @@ std::string attachment_kind(std::string_view name, std::string_view xml_name) {
     const std::string shown = display_filename(name);
     const auto dot = shown.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == shown.size()) return "Datei";
-    return upper(std::string_view(shown).substr(dot + 1));
+    return kolvaro::text::to_upper(std::string_view(shown).substr(dot + 1));
 }
 
 }  // namespace kolvaro::pdf_preview

@@ -1,13 +1,11 @@
 #include "readable/codes.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <utility>
 
 #include "labels/labels.hpp"
 #include "labels/tables.hpp"
+#include "text/region_names.hpp"
 
 namespace kolvaro::readable {
 namespace {
@@ -62,11 +60,7 @@ std::string country_name(std::string_view code) {
     if (value.size() != 2) return std::string(value);
     for (char c : value)
         if (c < 'A' || c > 'Z') return std::string(value);
-    const icu::Locale region("und", std::string(value).c_str());
-    icu::UnicodeString name;
-    region.getDisplayCountry(icu::Locale::getGermany(), name);
-    std::string out;
-    name.toUTF8String(out);
+    const std::string out = kolvaro::text::german_region_name(std::string(value));
     // ICU answers an unknown region with the code itself.
     return out.empty() ? std::string(value) : out;
 }

@@ -1,9 +1,6 @@
 #include "reader/xml_parse.hpp"
 
 #include <expat.h>
-#include <unicode/ucnv.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +15,8 @@
 #include "reader/errors.hpp"
 #include "reader/xml_error_text.hpp"
 #include "reader/xml_tree_builder.hpp"
+#include "text/charset.hpp"
+#include "text/utf.hpp"
 
 namespace kolvaro::reader {
 namespace {
@@ -42,56 +41,31 @@ bool has_dtd_marker(std::string_view data) {
     return head.find("<!doctype") != std::string::npos || head.find("<!entity") != std::string::npos;
 }
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-// A strict ICU converter for `name`, or null when ICU does not know the name.
-Converter open_strict(const char* name) {
-    UErrorCode err = U_ZERO_ERROR;
-    Converter conv(ucnv_open(name, &err));
-    if (U_FAILURE(err) || !conv) return nullptr;
-    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) return nullptr;
-    return conv;
-}
-
-// The one code point that `bytes` decode to, or -1.
-int decode_one(UConverter* conv, const char* bytes, int32_t length) {
-    ucnv_reset(conv);
-    UChar out[4];
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(conv, out, 4, bytes, length, &err);
-    if (U_FAILURE(err) || n != 1 || U16_IS_SURROGATE(out[0])) return -1;
-    return out[0];
-}
-
 // --- encodings expat does not know, through ICU -----------------------------------------------
 
 int convert_multibyte(void* data, const char* s) {
-    auto* conv = static_cast<UConverter*>(data);
-    return decode_one(conv, s, 2);
+    return static_cast<text::Charset*>(data)->decode_one(std::string_view(s, 2));
 }
 
-void release_converter(void* data) { ucnv_close(static_cast<UConverter*>(data)); }
+void release_converter(void* data) { delete static_cast<text::Charset*>(data); }
 
 // Single-byte encodings go through the 256-entry map; double-byte ones whose lead byte alone
 // says that a second byte follows (Shift_JIS, GBK, Big5, EUC-KR) through the convert callback.
 // Anything else stays unknown and expat reports it as such.
-int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
-    Converter conv = open_strict(name);
-    if (!conv) return XML_STATUS_ERROR;
-    const int8_t max_size = ucnv_getMaxCharSize(conv.get());
+// No exception may unwind through expat: running out of memory here leaves the name unknown.
+int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) try {
+    auto charset = text::Charset::open(name);
+    if (!charset) return XML_STATUS_ERROR;
+    const int max_size = charset->max_bytes_per_char();
     if (max_size > 2) return XML_STATUS_ERROR;
     bool multibyte = false;
     for (int b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
-        info->map[b] = decode_one(conv.get(), &byte, 1);
+        info->map[b] = charset->decode_one(std::string_view(&byte, 1));
         if (info->map[b] >= 0 || max_size == 1) continue;
         for (int second = 0x40; second < 0xFF; ++second) {
             const char pair[2] = {byte, static_cast<char>(second)};
-            if (decode_one(conv.get(), pair, 2) >= 0) {
+            if (charset->decode_one(std::string_view(pair, 2)) >= 0) {
                 info->map[b] = -2;
                 multibyte = true;
                 break;
@@ -99,11 +73,13 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
         }
     }
     if (multibyte) {
+        info->data = new text::Charset(std::move(*charset));
         info->convert = convert_multibyte;
         info->release = release_converter;
-        info->data = conv.release();
     }
     return XML_STATUS_OK;
+} catch (...) {
+    return XML_STATUS_ERROR;
 }
 
 // --- parse events -----------------------------------------------------------------------------
@@ -192,50 +168,7 @@ struct ParserDeleter {
 
 // --- decoding for display ---------------------------------------------------------------------
 
-void append_utf8(std::string& out, UChar32 c) {
-    char buf[4];
-    int32_t n = 0;
-    U8_APPEND_UNSAFE(buf, n, c);
-    out.append(buf, static_cast<std::size_t>(n));
-}
-
-bool is_valid_utf8(std::string_view data) {
-    const auto* s = reinterpret_cast<const uint8_t*>(data.data());
-    const auto length = static_cast<int32_t>(data.size());
-    for (int32_t i = 0; i < length;) {
-        // Invoices are mostly ASCII; eight bytes at a time skip it.
-        if (length - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::string decode_utf8_replacing(std::string_view data) {
-    std::string out;
-    out.reserve(data.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(data.data());
-    const auto length = static_cast<int32_t>(data.size());
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            append_utf8(out, 0xFFFD);
-        else
-            out.append(data.substr(static_cast<std::size_t>(start),
-                                   static_cast<std::size_t>(i - start)));
-    }
-    return out;
-}
+using text::append_utf8;
 
 bool decode_utf16(std::string_view data, std::string& out) {
     bool big_endian = false;
@@ -248,18 +181,18 @@ bool decode_utf16(std::string_view data, std::string& out) {
     if (data.size() % 2 != 0) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t units = data.size() / 2;
-    auto unit = [&](std::size_t i) -> UChar {
-        return static_cast<UChar>(big_endian ? (b[2 * i] << 8) | b[2 * i + 1]
+    auto unit = [&](std::size_t i) -> char16_t {
+        return static_cast<char16_t>(big_endian ? (b[2 * i] << 8) | b[2 * i + 1]
                                              : (b[2 * i + 1] << 8) | b[2 * i]);
     };
     std::string result;
     result.reserve(data.size());
     for (std::size_t i = 0; i < units; ++i) {
-        const UChar u = unit(i);
-        if (!U16_IS_SURROGATE(u)) {
+        const char16_t u = unit(i);
+        if (!text::is_surrogate(u)) {
             append_utf8(result, u);
-        } else if (U16_IS_LEAD(u) && i + 1 < units && U16_IS_TRAIL(unit(i + 1))) {
-            append_utf8(result, U16_GET_SUPPLEMENTARY(u, unit(i + 1)));
+        } else if (text::is_lead_surrogate(u) && i + 1 < units && text::is_trail_surrogate(unit(i + 1))) {
+            append_utf8(result, text::combine_surrogates(u, unit(i + 1)));
             ++i;
         } else {
             return false;
@@ -295,39 +228,9 @@ bool decode_windows1252(std::string_view data, std::string& out) {
     return true;
 }
 
-bool decode_with_icu(UConverter* source, std::string_view data, std::string& out) {
-    UErrorCode err = U_ZERO_ERROR;
-    Converter utf8(ucnv_open("UTF-8", &err));
-    if (U_FAILURE(err)) return false;
-    std::string result;
-    result.reserve(data.size());
-    std::array<char, 65536> buffer;
-    std::array<UChar, 4096> pivot;
-    UChar* pivot_source = pivot.data();
-    UChar* pivot_target = pivot.data();
-    const char* s = data.data();
-    const char* const s_end = data.data() + data.size();
-    bool reset = true;
-    for (;;) {
-        char* t = buffer.data();
-        err = U_ZERO_ERROR;
-        ucnv_convertEx(utf8.get(), source, &t, buffer.data() + buffer.size(), &s, s_end,
-                       pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(),
-                       reset, true, &err);
-        reset = false;
-        result.append(buffer.data(), static_cast<std::size_t>(t - buffer.data()));
-        if (err == U_BUFFER_OVERFLOW_ERROR) continue;
-        if (U_FAILURE(err)) return false;
-        break;
-    }
-    out = std::move(result);
-    return true;
-}
-
-std::string canonical_converter_name(const char* name) {
-    UErrorCode err = U_ZERO_ERROR;
-    Converter conv(ucnv_open(name, &err));
-    return U_SUCCESS(err) && conv ? std::string(ucnv_getName(conv.get(), &err)) : std::string();
+std::string canonical_charset_name(const std::string& name) {
+    const auto charset = text::Charset::open(name);
+    return charset ? charset->canonical_name() : std::string();
 }
 
 enum class Decoded { failed, unchanged, into_out };
@@ -340,17 +243,18 @@ Decoded changed_or_not(bool ok, std::string_view data, const std::string& out) {
 // A name that ICU maps to UTF-8, UTF-16 or Windows-1252 is decoded by the same rules as the
 // fallbacks; any other known name by ICU, strictly. Unknown names fail.
 Decoded decode_declared(const std::string& name, std::string_view data, std::string& out) {
-    Converter conv = open_strict(name.c_str());
-    if (!conv) return Decoded::failed;
-    UErrorCode err = U_ZERO_ERROR;
-    const std::string canonical = ucnv_getName(conv.get(), &err);
-    static const std::string utf8 = canonical_converter_name("UTF-8");
-    static const std::string utf16 = canonical_converter_name("UTF-16");
-    static const std::string cp1252 = canonical_converter_name("windows-1252");
-    if (canonical == utf8) return is_valid_utf8(data) ? Decoded::unchanged : Decoded::failed;
+    auto charset = text::Charset::open(name);
+    if (!charset) return Decoded::failed;
+    const std::string canonical = charset->canonical_name();
+    static const std::string utf8 = canonical_charset_name("UTF-8");
+    static const std::string utf16 = canonical_charset_name("UTF-16");
+    static const std::string cp1252 = canonical_charset_name("windows-1252");
+    if (canonical == utf8) return text::is_valid_utf8(data) ? Decoded::unchanged : Decoded::failed;
     if (canonical == utf16) return changed_or_not(decode_utf16(data, out), data, out);
     if (canonical == cp1252) return changed_or_not(decode_windows1252(data, out), data, out);
-    return changed_or_not(decode_with_icu(conv.get(), data, out), data, out);
+    auto decoded = charset->to_utf8(data);
+    if (decoded) out = std::move(*decoded);
+    return changed_or_not(decoded.has_value(), data, out);
 }
 
 bool is_regex_space(char c) {
@@ -440,7 +344,7 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
 
 std::optional<std::string> decode_xml_if_changed(std::string_view data) {
     if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF")
-        return decode_utf8_replacing(data.substr(3));
+        return text::replace_invalid_utf8(data.substr(3));
     std::string out;
     if (const auto name = declared_encoding(data)) {
         switch (decode_declared(*name, data, out)) {
@@ -449,11 +353,11 @@ std::optional<std::string> decode_xml_if_changed(std::string_view data) {
             case Decoded::failed: break;
         }
     }
-    if (is_valid_utf8(data)) return std::nullopt;
+    if (text::is_valid_utf8(data)) return std::nullopt;
     // The data is not valid UTF-8 and every result below is, so each of them differs from it.
     if (decode_utf16(data, out)) return out;
     if (decode_windows1252(data, out)) return out;
-    return decode_utf8_replacing(data);
+    return text::replace_invalid_utf8(data);
 }
 
 std::string decode_xml(std::string_view data) {

@@ -1,13 +1,11 @@
 #include "reader/xml_tree.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "reader/xml_tree_builder.hpp"
+#include "text/unicode.hpp"
 
 namespace kolvaro::reader {
 
@@ -269,27 +267,7 @@ std::string descendant_text(Element element, std::string_view local) {
     return element_text(first_descendant(element, local));
 }
 
-std::string_view trim(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(s, begin, prev, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = prev;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
+std::string_view trim(std::string_view text) { return kolvaro::text::trim(text); }
 
 std::string first_nonempty(std::initializer_list<std::string_view> texts) {
     for (const auto text : texts)

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/utf.hpp"
+
 namespace kolvaro::updater::detail {
 namespace {
 
@@ -26,12 +28,7 @@ std::string system_text(DWORD error) {
     if (wide.empty()) {
         return "Fehler " + std::to_string(error);
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-    return text;
+    return kolvaro::text::wide_to_utf8(wide);
 }
 
 std::runtime_error failure(const char* what, DWORD error) {

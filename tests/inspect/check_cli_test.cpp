@@ -95,7 +95,7 @@ TEST(ValidationRecord, FindingsWithRuleSeverityTermsAndPath) {
         if (f["rule"] != "BR-CL-01") continue;
         found = true;
         EXPECT_EQ(f["severity"], "Fehler");
-        EXPECT_EQ(f["bt"], nlohmann::json::array({"BT-3"}));
+        EXPECT_EQ(f["bt"], nlohmann::ordered_json::array({"BT-3"}));
         EXPECT_EQ(f["path"], "/Invoice[1]/InvoiceTypeCode[1]");
         EXPECT_NE(f["message"].get<std::string>().find("999"), std::string::npos);
     }
@@ -110,7 +110,7 @@ TEST(ValidationRecord, NotCheckedSaysWhy) {
     EXPECT_EQ(v["checked"], false);
     EXPECT_EQ(v["rule_set"], "ZUGFeRD 1.0");
     EXPECT_FALSE(v["reason"].get<std::string>().empty());
-    EXPECT_EQ(v["findings"], nlohmann::json::array());
+    EXPECT_EQ(v["findings"], nlohmann::ordered_json::array());
 }
 
 }  // namespace

@@ -148,9 +148,9 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
 
     if (xml_parsed) {
         EXPECT_EQ(record["has_xml"], true);
-        EXPECT_EQ(record["root_local_name"], facts["root_local"]);
-        EXPECT_EQ(record["root_namespace"], facts["root_ns"]);
-        EXPECT_EQ(record["element_count"], facts["element_count"]);
+        EXPECT_EQ(record["root_local_name"], Json(facts["root_local"]));
+        EXPECT_EQ(record["root_namespace"], Json(facts["root_ns"]));
+        EXPECT_EQ(record["element_count"], Json(facts["element_count"]));
         const auto formats = allowed_formats(facts);
         if (!formats.empty()) {
             EXPECT_TRUE(formats.count(record["format"].get<std::string>()))
@@ -175,7 +175,7 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
     EXPECT_EQ(sorted_name_sizes(record["attachments"]),
               sorted_name_sizes(facts["embedded_files"]));
     if (xml_parsed) {
-        EXPECT_EQ(record["xml_name"], facts["invoice_xml"]);
+        EXPECT_EQ(record["xml_name"], Json(facts["invoice_xml"]));
         for (const auto& file : facts["embedded_files"])
             if (file["name"] == facts["invoice_xml"]) {
                 EXPECT_EQ(document.xml_bytes.size(), file["size"].get<std::size_t>());

@@ -1,16 +1,12 @@
 #pragma once
 // Fixtures for the kolvaro-inspect tests; the folders, bytes and PDFs come from the shared ones.
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
-#include <qpdf/QPDFFileSpecObjectHelper.hh>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "embedded_bytes.hpp"
 #include "inspect/describe.hpp"
 #include "inspect/inspect_cli.hpp"
 #include "test_fixtures.hpp"
@@ -24,18 +20,6 @@ using kolvaro::test::TempDir;
 
 inline const fs::path EXAMPLES_DIR = KOLVARO_EXAMPLES_DIR;
 inline const fs::path CORPUS_DIR = KOLVARO_CORPUS_DIR;
-
-// The content of one embedded file as qpdf itself reads it, independent of our reader.
-inline std::string embedded_bytes(const fs::path& pdf_path, const std::string& name) {
-    QPDF pdf;
-    pdf.processFile(pdf_path.string().c_str());
-    QPDFEmbeddedFileDocumentHelper attachments(pdf);
-    const auto filespec = attachments.getEmbeddedFile(name);
-    if (!filespec) return {};
-    const auto buffer = filespec->getEmbeddedFileStream().getStreamData(qpdf_dl_all);
-    if (buffer->getSize() == 0) return {};
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
 
 // What one run of kolvaro-inspect gave, in this process or as a program of its own.
 struct Outcome {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_builder.hpp"
 #include "reader/errors.hpp"
 #include "test_support.hpp"
 

@@ -2,8 +2,6 @@
 // PDFs made with qpdf for the test suites; file bytes and temporary folders come from
 // test_files.hpp.
 
-#include <qpdf/QPDF.hh>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +10,9 @@
 #include <vector>
 
 #include "test_files.hpp"
+
+// Only named here: qpdf's headers stay in the few C++17 files that build PDFs.
+class QPDF;
 
 namespace kolvaro::test {
 

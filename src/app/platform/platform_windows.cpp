@@ -6,21 +6,10 @@
 #include <shellapi.h>
 
 #include "common/error.hpp"
+#include "text/utf.hpp"
 
 namespace kolvaro::app {
 namespace {
-
-std::string narrow(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
-                        nullptr);
-    return text;
-}
 
 // The system's own text for an error code, in the user's language.
 std::string system_message(DWORD code) {
@@ -35,7 +24,7 @@ std::string system_message(DWORD code) {
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
         text.pop_back();
     }
-    return text.empty() ? "Fehlercode " + std::to_string(code) : narrow(text);
+    return text.empty() ? "Fehlercode " + std::to_string(code) : kolvaro::text::wide_to_utf8(text);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "text/utf.hpp"
+
 namespace kolvaro::app {
 namespace {
 
@@ -72,19 +74,8 @@ qint64 columns_through(std::string_view text, std::size_t from, std::size_t to, 
 
 // Lenient: a malformed sequence yields its lead byte, which only matters for word selection.
 char32_t code_point_at(std::string_view text, std::size_t at, std::size_t end) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t c = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if (at + static_cast<std::size_t>(i) >= end || !is_continuation(text[at + static_cast<std::size_t>(i)])) {
-            return lead;
-        }
-        c = (c << 6) | (static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0x3F);
-    }
-    return c;
+    const auto step = kolvaro::text::decode_utf8(text.substr(0, end), at);
+    return step.valid ? step.code : static_cast<unsigned char>(text[at]);
 }
 
 bool is_word_char(char32_t c) { return c == U'_' || QChar::isLetterOrNumber(c); }

@@ -1,66 +1,8 @@
 #include "app/tabs/tree/tree_search.hpp"
 
 #include <algorithm>
-#include <memory>
-
-#include <unicode/ucasemap.h>
 
 namespace kolvaro::app {
-namespace {
-
-struct CaseMapCloser {
-    void operator()(UCaseMap* map) const { ucasemap_close(map); }
-};
-
-UCaseMap* case_map() {
-    static const std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<UCaseMap, CaseMapCloser>(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
-    }();
-    return map.get();
-}
-
-void append_folded_icu(std::string& out, std::string_view text) {
-    UCaseMap* const map = case_map();
-    const auto old_size = out.size();
-    // Folding grows UTF-8 text by at most three times (ΐ, 2 bytes, folds to 6); try a little more
-    // first and retry with the exact size ICU reports.
-    auto capacity = static_cast<std::int32_t>(text.size() + text.size() / 2 + 16);
-    for (int attempt = 0; attempt < 2 && map != nullptr; ++attempt) {
-        out.resize(old_size + static_cast<std::size_t>(capacity));
-        UErrorCode status = U_ZERO_ERROR;
-        const auto length = ucasemap_utf8FoldCase(map, out.data() + old_size, capacity, text.data(),
-                                                  static_cast<std::int32_t>(text.size()), &status);
-        if (U_SUCCESS(status)) {
-            out.resize(old_size + static_cast<std::size_t>(length));
-            return;
-        }
-        if (status != U_BUFFER_OVERFLOW_ERROR) break;
-        capacity = length;
-    }
-    out.resize(old_size);
-    out.append(text);
-}
-
-}  // namespace
-
-void append_folded(std::string& out, std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) break;
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : static_cast<char>(c));
-        ++i;
-    }
-    if (i < text.size()) append_folded_icu(out, text.substr(i));
-}
-
-std::string fold_case(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    append_folded(out, text);
-    return out;
-}
 
 namespace {
 constexpr std::size_t BLOCK_SIZE = std::size_t{1} << 20;

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "text/unicode.hpp"
+
 namespace kolvaro::app {
 
-// Full default case folding of UTF-8 text. Malformed UTF-8 comes back as it was.
-std::string fold_case(std::string_view text);
-// Appends fold_case(text) to `out`; ASCII runs take a fast path without ICU.
-void append_folded(std::string& out, std::string_view text);
+// Full default case folding of UTF-8 text; malformed UTF-8 comes back as it was.
+using kolvaro::text::append_folded;
+using kolvaro::text::fold_case;
 
 // The folded texts of every row of a tree, in row order, in blocks of about a megabyte, so that
 // a search over hundreds of thousands of rows is one pass of a substring search per block and

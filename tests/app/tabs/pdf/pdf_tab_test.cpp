@@ -22,13 +22,6 @@
 #include <QTreeView>
 #include <QWheelEvent>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFEFStreamObjectHelper.hh>
-#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
-#include <qpdf/QPDFFileSpecObjectHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
@@ -39,6 +32,7 @@
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
+#include "pdf_tab_fixtures.hpp"
 #include "reader/invoice_document.hpp"
 #include "test_support.hpp"
 
@@ -54,40 +48,7 @@ const QString EMPTY_PLACEHOLDER = QStringLiteral("Für diese Datei ist keine PDF
 const QString NO_XML_NOTICE = QStringLiteral(
     "Hinweis: Diese PDF enthält keine eingebettete Rechnungs-XML. Angezeigt wird die normale PDF-Datei.");
 
-// A blue rectangle near the lower left corner; the rest of the page is white.
-const std::string BLUE_BOX = "0 0 1 rg 20 20 60 40 re f";
 const std::string RED_BOX = "1 0 0 rg 10 10 100 100 re f";
-
-struct Page {
-    double width = 400;
-    double height = 600;
-    std::string content = BLUE_BOX;
-};
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-std::string make_pdf(const std::vector<Page>& pages, const Files& files = {}) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper page_helper(pdf);
-    for (const Page& wanted : pages) {
-        auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 " + std::to_string(wanted.width) + " " + std::to_string(wanted.height) +
-            "] /Resources << >> >>"));
-        page.replaceKey("/Contents", pdf.newStream(wanted.content));
-        page_helper.addPage(QPDFPageObjectHelper(page), false);
-    }
-    QPDFEmbeddedFileDocumentHelper embedded(pdf);
-    for (const auto& [name, data] : files) {
-        auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
-        embedded.replaceEmbeddedFile(name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
-    }
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
 
 // The embedded PDF: two pages of different sizes.
 std::string two_page_pdf() { return make_pdf({Page{}, Page{300, 300, RED_BOX}}); }

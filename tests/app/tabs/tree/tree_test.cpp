@@ -93,10 +93,44 @@ private slots:
     }
     void cleanup() { fixtures_.reset(); }
 
+    void models_hold_to_the_model_contract_data() {
+        QTest::addColumn<std::string>("xml");
+        QTest::addColumn<QString>("corpus_file");
+        // Sections, repeated siblings at several depths, attributes, empty and text-only
+        // elements, a second namespace: every shape the models give rows for.
+        QTest::newRow("fixture")
+            << cii("<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>"
+                   "<ram:ID>urn:cen.eu:en16931:2017</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter>"
+                   "</rsm:ExchangedDocumentContext>"
+                   "<rsm:ExchangedDocument><ram:ID>R-2024-001</ram:ID><ram:TypeCode>380</ram:TypeCode>"
+                   "<ram:IssueDateTime><other:DateTimeString format=\"102\">20240115</other:DateTimeString>"
+                   "</ram:IssueDateTime><ram:IncludedNote><ram:Content>Größe</ram:Content></ram:IncludedNote>"
+                   "<ram:IncludedNote><ram:Content>zweite</ram:Content><ram:SubjectCode>AAI</ram:SubjectCode>"
+                   "</ram:IncludedNote><ram:Empty/></rsm:ExchangedDocument>"
+                   "<rsm:SupplyChainTradeTransaction>"
+                   "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>1"
+                   "</ram:LineID></ram:AssociatedDocumentLineDocument><ram:SpecifiedLineTradeDelivery>"
+                   "<ram:BilledQuantity unitCode=\"H87\">2</ram:BilledQuantity></ram:SpecifiedLineTradeDelivery>"
+                   "</ram:IncludedSupplyChainTradeLineItem>"
+                   "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>2"
+                   "</ram:LineID></ram:AssociatedDocumentLineDocument></ram:IncludedSupplyChainTradeLineItem>"
+                   "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
+                   "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:GrandTotalAmount currencyID=\"EUR\">"
+                   "119.00</ram:GrandTotalAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+                   "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>")
+            << QString();
+        QTest::newRow("corpus") << std::string() << QStringLiteral("eInvoicing-EN16931/cii/examples/CII_example1.xml");
+    }
+
     void models_hold_to_the_model_contract() {
-        const auto path = corpus() / "eInvoicing-EN16931/cii/examples/CII_example1.xml";
-        if (!fs::exists(path)) QSKIP("corpus not present");
-        const auto tree = kolvaro::reader::safe_parse_xml(read_file(path));
+        QFETCH(std::string, xml);
+        QFETCH(QString, corpus_file);
+        if (!corpus_file.isEmpty()) {
+            const auto path = corpus() / corpus_file.toStdString();
+            if (!fs::exists(path)) QSKIP("corpus not present");
+            xml = read_file(path);
+        }
+        const auto tree = kolvaro::reader::safe_parse_xml(xml);
         QVERIFY(tree);
         auto shape = std::make_shared<const TreeShape>(TreeShape::of(*tree));
 
