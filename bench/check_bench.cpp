@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string name = file.filename().string();
-        benchmark::RegisterBenchmark(("check/" + name).c_str(), check_document, document)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("check/" + name).c_str(), check_document, document)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

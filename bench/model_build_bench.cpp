@@ -39,8 +39,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // The example with its line block repeated until the text reaches `target` bytes.
-std::string grown(const std::string& xml, const std::string& open, const std::string& close,
-                  std::size_t target) {
+std::string grown(const std::string& xml, const std::string& open, const std::string& close, std::size_t target) {
     const auto first = xml.find(open);
     const auto last = xml.rfind(close);
     if (first == std::string::npos || last == std::string::npos) return xml;
@@ -73,8 +72,7 @@ void build(benchmark::State& state, const Input* in) {
     state.counters["MB"] = static_cast<double>(in->bytes) / 1e6;
     // What the lines alone occupy: on a machine with slow page faults, touching it for the first
     // time is most of the figure.
-    state.counters["lines_MB"] =
-        static_cast<double>(lines * sizeof(kolvaro::model::InvoiceLine)) / 1e6;
+    state.counters["lines_MB"] = static_cast<double>(lines * sizeof(kolvaro::model::InvoiceLine)) / 1e6;
 }
 
 // The floor under build: as many default lines as the invoice has, allocated, constructed and
@@ -102,15 +100,14 @@ int main(int argc, char** argv) {
     } else {
         const std::filesystem::path examples = std::filesystem::path(KOLVARO_SOURCE_ROOT) / "examples";
         constexpr std::size_t TARGET = 50'000'000;
-        add("rechnung-cii grown", grown(read_file(examples / "rechnung-cii.xml"),
-                                        "<ram:IncludedSupplyChainTradeLineItem>",
-                                        "</ram:IncludedSupplyChainTradeLineItem>", TARGET));
-        add("rechnung-ubl grown", grown(read_file(examples / "rechnung-ubl.xml"), "<cac:InvoiceLine>",
-                                        "</cac:InvoiceLine>", TARGET));
+        add("rechnung-cii grown",
+            grown(read_file(examples / "rechnung-cii.xml"), "<ram:IncludedSupplyChainTradeLineItem>",
+                  "</ram:IncludedSupplyChainTradeLineItem>", TARGET));
+        add("rechnung-ubl grown",
+            grown(read_file(examples / "rechnung-ubl.xml"), "<cac:InvoiceLine>", "</cac:InvoiceLine>", TARGET));
     }
     for (const Input& in : inputs()) {
-        benchmark::RegisterBenchmark(("build_invoice/" + in.name).c_str(), build, &in)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("build_invoice/" + in.name).c_str(), build, &in)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("default_lines/" + in.name).c_str(), default_lines, &in)
             ->Unit(benchmark::kMillisecond);
     }

@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         add("rechnung-cii", cii);
         add("rechnung-ubl", ubl);
         constexpr std::size_t TARGET = 50'000'000;
-        add("rechnung-cii grown", grown(cii, "<ram:IncludedSupplyChainTradeLineItem>",
-                                        "</ram:IncludedSupplyChainTradeLineItem>", TARGET));
+        add("rechnung-cii grown",
+            grown(cii, "<ram:IncludedSupplyChainTradeLineItem>", "</ram:IncludedSupplyChainTradeLineItem>", TARGET));
     }
     for (const Input& in : inputs()) {
         const auto unit = benchmark::kMillisecond;

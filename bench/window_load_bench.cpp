@@ -54,9 +54,7 @@ public:
     Heartbeat() {
         timer_.setInterval(5);
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, since_.restart());
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
     }
     void start() {
         longest_ = 0;
@@ -103,7 +101,8 @@ int main(int argc, char** argv) {
         const double before = peak_megabytes();
 
         QEventLoop loop;
-        const auto done = QObject::connect(&viewer, &kolvaro::app::InvoiceViewer::load_finished, &loop, &QEventLoop::quit);
+        const auto done =
+            QObject::connect(&viewer, &kolvaro::app::InvoiceViewer::load_finished, &loop, &QEventLoop::quit);
         heartbeat.start();
         clock.restart();
         viewer.load_path(file);
@@ -121,11 +120,11 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         const qint64 filled = clock.elapsed();
         const qint64 longest = heartbeat.longest();
-        std::printf("%s: %lld ms, shown after %lld ms, longest UI stretch %lld ms, status \"%s\", peak %.1f MB "
-                    "(before %.1f MB)\n",
-                    file, static_cast<long long>(filled), static_cast<long long>(shown),
-                    static_cast<long long>(longest), viewer.status_text().toUtf8().constData(), peak_megabytes(),
-                    before);
+        std::printf(
+            "%s: %lld ms, shown after %lld ms, longest UI stretch %lld ms, status \"%s\", peak %.1f MB "
+            "(before %.1f MB)\n",
+            file, static_cast<long long>(filled), static_cast<long long>(shown), static_cast<long long>(longest),
+            viewer.status_text().toUtf8().constData(), peak_megabytes(), before);
         // The content tab builds its search index on a worker after the document is shown.
         while (!viewer.content_tab()->search_ready() && !terms.empty()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
@@ -133,8 +132,7 @@ int main(int argc, char** argv) {
         const qint64 longest_with_index = heartbeat.stop();
         if (!terms.empty()) {
             std::printf("%s: search index ready after %lld ms, longest UI stretch until then %lld ms, peak %.1f MB\n",
-                        file,
-                        static_cast<long long>(clock.elapsed()), static_cast<long long>(longest_with_index),
+                        file, static_cast<long long>(clock.elapsed()), static_cast<long long>(longest_with_index),
                         peak_megabytes());
         }
         // After the load, so that the load's own peak is not the parse's.

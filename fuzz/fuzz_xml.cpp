@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         // The business terms never throw on content, and no Decimal may crash on what it reads.
         const kolvaro::model::Invoice invoice = kolvaro::model::build_invoice(root);
         kolvaro::model::Decimal sum = kolvaro::model::Decimal::from_integer(0);
-        for (const auto& line : invoice.lines)
-            sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
+        for (const auto& line : invoice.lines) sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
         sum.to_string();
         // The payment box and its QR code from whatever the invoice says.
         if (const auto payment = kolvaro::payment::payment_of(invoice); payment && payment->epc_qr)

@@ -18,7 +18,9 @@ std::size_t ValidationResult::fatal_count() const {
                                                   [](const Finding& f) { return f.severity == Severity::fatal; }));
 }
 
-std::size_t ValidationResult::warning_count() const { return findings.size() - fatal_count(); }
+std::size_t ValidationResult::warning_count() const {
+    return findings.size() - fatal_count();
+}
 
 namespace {
 
@@ -40,8 +42,12 @@ bool family_in_rule_set(const RuleFamily& family, const RuleSet& rule_set, Synta
 
 }  // namespace
 
-std::vector<std::string> ValidationResult::fatal_rules() const { return rules_of(findings, Severity::fatal); }
-std::vector<std::string> ValidationResult::warning_rules() const { return rules_of(findings, Severity::warning); }
+std::vector<std::string> ValidationResult::fatal_rules() const {
+    return rules_of(findings, Severity::fatal);
+}
+std::vector<std::string> ValidationResult::warning_rules() const {
+    return rules_of(findings, Severity::warning);
+}
 
 ValidationResult check_invoice(reader::Element root) {
     ValidationResult result;
@@ -93,10 +99,14 @@ std::string verdict_text(const ValidationResult& result) {
     const std::size_t fatal = result.fatal_count();
     const std::size_t warnings = result.warning_count();
     std::string text = result.rule_set + ": ";
-    if (fatal == 0) text += "keine Fehler";
-    else text += std::to_string(fatal) + " Fehler";
-    if (warnings == 1) text += " · 1 Warnung";
-    else if (warnings > 1) text += " · " + std::to_string(warnings) + " Warnungen";
+    if (fatal == 0)
+        text += "keine Fehler";
+    else
+        text += std::to_string(fatal) + " Fehler";
+    if (warnings == 1)
+        text += " · 1 Warnung";
+    else if (warnings > 1)
+        text += " · " + std::to_string(warnings) + " Warnungen";
     if (!result.families_not_checked.empty()) text += " · nicht vollständig geprüft";
     return text;
 }

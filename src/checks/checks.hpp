@@ -19,7 +19,7 @@ enum class Severity { fatal, warning };
 std::string severity_text(Severity severity);
 
 struct Finding {
-    std::string rule;                         // official rule id, e.g. "BR-CO-10"
+    std::string rule;  // official rule id, e.g. "BR-CO-10"
     Severity severity = Severity::fatal;
     std::string message;                      // German, with the values involved
     std::vector<std::string> business_terms;  // e.g. {"BT-106", "BT-131"}; may be empty
@@ -31,7 +31,7 @@ struct ValidationResult {
     std::string rule_set;  // e.g. "EN 16931", "XRechnung 3.0", "Factur-X MINIMUM"; the reason's
                            // subject ("ZUGFeRD 1.0") when not checked
     bool checked = false;
-    std::string reason;    // German, why nothing was checked; empty when checked
+    std::string reason;  // German, why nothing was checked; empty when checked
     // Fatal findings first, then warnings; within each in document order of their element, then
     // by rule id.
     std::vector<Finding> findings;

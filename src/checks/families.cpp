@@ -74,13 +74,16 @@ namespace {
 // details that intra-community supply asks of the lines), and EN 16931's restriction of
 // currencyID to the VAT total, which these profiles' own schemas do not make.
 constexpr std::string_view WITHOUT_LINES[] = {
-    "BR-16",    "CII-DT-031",    "BR-CO-10", "BR-S-01",  "BR-S-08",  "BR-Z-01",  "BR-Z-08",
-    "BR-E-01",  "BR-E-08",  "BR-AE-01", "BR-AE-08", "BR-IC-01", "BR-IC-08", "BR-IC-11", "BR-IC-12",
-    "BR-G-01",  "BR-G-08",  "BR-O-01",  "BR-O-08",  "BR-AF-01", "BR-AF-08", "BR-AG-01", "BR-AG-08",
+    "BR-16",   "CII-DT-031", "BR-CO-10", "BR-S-01",  "BR-S-08",  "BR-Z-01",  "BR-Z-08",  "BR-E-01",
+    "BR-E-08", "BR-AE-01",   "BR-AE-08", "BR-IC-01", "BR-IC-08", "BR-IC-11", "BR-IC-12", "BR-G-01",
+    "BR-G-08", "BR-O-01",    "BR-O-08",  "BR-AF-01", "BR-AF-08", "BR-AG-01", "BR-AG-08",
 };
 // MINIMUM has neither a VAT breakdown nor the buyer's address nor payment terms.
 constexpr std::string_view MINIMUM_ONLY[] = {
-    "BR-10", "BR-11", "BR-CO-14", "BR-CO-25",
+    "BR-10",
+    "BR-11",
+    "BR-CO-14",
+    "BR-CO-25",
 };
 
 }  // namespace
@@ -91,10 +94,12 @@ bool rule_applies(const RuleSet& rule_set, std::string_view rule_id) {
     if (f && f->xrechnung_only && rule_set.profile != Profile::xrechnung) return false;
     if (rule_id.starts_with("BR-DEX-") && !rule_set.xrechnung_extension) return false;
     if (rule_set.profile == Profile::minimum || rule_set.profile == Profile::basic_wl) {
-        if (std::find(std::begin(WITHOUT_LINES), std::end(WITHOUT_LINES), rule_id) != std::end(WITHOUT_LINES)) return false;
+        if (std::find(std::begin(WITHOUT_LINES), std::end(WITHOUT_LINES), rule_id) != std::end(WITHOUT_LINES))
+            return false;
     }
     if (rule_set.profile == Profile::minimum) {
-        if (std::find(std::begin(MINIMUM_ONLY), std::end(MINIMUM_ONLY), rule_id) != std::end(MINIMUM_ONLY)) return false;
+        if (std::find(std::begin(MINIMUM_ONLY), std::end(MINIMUM_ONLY), rule_id) != std::end(MINIMUM_ONLY))
+            return false;
     }
     return true;
 }

@@ -36,8 +36,8 @@ enum class Profile {
 
 struct RuleSet {
     Profile profile = Profile::unknown;
-    std::string name;               // shown to the user: "EN 16931", "XRechnung 3.0", …
-    std::string xrechnung_version;  // "3.0" from BT-24; empty unless profile == xrechnung
+    std::string name;                  // shown to the user: "EN 16931", "XRechnung 3.0", …
+    std::string xrechnung_version;     // "3.0" from BT-24; empty unless profile == xrechnung
     bool xrechnung_extension = false;  // BT-24 names the XRechnung extension (BR-DEX-* apply)
 };
 
@@ -68,8 +68,8 @@ public:
     // `element` is the element to reveal: the one the failed assertion is about (its context, or
     // the offending child when there is one). An absent element is allowed for rules about
     // something missing from the whole document; the frame then reveals the root.
-    void report(std::string_view rule, Severity severity, std::string message,
-                std::vector<std::string> business_terms, reader::Element element);
+    void report(std::string_view rule, Severity severity, std::string message, std::vector<std::string> business_terms,
+                reader::Element element);
     void fatal(std::string_view rule, std::string message, std::vector<std::string> business_terms,
                reader::Element element) {
         report(rule, Severity::fatal, std::move(message), std::move(business_terms), element);

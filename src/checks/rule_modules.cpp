@@ -8,9 +8,9 @@ namespace kolvaro::checks {
 
 void run_xml_rules(const CheckContext& context, FindingSink& sink);  // rules_xml.cpp
 
-void run_core_rules(const CheckContext& context, FindingSink& sink);          // rules_core.cpp
+void run_core_rules(const CheckContext& context, FindingSink& sink);  // rules_core.cpp
 
-void run_vat_rules(const CheckContext& context, FindingSink& sink);        // rules_vat.cpp
+void run_vat_rules(const CheckContext& context, FindingSink& sink);  // rules_vat.cpp
 
 void run_xrechnung_rules(const CheckContext& context, FindingSink& sink);  // rules_xrechnung.cpp
 
@@ -20,11 +20,11 @@ const std::vector<RuleModule>& rule_modules() {
 
         {"rules_core", {"BR", "BR-CO", "BR-DEC"}, run_core_rules},
 
-        {"rules_vat", {"BR-S", "BR-Z", "BR-E", "BR-AE", "BR-IC", "BR-G", "BR-O", "BR-AF",
-                       "BR-AG", "BR-B"}, run_vat_rules},
+        {"rules_vat",
+         {"BR-S", "BR-Z", "BR-E", "BR-AE", "BR-IC", "BR-G", "BR-O", "BR-AF", "BR-AG", "BR-B"},
+         run_vat_rules},
 
-        {"rules_xrechnung", {"BR-DE", "BR-DEX", "BR-DE-CVD", "BR-DE-TMP", "BR-TMP", "BR-TMP-CVD"},
-         run_xrechnung_rules},
+        {"rules_xrechnung", {"BR-DE", "BR-DEX", "BR-DE-CVD", "BR-DE-TMP", "BR-TMP", "BR-TMP-CVD"}, run_xrechnung_rules},
     };
     return modules;
 }

@@ -10,7 +10,9 @@ constexpr std::string_view CII_NS = "urn:un:unece:uncefact:data:standard:CrossIn
 constexpr std::string_view UBL_INVOICE_NS = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
 constexpr std::string_view UBL_CREDIT_NOTE_NS = "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // Factur-X and ZUGFeRD 2.x name their profiles in the identifier; ZUGFeRD spells them with its
 // own namespace, Factur-X with its own.
@@ -40,8 +42,9 @@ RuleSetChoice choose_rule_set(reader::Element root) {
     const std::string_view ns = reader::namespace_uri(root.tag());
     if (local == "CrossIndustryDocument") {
         choice.not_checked_name = "ZUGFeRD 1.0";
-        choice.reason = "ZUGFeRD 1.0 ist älter als die europäische Norm EN 16931; für dieses Format gibt "
-                        "es keine Prüfregeln der Norm.";
+        choice.reason =
+            "ZUGFeRD 1.0 ist älter als die europäische Norm EN 16931; für dieses Format gibt "
+            "es keine Prüfregeln der Norm.";
         return choice;
     }
     if (local == "CrossIndustryInvoice" && ns == CII_NS) {
@@ -50,8 +53,9 @@ RuleSetChoice choose_rule_set(reader::Element root) {
         choice.syntax = Syntax::ubl;
     } else {
         choice.not_checked_name = "kein CII- oder UBL-Dokument";
-        choice.reason = "Das Wurzelelement „" + std::string(local) +
-                        "“ gehört weder zu CII noch zu UBL; die Regeln der EN 16931 gelten nur für diese beiden Formate.";
+        choice.reason =
+            "Das Wurzelelement „" + std::string(local) +
+            "“ gehört weder zu CII noch zu UBL; die Regeln der EN 16931 gelten nur für diese beiden Formate.";
         return choice;
     }
     choice.checked = true;

@@ -71,8 +71,7 @@ std::vector<Element> all_along(Element from, std::initializer_list<std::string_v
 // --- the invoice itself -----------------------------------------------------------------------
 
 // `what` names the missing term with its article: "keine Rechnungsnummer".
-void required_text(Run& run, std::string_view rule, Element element, std::string what,
-                   std::string term) {
+void required_text(Run& run, std::string_view rule, Element element, std::string what, std::string term) {
     if (!blank(element)) return;
     std::string message = "Die Rechnung enthält " + what + " (" + term + ")";
     message += element ? "; das Feld ist leer." : ".";
@@ -82,8 +81,7 @@ void required_text(Run& run, std::string_view rule, Element element, std::string
 void check_header(Run& run) {
     const Element root = run.root();
     if (run.ubl()) {
-        required_text(run, "BR-01", at(root, {"CustomizationID"}), "keine Spezifikationskennung",
-                      "BT-24");
+        required_text(run, "BR-01", at(root, {"CustomizationID"}), "keine Spezifikationskennung", "BT-24");
         required_text(run, "BR-02", at(root, {"ID"}), "keine Rechnungsnummer", "BT-1");
         required_text(run, "BR-03", at(root, {"IssueDate"}), "kein Rechnungsdatum", "BT-2");
         Element type = at(root, {"InvoiceTypeCode"});
@@ -92,25 +90,21 @@ void check_header(Run& run) {
             if (credit || !type) type = credit;
         }
         required_text(run, "BR-04", type, "keinen Code der Rechnungsart", "BT-3");
-        required_text(run, "BR-05", at(root, {"DocumentCurrencyCode"}),
-                      "keinen Code der Rechnungswährung", "BT-5");
-        required_text(
-            run, "BR-06",
-            at(root, {"AccountingSupplierParty", "Party", "PartyLegalEntity", "RegistrationName"}),
-            "keinen Namen des Verkäufers", "BT-27");
-        required_text(
-            run, "BR-07",
-            at(root, {"AccountingCustomerParty", "Party", "PartyLegalEntity", "RegistrationName"}),
-            "keinen Namen des Käufers", "BT-44");
+        required_text(run, "BR-05", at(root, {"DocumentCurrencyCode"}), "keinen Code der Rechnungswährung", "BT-5");
+        required_text(run, "BR-06",
+                      at(root, {"AccountingSupplierParty", "Party", "PartyLegalEntity", "RegistrationName"}),
+                      "keinen Namen des Verkäufers", "BT-27");
+        required_text(run, "BR-07",
+                      at(root, {"AccountingCustomerParty", "Party", "PartyLegalEntity", "RegistrationName"}),
+                      "keinen Namen des Käufers", "BT-44");
         if (!at(root, {"AccountingSupplierParty", "Party", "PostalAddress"}))
-            run.fatal("BR-08", "Die Rechnung enthält keine Postanschrift des Verkäufers (BG-5).",
-                      {"BG-5"}, at(root, {"AccountingSupplierParty", "Party"}));
+            run.fatal("BR-08", "Die Rechnung enthält keine Postanschrift des Verkäufers (BG-5).", {"BG-5"},
+                      at(root, {"AccountingSupplierParty", "Party"}));
         if (!at(root, {"AccountingCustomerParty", "Party", "PostalAddress"}))
-            run.fatal("BR-10", "Die Rechnung enthält keine Postanschrift des Käufers (BG-8).",
-                      {"BG-8"}, at(root, {"AccountingCustomerParty", "Party"}));
+            run.fatal("BR-10", "Die Rechnung enthält keine Postanschrift des Käufers (BG-8).", {"BG-8"},
+                      at(root, {"AccountingCustomerParty", "Party"}));
         if (!exists(root, "InvoiceLine") && !exists(root, "CreditNoteLine"))
-            run.fatal("BR-16", "Die Rechnung enthält keine Rechnungsposition (BG-25).", {"BG-25"},
-                      {});
+            run.fatal("BR-16", "Die Rechnung enthält keine Rechnungsposition (BG-25).", {"BG-25"}, {});
         const Element tax_point = at(root, {"TaxPointDate"});
         const Element period_code = at(root, {"InvoicePeriod", "DescriptionCode"});
         if (tax_point && period_code)
@@ -121,10 +115,9 @@ void check_header(Run& run) {
         return;
     }
 
-    required_text(
-        run, "BR-01",
-        at(root, {"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter", "ID"}),
-        "keine Spezifikationskennung", "BT-24");
+    required_text(run, "BR-01",
+                  at(root, {"ExchangedDocumentContext", "GuidelineSpecifiedDocumentContextParameter", "ID"}),
+                  "keine Spezifikationskennung", "BT-24");
     const Element document = at(root, {"ExchangedDocument"});
     required_text(run, "BR-02", at(document, {"ID"}), "keine Rechnungsnummer", "BT-1");
     {
@@ -134,33 +127,28 @@ void check_header(Run& run) {
             const Element shown = dates.empty() ? at(issue, {"DateTimeString"}) : dates.front();
             std::string message = "Die Rechnung enthält kein Rechnungsdatum (BT-2)";
             if (shown && dates.empty())
-                message +=
-                    " im Format 102 (JJJJMMTT); angegeben ist " + Run::quoted(shown.text()) + ".";
+                message += " im Format 102 (JJJJMMTT); angegeben ist " + Run::quoted(shown.text()) + ".";
             else
                 message += shown ? "; das Feld ist leer." : ".";
             run.fatal("BR-03", std::move(message), {"BT-2"}, shown);
         }
     }
     required_text(run, "BR-04", at(document, {"TypeCode"}), "keinen Code der Rechnungsart", "BT-3");
-    required_text(run, "BR-05", at(run.cii_settlement(), {"InvoiceCurrencyCode"}),
-                  "keinen Code der Rechnungswährung", "BT-5");
+    required_text(run, "BR-05", at(run.cii_settlement(), {"InvoiceCurrencyCode"}), "keinen Code der Rechnungswährung",
+                  "BT-5");
     const Element seller = at(run.cii_agreement(), {"SellerTradeParty"});
     const Element buyer = at(run.cii_agreement(), {"BuyerTradeParty"});
     required_text(run, "BR-06", at(seller, {"Name"}), "keinen Namen des Verkäufers", "BT-27");
     required_text(run, "BR-07", at(buyer, {"Name"}), "keinen Namen des Käufers", "BT-44");
     if (!exists(seller, "PostalTradeAddress"))
-        run.fatal("BR-08", "Die Rechnung enthält keine Postanschrift des Verkäufers (BG-5).",
-                  {"BG-5"}, seller);
+        run.fatal("BR-08", "Die Rechnung enthält keine Postanschrift des Verkäufers (BG-5).", {"BG-5"}, seller);
     if (blank(at(seller, {"PostalTradeAddress", "CountryID"})))
-        run.fatal("BR-09", "Die Postanschrift des Verkäufers enthält keinen Ländercode (BT-40).",
-                  {"BT-40"},
+        run.fatal("BR-09", "Die Postanschrift des Verkäufers enthält keinen Ländercode (BT-40).", {"BT-40"},
                   at(seller, {"PostalTradeAddress"}) ? at(seller, {"PostalTradeAddress"}) : seller);
     if (!exists(buyer, "PostalTradeAddress"))
-        run.fatal("BR-10", "Die Rechnung enthält keine Postanschrift des Käufers (BG-8).", {"BG-8"},
-                  buyer);
+        run.fatal("BR-10", "Die Rechnung enthält keine Postanschrift des Käufers (BG-8).", {"BG-8"}, buyer);
     if (blank(at(buyer, {"PostalTradeAddress", "CountryID"})))
-        run.fatal("BR-11", "Die Postanschrift des Käufers enthält keinen Ländercode (BT-55).",
-                  {"BT-55"},
+        run.fatal("BR-11", "Die Postanschrift des Käufers enthält keinen Ländercode (BT-55).", {"BT-55"},
                   at(buyer, {"PostalTradeAddress"}) ? at(buyer, {"PostalTradeAddress"}) : buyer);
     if (find_all(root, {"IncludedSupplyChainTradeLineItem"}).empty())
         run.fatal("BR-16", "Die Rechnung enthält keine Rechnungsposition (BG-25).", {"BG-25"}, {});
@@ -187,28 +175,25 @@ void ubl_address_countries(Run& run) {
     for (Element party : find_all(root, {"AccountingSupplierParty"}))
         for (Element address : all_along(party, {"Party", "PostalAddress"}))
             if (blank(at(address, {"Country", "IdentificationCode"})))
-                run.fatal("BR-09",
-                          "Die Postanschrift des Verkäufers enthält keinen Ländercode (BT-40).",
-                          {"BT-40"}, address);
+                run.fatal("BR-09", "Die Postanschrift des Verkäufers enthält keinen Ländercode (BT-40).", {"BT-40"},
+                          address);
     for (Element party : find_all(root, {"AccountingCustomerParty"}))
         for (Element address : all_along(party, {"Party", "PostalAddress"}))
             if (blank(at(address, {"Country", "IdentificationCode"})))
-                run.fatal("BR-11",
-                          "Die Postanschrift des Käufers enthält keinen Ländercode (BT-55).",
-                          {"BT-55"}, address);
+                run.fatal("BR-11", "Die Postanschrift des Käufers enthält keinen Ländercode (BT-55).", {"BT-55"},
+                          address);
     for (Element delivery : find_all(root, {"Delivery"}))
         for (Element address : all_along(delivery, {"DeliveryLocation", "Address"}))
             if (!at(address, {"Country", "IdentificationCode"}))
-                run.fatal("BR-57", "Die Lieferanschrift (BG-15) enthält keinen Ländercode (BT-80).",
-                          {"BT-80"}, address);
+                run.fatal("BR-57", "Die Lieferanschrift (BG-15) enthält keinen Ländercode (BT-80).", {"BT-80"},
+                          address);
 }
 
 void cii_delivery_country(Run& run) {
-    const Element address = at(run.cii_transaction(), {"ApplicableHeaderTradeDelivery",
-                                                       "ShipToTradeParty", "PostalTradeAddress"});
+    const Element address =
+        at(run.cii_transaction(), {"ApplicableHeaderTradeDelivery", "ShipToTradeParty", "PostalTradeAddress"});
     if (address && blank(at(address, {"CountryID"})))
-        run.fatal("BR-57", "Die Lieferanschrift (BG-15) enthält keinen Ländercode (BT-80).",
-                  {"BT-80"}, address);
+        run.fatal("BR-57", "Die Lieferanschrift (BG-15) enthält keinen Ländercode (BT-80).", {"BT-80"}, address);
 }
 
 // --- electronic addresses and identifiers -----------------------------------------------------
@@ -218,19 +203,16 @@ void electronic_addresses(Run& run) {
     struct Side {
         std::string_view rule, ubl_party, cii_party, who, term;
     };
-    for (const Side& side :
-         {Side{"BR-62", "AccountingSupplierParty", "SellerTradeParty", "des Verkäufers", "BT-34"},
-          Side{"BR-63", "AccountingCustomerParty", "BuyerTradeParty", "des Käufers", "BT-49"}}) {
+    for (const Side& side : {Side{"BR-62", "AccountingSupplierParty", "SellerTradeParty", "des Verkäufers", "BT-34"},
+                             Side{"BR-63", "AccountingCustomerParty", "BuyerTradeParty", "des Käufers", "BT-49"}}) {
         const std::string scheme_term = std::string(side.term) + "-1";
         const std::string message = "Die elektronische Adresse " + std::string(side.who) + " (" +
-                                    std::string(side.term) + ") nennt kein Schema (" + scheme_term +
-                                    ").";
+                                    std::string(side.term) + ") nennt kein Schema (" + scheme_term + ").";
         if (run.ubl()) {
             for (Element party : find_all(root, {side.ubl_party}))
                 for (Element endpoint : all_along(party, {"Party", "EndpointID"}))
                     if (!attribute(endpoint, "schemeID"))
-                        run.fatal(side.rule, message, {std::string(side.term), scheme_term},
-                                  endpoint);
+                        run.fatal(side.rule, message, {std::string(side.term), scheme_term}, endpoint);
             continue;
         }
         const Element party = at(run.cii_agreement(), {side.cii_party});
@@ -239,8 +221,7 @@ void electronic_addresses(Run& run) {
         const Element uri = at(communication, {"URIID"});
         const auto scheme = attribute(uri, "schemeID");
         if (!scheme || normalize_space(*scheme).empty())
-            run.fatal(side.rule, message, {std::string(side.term), scheme_term},
-                      uri ? uri : communication);
+            run.fatal(side.rule, message, {std::string(side.term), scheme_term}, uri ? uri : communication);
     }
 }
 
@@ -255,8 +236,7 @@ void seller_identification(Run& run) {
                 for (Element scheme : all(party, "PartyTaxScheme"))
                     if (ubl_vat_scheme(scheme) && exists(scheme, "CompanyID")) identified = true;
                 for (Element id : all_along(party, {"PartyIdentification", "ID"}))
-                    if (attribute(id, "schemeID") != std::optional<std::string_view>("SEPA"))
-                        identified = true;
+                    if (attribute(id, "schemeID") != std::optional<std::string_view>("SEPA")) identified = true;
                 if (!all_along(party, {"PartyLegalEntity", "CompanyID"}).empty()) identified = true;
             }
             if (!identified) run.fatal("BR-CO-26", message, {"BT-29", "BT-30", "BT-31"}, supplier);
@@ -264,11 +244,10 @@ void seller_identification(Run& run) {
         return;
     }
     for (Element seller : find_all(run.root(), {"SellerTradeParty"})) {
-        bool identified = exists(seller, "ID") || exists(seller, "GlobalID") ||
-                          at(seller, {"SpecifiedLegalOrganization", "ID"});
+        bool identified =
+            exists(seller, "ID") || exists(seller, "GlobalID") || at(seller, {"SpecifiedLegalOrganization", "ID"});
         for (Element id : all_along(seller, {"SpecifiedTaxRegistration", "ID"}))
-            if (attribute(id, "schemeID") == std::optional<std::string_view>("VA"))
-                identified = true;
+            if (attribute(id, "schemeID") == std::optional<std::string_view>("VA")) identified = true;
         if (!identified) run.fatal("BR-CO-26", message, {"BT-29", "BT-30", "BT-31"}, seller);
     }
 }
@@ -285,8 +264,7 @@ void vat_identifier_prefixes(Run& run) {
         for (Element scheme : find_all(run.root(), {"PartyTaxScheme"})) {
             if (!ubl_vat_scheme(scheme)) continue;
             const Element id = at(scheme, {"CompanyID"});
-            if (ubl_vat_prefixes.find(first_chars(id.text(), 2)) == std::string_view::npos)
-                report(id);
+            if (ubl_vat_prefixes.find(first_chars(id.text(), 2)) == std::string_view::npos) report(id);
         }
         return;
     }
@@ -309,8 +287,7 @@ void payee(Run& run) {
             const auto names = all_along(party, {"PartyName", "Name"});
             const Element supplier = at(party.parent(), {"AccountingSupplierParty", "Party"});
             if (names.empty())
-                run.fatal("BR-17", "Der Zahlungsempfänger (BG-10) hat keinen Namen (BT-59).",
-                          {"BT-59"}, party);
+                run.fatal("BR-17", "Der Zahlungsempfänger (BG-10) hat keinen Namen (BT-59).", {"BT-59"}, party);
             else if (any_equal(names, all_along(supplier, {"PartyName", "Name"})))
                 run.fatal("BR-17",
                           "Der Zahlungsempfänger (BG-10) trägt denselben Namen wie der Verkäufer " +
@@ -329,12 +306,10 @@ void payee(Run& run) {
         return;
     }
     for (Element party : find_all(run.root(), {"PayeeTradeParty"})) {
-        const Element seller =
-            at(party.parent().parent(), {"ApplicableHeaderTradeAgreement", "SellerTradeParty"});
+        const Element seller = at(party.parent().parent(), {"ApplicableHeaderTradeAgreement", "SellerTradeParty"});
         const auto names = all(party, "Name");
         if (names.empty())
-            run.fatal("BR-17", "Der Zahlungsempfänger (BG-10) hat keinen Namen (BT-59).", {"BT-59"},
-                      party);
+            run.fatal("BR-17", "Der Zahlungsempfänger (BG-10) hat keinen Namen (BT-59).", {"BT-59"}, party);
         else if (any_equal(names, all(seller, "Name")))
             run.fatal("BR-17",
                       "Der Zahlungsempfänger (BG-10) trägt denselben Namen wie der Verkäufer " +
@@ -355,18 +330,15 @@ void payee(Run& run) {
 
 void tax_representative(Run& run) {
     const bool ubl = run.ubl();
-    for (Element party : find_all(
-             run.root(), {ubl ? "TaxRepresentativeParty" : "SellerTaxRepresentativeTradeParty"})) {
+    for (Element party : find_all(run.root(), {ubl ? "TaxRepresentativeParty" : "SellerTaxRepresentativeTradeParty"})) {
         const Element name = ubl ? at(party, {"PartyName", "Name"}) : at(party, {"Name"});
         if (blank(name))
-            run.fatal("BR-18",
-                      "Der Steuervertreter des Verkäufers (BG-11) hat keinen Namen (BT-62).",
-                      {"BT-62"}, name ? name : party);
+            run.fatal("BR-18", "Der Steuervertreter des Verkäufers (BG-11) hat keinen Namen (BT-62).", {"BT-62"},
+                      name ? name : party);
         const Element address = at(party, {ubl ? "PostalAddress" : "PostalTradeAddress"});
         if (!address)
-            run.fatal("BR-19",
-                      "Der Steuervertreter des Verkäufers (BG-11) hat keine Postanschrift (BG-12).",
-                      {"BG-12"}, party);
+            run.fatal("BR-19", "Der Steuervertreter des Verkäufers (BG-11) hat keine Postanschrift (BG-12).", {"BG-12"},
+                      party);
         if (ubl) {
             for (Element each : all(party, "PostalAddress"))
                 if (blank(at(each, {"Country", "IdentificationCode"})))
@@ -375,9 +347,8 @@ void tax_representative(Run& run) {
                               "(BT-69).",
                               {"BT-69"}, each);
         } else if (blank(at(address, {"CountryID"}))) {
-            run.fatal("BR-20",
-                      "Die Postanschrift des Steuervertreters enthält keinen Ländercode (BT-69).",
-                      {"BT-69"}, address ? address : party);
+            run.fatal("BR-20", "Die Postanschrift des Steuervertreters enthält keinen Ländercode (BT-69).", {"BT-69"},
+                      address ? address : party);
         }
         bool vat_id = false;
         if (ubl) {
@@ -402,13 +373,12 @@ void tax_representative(Run& run) {
 
 void references(Run& run) {
     const bool ubl = run.ubl();
-    for (Element document : find_all(
-             run.root(), {ubl ? "AdditionalDocumentReference" : "AdditionalReferencedDocument"})) {
+    for (Element document :
+         find_all(run.root(), {ubl ? "AdditionalDocumentReference" : "AdditionalReferencedDocument"})) {
         const Element id = at(document, {ubl ? "ID" : "IssuerAssignedID"});
         if (blank(id))
-            run.fatal("BR-52",
-                      "Eine rechnungsbegründende Unterlage (BG-24) hat keine Kennung (BT-122).",
-                      {"BT-122"}, id ? id : document);
+            run.fatal("BR-52", "Eine rechnungsbegründende Unterlage (BG-24) hat keine Kennung (BT-122).", {"BT-122"},
+                      id ? id : document);
     }
     if (ubl) {
         for (Element reference : find_all(run.root(), {"BillingReference"}))
@@ -433,12 +403,10 @@ void references(Run& run) {
 
 void payment_means(Run& run) {
     const bool ubl = run.ubl();
-    for (Element means :
-         find_all(run.root(), {ubl ? "PaymentMeans" : "SpecifiedTradeSettlementPaymentMeans"})) {
+    for (Element means : find_all(run.root(), {ubl ? "PaymentMeans" : "SpecifiedTradeSettlementPaymentMeans"})) {
         const auto codes = all(means, ubl ? "PaymentMeansCode" : "TypeCode");
         if (codes.empty())
-            run.fatal("BR-49", "Eine Zahlungsanweisung (BG-16) nennt keine Zahlungsart (BT-81).",
-                      {"BT-81"}, means);
+            run.fatal("BR-49", "Eine Zahlungsanweisung (BG-16) nennt keine Zahlungsart (BT-81).", {"BT-81"}, means);
         bool transfer = false;  // the code compared as written, as the rule's context does
         for (Element code : codes)
             if (code.text() == "30" || code.text() == "58") transfer = true;
@@ -480,9 +448,8 @@ void payment_means(Run& run) {
                               "weder IBAN noch Kontonummer (BT-84).",
                               {"BT-81", "BT-84"}, account);
                 if (blank(iban) && blank(proprietary))
-                    run.fatal("BR-50",
-                              "Für die Überweisung fehlt die Kennung des Zahlungskontos (BT-84).",
-                              {"BT-84"}, account);
+                    run.fatal("BR-50", "Für die Überweisung fehlt die Kennung des Zahlungskontos (BT-84).", {"BT-84"},
+                              account);
             }
         for (Element card : all(means, "ApplicableTradeSettlementFinancialCard")) {
             const std::size_t length = char_count(normalize_space(at(card, {"ID"}).text()));
@@ -514,11 +481,10 @@ void invoicing_periods(Run& run) {
         const std::string name = "Der Rechnungszeitraum (BG-14)";
         std::string start, end;
         if (period_reversed(run, period, start, end))
-            run.fatal("BR-29", name + " endet (" + end + ") vor seinem Beginn (" + start + ").",
-                      {"BT-73", "BT-74"}, period);
+            run.fatal("BR-29", name + " endet (" + end + ") vor seinem Beginn (" + start + ").", {"BT-73", "BT-74"},
+                      period);
         if (period_empty(run, period))
-            run.fatal("BR-CO-19", name + " nennt weder Beginn (BT-73) noch Ende (BT-74).",
-                      {"BT-73", "BT-74"}, period);
+            run.fatal("BR-CO-19", name + " nennt weder Beginn (BT-73) noch Ende (BT-74).", {"BT-73", "BT-74"}, period);
     }
 }
 

@@ -40,7 +40,9 @@ constexpr AllowanceChargeRules line_charge{
     "BT-144", "BT-145", "BR-DEC-27", "BR-DEC-28", "BT-142"};
 // clang-format on
 
-std::string t(std::string_view text) { return std::string(text); }
+std::string t(std::string_view text) {
+    return std::string(text);
+}
 
 // `holder` is the AllowanceCharge element (UBL) or the SpecifiedTradeAllowanceCharge (CII).
 void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rules) {
@@ -48,10 +50,9 @@ void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rule
     const Element amount = at(holder, {ubl ? "Amount" : "ActualAmount"});
     const std::string what(rules.what);
     if (!amount)
-        run.fatal(
-            rules.amount_rule,
-            what + " (" + t(rules.group) + ") nennt keinen Betrag (" + t(rules.amount_term) + ").",
-            {t(rules.amount_term)}, holder);
+        run.fatal(rules.amount_rule,
+                  what + " (" + t(rules.group) + ") nennt keinen Betrag (" + t(rules.amount_term) + ").",
+                  {t(rules.amount_term)}, holder);
 
     if (!rules.vat_rule.empty()) {
         bool category = false;
@@ -64,8 +65,7 @@ void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rule
         }
         if (!category)
             run.fatal(rules.vat_rule,
-                      what + " (" + t(rules.group) + ") nennt keine Umsatzsteuerkategorie (" +
-                          t(rules.vat_term) + ").",
+                      what + " (" + t(rules.group) + ") nennt keine Umsatzsteuerkategorie (" + t(rules.vat_term) + ").",
                       {t(rules.vat_term)}, holder);
     }
 
@@ -73,16 +73,13 @@ void allowance_charge(Run& run, Element holder, const AllowanceChargeRules& rule
                         exists(holder, ubl ? "AllowanceChargeReasonCode" : "ReasonCode");
     if (!reason) {
         const std::string message = what + " (" + t(rules.group) + ") nennt weder einen Grund (" +
-                                    t(rules.reason_term) + ") noch einen Code dafür (" +
-                                    t(rules.reason_code_term) + ").";
-        run.fatal(rules.reason_rule, message, {t(rules.reason_term), t(rules.reason_code_term)},
-                  holder);
-        run.fatal(rules.reason_rule_co, message, {t(rules.reason_term), t(rules.reason_code_term)},
-                  holder);
+                                    t(rules.reason_term) + ") noch einen Code dafür (" + t(rules.reason_code_term) +
+                                    ").";
+        run.fatal(rules.reason_rule, message, {t(rules.reason_term), t(rules.reason_code_term)}, holder);
+        run.fatal(rules.reason_rule_co, message, {t(rules.reason_term), t(rules.reason_code_term)}, holder);
     }
 
-    check_decimals(run, rules.amount_decimals_rule, amount, what.substr(4) + ": Der Betrag",
-                   rules.amount_term);
+    check_decimals(run, rules.amount_decimals_rule, amount, what.substr(4) + ": Der Betrag", rules.amount_term);
     check_decimals(run, rules.base_decimals_rule, at(holder, {ubl ? "BaseAmount" : "BasisAmount"}),
                    what.substr(4) + ": Der Grundbetrag", rules.base_term);
 }
@@ -107,17 +104,16 @@ Indicator kind_of(const Run& run, Element holder) {
 
 void allowances_and_charges(Run& run, Element holder_parent, bool line_level) {
     const bool ubl = run.ubl();
-    for (Element holder :
-         all(holder_parent, ubl ? "AllowanceCharge" : "SpecifiedTradeAllowanceCharge")) {
+    for (Element holder : all(holder_parent, ubl ? "AllowanceCharge" : "SpecifiedTradeAllowanceCharge")) {
         switch (kind_of(run, holder)) {
-        case Indicator::allowance:
-            allowance_charge(run, holder, line_level ? line_allowance : document_allowance);
-            break;
-        case Indicator::charge:
-            allowance_charge(run, holder, line_level ? line_charge : document_charge);
-            break;
-        case Indicator::unreadable:
-            break;  // the syntax rules judge the indicator itself
+            case Indicator::allowance:
+                allowance_charge(run, holder, line_level ? line_allowance : document_allowance);
+                break;
+            case Indicator::charge:
+                allowance_charge(run, holder, line_level ? line_charge : document_charge);
+                break;
+            case Indicator::unreadable:
+                break;  // the syntax rules judge the indicator itself
         }
     }
 }
@@ -129,38 +125,31 @@ std::string line_label(Element id) {
     return text.empty() ? "Eine Rechnungsposition" : "Die Rechnungsposition " + Run::quoted(text);
 }
 
-void price_not_negative(Run& run, std::string_view rule, const std::vector<Element>& prices,
-                        Element line, const std::string& label, std::string_view name,
-                        std::string_view term, bool required) {
+void price_not_negative(Run& run, std::string_view rule, const std::vector<Element>& prices, Element line,
+                        const std::string& label, std::string_view name, std::string_view term, bool required) {
     if (prices.empty()) {
-        if (required)
-            run.fatal(rule, label + " nennt keinen " + t(name) + " (" + t(term) + ").", {t(term)},
-                      line);
+        if (required) run.fatal(rule, label + " nennt keinen " + t(name) + " (" + t(term) + ").", {t(term)}, line);
         return;
     }
     for (Element price : prices)
         if (number(price) >= Decimal::from_integer(0)) return;
     for (Element price : prices)
         if (run.not_a_number(rule, price, label + ": Der " + t(name), term)) return;
-    run.fatal(rule,
-              label + ": Der " + t(name) + " (" + t(term) + ") ist negativ (" +
-                  run.amount(prices.front()) + ").",
+    run.fatal(rule, label + ": Der " + t(name) + " (" + t(term) + ") ist negativ (" + run.amount(prices.front()) + ").",
               {t(term)}, prices.front());
 }
 
 void line_rules(Run& run, Element line) {
     const bool ubl = run.ubl();
-    const Element id =
-        ubl ? at(line, {"ID"}) : at(line, {"AssociatedDocumentLineDocument", "LineID"});
+    const Element id = ubl ? at(line, {"ID"}) : at(line, {"AssociatedDocumentLineDocument", "LineID"});
     const std::string label = line_label(id);
 
     if (blank(id))
-        run.fatal("BR-21", "Eine Rechnungsposition (BG-25) hat keine Positionsnummer (BT-126).",
-                  {"BT-126"}, id ? id : line);
+        run.fatal("BR-21", "Eine Rechnungsposition (BG-25) hat keine Positionsnummer (BT-126).", {"BT-126"},
+                  id ? id : line);
 
     const Element quantity =
-        ubl ? (exists(line, "InvoicedQuantity") ? at(line, {"InvoicedQuantity"})
-                                                : at(line, {"CreditedQuantity"}))
+        ubl ? (exists(line, "InvoicedQuantity") ? at(line, {"InvoicedQuantity"}) : at(line, {"CreditedQuantity"}))
             : at(line, {"SpecifiedLineTradeDelivery", "BilledQuantity"});
     if (!quantity) run.fatal("BR-22", label + " nennt keine Menge (BT-129).", {"BT-129"}, line);
     bool unit = false;
@@ -174,21 +163,16 @@ void line_rules(Run& run, Element line) {
             if (attribute(q, "unitCode")) unit = true;
     }
     if (!unit)
-        run.fatal("BR-23", label + " nennt keine Mengeneinheit (BT-130).", {"BT-130"},
-                  quantity ? quantity : line);
+        run.fatal("BR-23", label + " nennt keine Mengeneinheit (BT-130).", {"BT-130"}, quantity ? quantity : line);
 
-    const Element net =
-        ubl ? at(line, {"LineExtensionAmount"})
-            : at(line, {"SpecifiedLineTradeSettlement",
-                        "SpecifiedTradeSettlementLineMonetarySummation", "LineTotalAmount"});
+    const Element net = ubl ? at(line, {"LineExtensionAmount"})
+                            : at(line, {"SpecifiedLineTradeSettlement", "SpecifiedTradeSettlementLineMonetarySummation",
+                                        "LineTotalAmount"});
     if (!net) run.fatal("BR-24", label + " nennt keinen Nettobetrag (BT-131).", {"BT-131"}, line);
     check_decimals(run, "BR-DEC-23", net, label + ": Der Nettobetrag", "BT-131");
 
-    const Element name =
-        ubl ? at(line, {"Item", "Name"}) : at(line, {"SpecifiedTradeProduct", "Name"});
-    if (blank(name))
-        run.fatal("BR-25", label + " nennt keinen Artikelnamen (BT-153).", {"BT-153"},
-                  name ? name : line);
+    const Element name = ubl ? at(line, {"Item", "Name"}) : at(line, {"SpecifiedTradeProduct", "Name"});
+    if (blank(name)) run.fatal("BR-25", label + " nennt keinen Artikelnamen (BT-153).", {"BT-153"}, name ? name : line);
 
     std::vector<Element> net_prices, gross_prices;
     if (ubl) {
@@ -204,8 +188,7 @@ void line_rules(Run& run, Element line) {
         for (Element price : all(agreement, "GrossPriceProductTradePrice"))
             for (Element a : all(price, "ChargeAmount")) gross_prices.push_back(a);
     }
-    if (net_prices.empty())
-        run.fatal("BR-26", label + " nennt keinen Nettopreis (BT-146).", {"BT-146"}, line);
+    if (net_prices.empty()) run.fatal("BR-26", label + " nennt keinen Nettopreis (BT-146).", {"BT-146"}, line);
     price_not_negative(run, "BR-27", net_prices, line, label, "Nettopreis", "BT-146", true);
     price_not_negative(run, "BR-28", gross_prices, line, label, "Bruttopreis", "BT-148", false);
 
@@ -217,23 +200,20 @@ void line_rules(Run& run, Element line) {
         for (Element tax : all(at(line, {"SpecifiedLineTradeSettlement"}), "ApplicableTradeTax"))
             if (cii_vat_type(tax) && exists(tax, "CategoryCode")) category = true;
     }
-    if (!category)
-        run.fatal("BR-CO-04", label + " nennt keine Umsatzsteuerkategorie (BT-151).", {"BT-151"},
-                  line);
+    if (!category) run.fatal("BR-CO-04", label + " nennt keine Umsatzsteuerkategorie (BT-151).", {"BT-151"}, line);
 
     // The line's period (BG-26).
     const std::vector<Element> periods =
-        ubl ? all(line, "InvoicePeriod")
-            : all(at(line, {"SpecifiedLineTradeSettlement"}), "BillingSpecifiedPeriod");
+        ubl ? all(line, "InvoicePeriod") : all(at(line, {"SpecifiedLineTradeSettlement"}), "BillingSpecifiedPeriod");
     for (Element period : periods) {
         std::string start, end;
         if (period_reversed(run, period, start, end))
-            run.fatal("BR-30",
-                      label + ": Der Abrechnungszeitraum (BG-26) endet (" + end +
-                          ") vor seinem Beginn (" + start + ").",
-                      {"BT-134", "BT-135"}, period);
-        const bool has_date = ubl ? (exists(period, "StartDate") || exists(period, "EndDate"))
-                                  : !period_empty(run, period);
+            run.fatal(
+                "BR-30",
+                label + ": Der Abrechnungszeitraum (BG-26) endet (" + end + ") vor seinem Beginn (" + start + ").",
+                {"BT-134", "BT-135"}, period);
+        const bool has_date =
+            ubl ? (exists(period, "StartDate") || exists(period, "EndDate")) : !period_empty(run, period);
         if (!has_date)
             run.fatal("BR-CO-20",
                       label +
@@ -275,8 +255,7 @@ void check_lines(Run& run) {
     const Element root = run.root();
     if (run.ubl()) {
         allowances_and_charges(run, root, false);
-        for (Element line : find_all(root, {"InvoiceLine", "CreditNoteLine"}))
-            line_rules(run, line);
+        for (Element line : find_all(root, {"InvoiceLine", "CreditNoteLine"})) line_rules(run, line);
         for (Element property : find_all(root, {"AdditionalItemProperty"}))
             if (!exists(property, "Name") || !exists(property, "Value"))
                 run.fatal("BR-54",
@@ -294,8 +273,8 @@ void check_lines(Run& run) {
     for (Element line : lines) line_rules(run, line);
     // Each line requires a VAT breakdown; one finding says it for all of them.
     if (!lines.empty() && !exists(run.cii_settlement(), "ApplicableTradeTax"))
-        run.fatal("BR-CO-18", "Die Rechnung enthält keine Umsatzsteueraufschlüsselung (BG-23).",
-                  {"BG-23"}, run.cii_settlement());
+        run.fatal("BR-CO-18", "Die Rechnung enthält keine Umsatzsteueraufschlüsselung (BG-23).", {"BG-23"},
+                  run.cii_settlement());
     for (Element characteristic : find_all(root, {"ApplicableProductCharacteristic"}))
         if (!exists(characteristic, "Description") || !exists(characteristic, "Value"))
             run.fatal("BR-54",

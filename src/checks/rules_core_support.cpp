@@ -6,7 +6,9 @@ namespace kolvaro::checks::core {
 
 namespace {
 
-bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view xml_trim(std::string_view text) {
     while (!text.empty() && xml_space(text.front())) text.remove_prefix(1);
@@ -14,14 +16,10 @@ std::string_view xml_trim(std::string_view text) {
     return text;
 }
 
-constexpr std::string_view ubl_invoice_ns =
-    "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
-constexpr std::string_view ubl_credit_note_ns =
-    "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
-constexpr std::string_view cac_ns =
-    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-constexpr std::string_view cbc_ns =
-    "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+constexpr std::string_view ubl_invoice_ns = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
+constexpr std::string_view ubl_credit_note_ns = "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
+constexpr std::string_view cac_ns = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr std::string_view cbc_ns = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
 constexpr std::string_view rsm_ns = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
 constexpr std::string_view ram_ns =
     "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
@@ -93,8 +91,8 @@ bool in_its_namespace(Element element) {
 std::string_view ubl_day(Element date) {
     const std::string_view text = date.text();
     std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\n' ||
-                                   text[start] == '\t' || text[start] == '\r'))
+    while (start < text.size() &&
+           (text[start] == ' ' || text[start] == '\n' || text[start] == '\t' || text[start] == '\r'))
         ++start;
     const std::string_view day = text.substr(start, 10);
     if (day.size() != 10 || day[4] != '-' || day[7] != '-') return {};
@@ -189,7 +187,9 @@ std::string normalize_space(std::string_view text) {
     return out;
 }
 
-bool blank(Element element) { return !element || xml_trim(element.text()).empty(); }
+bool blank(Element element) {
+    return !element || xml_trim(element.text()).empty();
+}
 
 std::string upper_normalized(std::string_view text) {
     std::string out = normalize_space(text);
@@ -243,8 +243,7 @@ Indicator read_indicator(Element indicator, bool as_boolean) {
 
 Run::Run(const CheckContext& context, FindingSink& sink)
     : sink_(sink), root_(context.root), ubl_(context.syntax == Syntax::ubl) {
-    const Element code =
-        ubl_ ? at(root_, {"DocumentCurrencyCode"}) : at(cii_settlement(), {"InvoiceCurrencyCode"});
+    const Element code = ubl_ ? at(root_, {"DocumentCurrencyCode"}) : at(cii_settlement(), {"InvoiceCurrencyCode"});
     currency_ = std::string(xml_trim(code.text()));
 }
 
@@ -261,16 +260,14 @@ Element Run::cii_agreement() const {
 std::string Run::amount(Element element) const {
     if (!element) return "fehlt";
     const auto own = attribute(element, "currencyID");
-    const std::string_view currency =
-        own && !xml_trim(*own).empty() ? xml_trim(*own) : std::string_view(currency_);
+    const std::string_view currency = own && !xml_trim(*own).empty() ? xml_trim(*own) : std::string_view(currency_);
     if (xml_trim(element.text()).empty()) return "leer";
     return format_amount(element.text(), currency);
 }
 
 std::string Run::amount(const Decimal& value, Element like) const {
     const auto own = attribute(like, "currencyID");
-    const std::string_view currency =
-        own && !xml_trim(*own).empty() ? xml_trim(*own) : std::string_view(currency_);
+    const std::string_view currency = own && !xml_trim(*own).empty() ? xml_trim(*own) : std::string_view(currency_);
     return format_amount(value.text(), currency);
 }
 
@@ -284,8 +281,7 @@ std::string Run::quoted(std::string_view text) {
     return "\u201E" + std::string(xml_trim(text)) + "\u201C";
 }
 
-bool Run::not_a_number(std::string_view rule, Element element, std::string_view name,
-                       std::string_view term) {
+bool Run::not_a_number(std::string_view rule, Element element, std::string_view name, std::string_view term) {
     if (!element || number(element).is_number()) return false;
     const std::string_view text = xml_trim(element.text());
     std::string message = std::string(name) + " (" + std::string(term) + ") ";
@@ -302,8 +298,7 @@ bool cii_breakdown_left_to_category_rules(Element tax) {
     return false;
 }
 
-bool period_reversed(const Run& run, Element period, std::string& start_text,
-                     std::string& end_text) {
+bool period_reversed(const Run& run, Element period, std::string& start_text, std::string& end_text) {
     if (run.ubl()) {
         const Element start = at(period, {"StartDate"});
         const Element end = at(period, {"EndDate"});
@@ -331,19 +326,16 @@ bool period_reversed(const Run& run, Element period, std::string& start_text,
 
 bool period_empty(const Run& run, Element period) {
     if (run.ubl())
-        return !exists(period, "StartDate") && !exists(period, "EndDate") &&
-               !exists(period, "DescriptionCode");
+        return !exists(period, "StartDate") && !exists(period, "EndDate") && !exists(period, "DescriptionCode");
     return !exists(period, "StartDateTime") && !exists(period, "EndDateTime");
 }
 
-void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name,
-                    std::string_view term) {
+void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name, std::string_view term) {
     const std::size_t decimals = chars_after_point(amount);
     if (decimals <= 2) return;
     run.fatal(rule,
               std::string(name) + " (" + std::string(term) + ") hat " + std::to_string(decimals) +
-                  " Nachkommastellen (" + Run::quoted(amount.text()) +
-                  "); erlaubt sind höchstens zwei.",
+                  " Nachkommastellen (" + Run::quoted(amount.text()) + "); erlaubt sind höchstens zwei.",
               {std::string(term)}, amount);
 }
 

@@ -89,19 +89,16 @@ public:
     // The text as written, quoted: „abc“.
     static std::string quoted(std::string_view text);
 
-    void fatal(std::string_view rule, std::string message, std::vector<std::string> terms,
-               Element element) {
+    void fatal(std::string_view rule, std::string message, std::vector<std::string> terms, Element element) {
         sink_.fatal(rule, std::move(message), std::move(terms), element);
     }
-    void warning(std::string_view rule, std::string message, std::vector<std::string> terms,
-                 Element element) {
+    void warning(std::string_view rule, std::string message, std::vector<std::string> terms, Element element) {
         sink_.warning(rule, std::move(message), std::move(terms), element);
     }
 
     // When an amount a rule computes with is present but not a number, reports it under that
     // rule and returns true: the rule cannot be judged, and the user learns which value to fix.
-    bool not_a_number(std::string_view rule, Element element, std::string_view name,
-                      std::string_view term);
+    bool not_a_number(std::string_view rule, Element element, std::string_view name, std::string_view term);
 
     // The settlement, agreement and delivery blocks of a CII invoice (absent for UBL).
     Element cii_transaction() const;
@@ -116,8 +113,7 @@ private:
 };
 
 // Maximum two decimals (BR-DEC-*): reports when the amount has more.
-void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name,
-                    std::string_view term);
+void check_decimals(Run& run, std::string_view rule, Element amount, std::string_view name, std::string_view term);
 
 // A CII VAT breakdown of category O, L or M (with type VAT): the official rules judge it under
 // that category's rules only, so the general breakdown rules (BR-45…BR-48, BR-CO-03, BR-CO-17,
@@ -128,8 +124,7 @@ bool cii_breakdown_left_to_category_rules(Element tax);
 std::vector<Element> cii_102(Element container);
 
 // A period whose end lies before its start (BR-29, BR-30); the dates for the message.
-bool period_reversed(const Run& run, Element period, std::string& start_text,
-                     std::string& end_text);
+bool period_reversed(const Run& run, Element period, std::string& start_text, std::string& end_text);
 // A period with neither start nor end (BR-CO-19, BR-CO-20); UBL counts a description code.
 bool period_empty(const Run& run, Element period);
 

@@ -23,8 +23,8 @@ bool unreadable(Run& run, std::string_view rule, std::initializer_list<Term> ter
     return bad;
 }
 
-bool unreadable_all(Run& run, std::string_view rule, const std::vector<Element>& elements,
-                    std::string_view name, std::string_view term) {
+bool unreadable_all(Run& run, std::string_view rule, const std::vector<Element>& elements, std::string_view name,
+                    std::string_view term) {
     bool bad = false;
     for (Element e : elements)
         if (run.not_a_number(rule, e, name, term)) bad = true;
@@ -37,11 +37,12 @@ Decimal sum(const std::vector<Element>& elements) {
     return total;
 }
 
-std::string s(std::string_view text) { return std::string(text); }
+std::string s(std::string_view text) {
+    return std::string(text);
+}
 
 // The amount elements of these holders.
-std::vector<Element> amounts_of(const std::vector<Element>& holders, std::string_view local,
-                                bool first_only = false) {
+std::vector<Element> amounts_of(const std::vector<Element>& holders, std::string_view local, bool first_only = false) {
     std::vector<Element> out;
     for (Element holder : holders) {
         for (Element amount : all(holder, local)) {
@@ -65,8 +66,7 @@ std::vector<Element> document_allowance_charges(const Run& run, Element parent, 
                 if (kind == (charges ? Indicator::charge : Indicator::allowance)) match = true;
             } else {
                 for (Element value : all(indicator, "Indicator"))
-                    if (read_indicator(value, true) ==
-                        (charges ? Indicator::charge : Indicator::allowance))
+                    if (read_indicator(value, true) == (charges ? Indicator::charge : Indicator::allowance))
                         match = true;
             }
         }
@@ -121,21 +121,16 @@ void required_totals(Run& run, const Totals& t) {
     };
     for (const auto& r : required)
         if (!r.element)
-            run.fatal(
-                r.rule,
-                "Die Rechnungssummen (BG-22) enthalten " + s(r.text) + " (" + s(r.term) + ").",
-                {s(r.term)}, t.holder);
+            run.fatal(r.rule, "Die Rechnungssummen (BG-22) enthalten " + s(r.text) + " (" + s(r.term) + ").",
+                      {s(r.term)}, t.holder);
 }
 
 void total_decimals(Run& run, const Totals& t) {
     check_decimals(run, "BR-DEC-09", t.line_net, "Die Summe der Positionsnettobeträge", "BT-106");
-    check_decimals(run, "BR-DEC-10", t.allowances, "Die Summe der Nachlässe auf Dokumentebene",
-                   "BT-107");
-    check_decimals(run, "BR-DEC-11", t.charges, "Die Summe der Zuschläge auf Dokumentebene",
-                   "BT-108");
+    check_decimals(run, "BR-DEC-10", t.allowances, "Die Summe der Nachlässe auf Dokumentebene", "BT-107");
+    check_decimals(run, "BR-DEC-11", t.charges, "Die Summe der Zuschläge auf Dokumentebene", "BT-108");
     check_decimals(run, "BR-DEC-12", t.without_vat, "Der Gesamtbetrag ohne Umsatzsteuer", "BT-109");
-    check_decimals(run, "BR-DEC-14", t.with_vat, "Der Gesamtbetrag einschließlich Umsatzsteuer",
-                   "BT-112");
+    check_decimals(run, "BR-DEC-14", t.with_vat, "Der Gesamtbetrag einschließlich Umsatzsteuer", "BT-112");
     check_decimals(run, "BR-DEC-16", t.paid, "Der bereits gezahlte Betrag", "BT-113");
     check_decimals(run, "BR-DEC-17", t.rounding, "Der Rundungsbetrag", "BT-114");
     check_decimals(run, "BR-DEC-18", t.due, "Der fällige Zahlungsbetrag", "BT-115");
@@ -144,58 +139,47 @@ void total_decimals(Run& run, const Totals& t) {
 // BR-CO-10: BT-106 = Σ BT-131.
 void line_net_sum(Run& run, const Totals& t, const std::vector<Element>& line_amounts) {
     const std::string_view rule = "BR-CO-10";
-    bool bad =
-        unreadable(run, rule, {{t.line_net, "Die Summe der Positionsnettobeträge", "BT-106"}});
-    bad =
-        unreadable_all(run, rule, line_amounts, "Der Nettobetrag einer Position", "BT-131") || bad;
+    bool bad = unreadable(run, rule, {{t.line_net, "Die Summe der Positionsnettobeträge", "BT-106"}});
+    bad = unreadable_all(run, rule, line_amounts, "Der Nettobetrag einer Position", "BT-131") || bad;
     if (bad) return;
     const Decimal expected = sum(line_amounts).round_xpath();
     if (t.line_net && number(t.line_net) == expected) return;
-    const std::string lines =
-        "die Positionen (BT-131) ergeben zusammen " + run.amount(expected, t.line_net) + ".";
+    const std::string lines = "die Positionen (BT-131) ergeben zusammen " + run.amount(expected, t.line_net) + ".";
     if (!t.line_net)
-        run.fatal(rule, "Die Summe der Positionsnettobeträge (BT-106) fehlt; " + lines,
-                  {"BT-106", "BT-131"}, t.holder);
+        run.fatal(rule, "Die Summe der Positionsnettobeträge (BT-106) fehlt; " + lines, {"BT-106", "BT-131"}, t.holder);
     else
-        run.fatal(rule,
-                  "Die Summe der Positionsnettobeträge (BT-106) ist " + run.amount(t.line_net) +
-                      "; " + lines,
+        run.fatal(rule, "Die Summe der Positionsnettobeträge (BT-106) ist " + run.amount(t.line_net) + "; " + lines,
                   {"BT-106", "BT-131"}, t.line_net);
 }
 
 // BR-CO-11 / BR-CO-12: BT-107 = Σ BT-92, BT-108 = Σ BT-99.
-void allowance_charge_sum(Run& run, const Totals& t, const std::vector<Element>& holders,
-                          bool charges) {
+void allowance_charge_sum(Run& run, const Totals& t, const std::vector<Element>& holders, bool charges) {
     const std::string_view rule = charges ? "BR-CO-12" : "BR-CO-11";
     const Element total = charges ? t.charges : t.allowances;
     const std::string_view total_term = charges ? "BT-108" : "BT-107";
     const std::string_view part_term = charges ? "BT-99" : "BT-92";
-    const std::string total_name = charges ? "Die Summe der Zuschläge auf Dokumentebene"
-                                           : "Die Summe der Nachlässe auf Dokumentebene";
-    const std::string parts_name =
-        charges ? "die Zuschläge auf Dokumentebene" : "die Nachlässe auf Dokumentebene";
-    const std::vector<Element> amounts =
-        amounts_of(holders, run.ubl() ? "Amount" : "ActualAmount", !run.ubl());
+    const std::string total_name =
+        charges ? "Die Summe der Zuschläge auf Dokumentebene" : "Die Summe der Nachlässe auf Dokumentebene";
+    const std::string parts_name = charges ? "die Zuschläge auf Dokumentebene" : "die Nachlässe auf Dokumentebene";
+    const std::vector<Element> amounts = amounts_of(holders, run.ubl() ? "Amount" : "ActualAmount", !run.ubl());
     if (!total) {
         if (holders.empty()) return;
         run.fatal(rule,
-                  total_name + " (" + s(total_term) + ") fehlt, obwohl die Rechnung " +
-                      std::to_string(holders.size()) + (charges ? " Zuschläge" : " Nachlässe") +
-                      (charges ? " (BG-21)" : " (BG-20)") + " enthält.",
+                  total_name + " (" + s(total_term) + ") fehlt, obwohl die Rechnung " + std::to_string(holders.size()) +
+                      (charges ? " Zuschläge" : " Nachlässe") + (charges ? " (BG-21)" : " (BG-20)") + " enthält.",
                   {s(total_term), s(part_term)}, t.holder);
         return;
     }
     bool bad = unreadable(run, rule, {{total, total_name, total_term}});
-    bad = unreadable_all(run, rule, amounts,
-                         charges ? "Der Betrag eines Zuschlags" : "Der Betrag eines Nachlasses",
+    bad = unreadable_all(run, rule, amounts, charges ? "Der Betrag eines Zuschlags" : "Der Betrag eines Nachlasses",
                          part_term) ||
           bad;
     if (bad) return;
     const Decimal expected = sum(amounts).round_xpath();
     if (number(total) == expected) return;
     run.fatal(rule,
-              total_name + " (" + s(total_term) + ") ist " + run.amount(total) + "; " + parts_name +
-                  " (" + s(part_term) + ") ergeben zusammen " + run.amount(expected, total) + ".",
+              total_name + " (" + s(total_term) + ") ist " + run.amount(total) + "; " + parts_name + " (" +
+                  s(part_term) + ") ergeben zusammen " + run.amount(expected, total) + ".",
               {s(total_term), s(part_term)}, total);
 }
 
@@ -218,8 +202,7 @@ void total_without_vat(Run& run, const Totals& t) {
     std::string computed = "Summe der Positionsnettobeträge (BT-106) " + run.amount(t.line_net);
     if (t.allowances) computed += " abzüglich Nachlässe (BT-107) " + run.amount(t.allowances);
     if (t.charges) computed += " zuzüglich Zuschläge (BT-108) " + run.amount(t.charges);
-    std::string message =
-        "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) ist " + run.amount(t.without_vat) + "; ";
+    std::string message = "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) ist " + run.amount(t.without_vat) + "; ";
     if (t.line_net)
         message += computed + " ergibt " + run.amount(expected, t.without_vat) + ".";
     else
@@ -261,8 +244,7 @@ void amount_due(Run& run, const Totals& t) {
     }
     if (ok) return;
 
-    std::string computed =
-        "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) " + run.amount(t.with_vat);
+    std::string computed = "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) " + run.amount(t.with_vat);
     if (t.paid) computed += " abzüglich bereits gezahlt (BT-113) " + run.amount(t.paid);
     if (t.rounding) computed += " zuzüglich Rundung (BT-114) " + run.amount(t.rounding);
     std::string message = "Der fällige Zahlungsbetrag (BT-115) ist " + run.amount(t.due) + "; ";
@@ -272,13 +254,11 @@ void amount_due(Run& run, const Totals& t) {
         message +=
             "ohne Gesamtbetrag einschließlich Umsatzsteuer (BT-112) lässt er sich nicht "
             "nachrechnen.";
-    run.fatal(rule, std::move(message), {"BT-115", "BT-112", "BT-113", "BT-114"},
-              t.due ? t.due : t.holder);
+    run.fatal(rule, std::move(message), {"BT-115", "BT-112", "BT-113", "BT-114"}, t.due ? t.due : t.holder);
 }
 
 // BR-CO-15: BT-112 = BT-109 + BT-110, with exactly one VAT total in the invoice currency.
-void total_with_vat(Run& run, Element currency, const std::vector<Element>& vat_totals,
-                    const Totals& t) {
+void total_with_vat(Run& run, Element currency, const std::vector<Element>& vat_totals, const Totals& t) {
     const std::string_view rule = "BR-CO-15";
     std::vector<Element> in_currency;
     for (Element amount : vat_totals)
@@ -316,10 +296,10 @@ void total_with_vat(Run& run, Element currency, const std::vector<Element>& vat_
             "Der Gesamtbetrag ohne Umsatzsteuer (BT-109) fehlt; ohne ihn lässt sich der "
             "Gesamtbetrag einschließlich Umsatzsteuer (BT-112) nicht nachrechnen.";
     else
-        message = "Der Gesamtbetrag einschließlich Umsatzsteuer (BT-112) ist " +
-                  run.amount(t.with_vat) + "; Gesamtbetrag ohne Umsatzsteuer (BT-109) " +
-                  run.amount(t.without_vat) + " zuzüglich Umsatzsteuer (BT-110) " +
-                  run.amount(vat) + " ergibt " + run.amount(expected, t.with_vat) + ".";
+        message = "Der Gesamtbetrag einschließlich Umsatzsteuer (BT-112) ist " + run.amount(t.with_vat) +
+                  "; Gesamtbetrag ohne Umsatzsteuer (BT-109) " + run.amount(t.without_vat) +
+                  " zuzüglich Umsatzsteuer (BT-110) " + run.amount(vat) + " ergibt " +
+                  run.amount(expected, t.with_vat) + ".";
     run.fatal(rule, std::move(message), {"BT-112", "BT-109", "BT-110"},
               t.with_vat ? t.with_vat : (vat ? vat : currency));
 }
@@ -370,18 +350,12 @@ std::string category_label(const Run& run, const Breakdown& b) {
 void breakdown_rules(Run& run, Element holder) {
     const Breakdown b = read_breakdown(run, holder, false);
     const std::string label = category_label(run, b);
-    if (!b.taxable)
-        run.fatal("BR-45", label + " nennt keine Bemessungsgrundlage (BT-116).", {"BT-116"},
-                  holder);
-    if (!b.tax)
-        run.fatal("BR-46", label + " nennt keinen Steuerbetrag (BT-117).", {"BT-117"}, holder);
-    if (!b.category)
-        run.fatal("BR-47", label + " nennt keine Umsatzsteuerkategorie (BT-118).", {"BT-118"},
-                  holder);
-    const bool not_subject = b.category && (run.ubl() ? normalize_space(b.category.text()) == "O"
-                                                      : b.category.text() == "O");
-    if (!b.rate && !not_subject)
-        run.fatal("BR-48", label + " nennt keinen Steuersatz (BT-119).", {"BT-119"}, holder);
+    if (!b.taxable) run.fatal("BR-45", label + " nennt keine Bemessungsgrundlage (BT-116).", {"BT-116"}, holder);
+    if (!b.tax) run.fatal("BR-46", label + " nennt keinen Steuerbetrag (BT-117).", {"BT-117"}, holder);
+    if (!b.category) run.fatal("BR-47", label + " nennt keine Umsatzsteuerkategorie (BT-118).", {"BT-118"}, holder);
+    const bool not_subject =
+        b.category && (run.ubl() ? normalize_space(b.category.text()) == "O" : b.category.text() == "O");
+    if (!b.rate && !not_subject) run.fatal("BR-48", label + " nennt keinen Steuersatz (BT-119).", {"BT-119"}, holder);
 
     // BR-CO-17: BT-117 = BT-116 × BT-119 / 100, within one unit either way.
     {
@@ -404,27 +378,22 @@ void breakdown_rules(Run& run, Element holder) {
                                   run.amount(v.tax) + ".",
                               {"BT-117", "BT-119"}, v.tax ? v.tax : holder);
             } else {
-                const Decimal expected =
-                    (number(v.taxable).abs() * number(rate).shifted(-2)).round_xpath();
+                const Decimal expected = (number(v.taxable).abs() * number(rate).shifted(-2)).round_xpath();
                 const Decimal low = tax.abs() - one;
                 const Decimal high = tax.abs() + one;
-                const bool within = v.tax && v.taxable &&
-                                    (run.ubl() ? (low < expected && high > expected)
-                                               : (low <= expected && high >= expected));
+                const bool within =
+                    v.tax && v.taxable &&
+                    (run.ubl() ? (low < expected && high > expected) : (low <= expected && high >= expected));
                 if (!within && (!v.tax || !v.taxable))
                     run.fatal(rule,
-                              label +
-                                  (v.tax ? ": Ohne Bemessungsgrundlage (BT-116)"
-                                         : ": Ohne Steuerbetrag (BT-117)") +
-                                  " lässt sich die Steuer zum Satz von " + run.decimal(rate) +
-                                  " % nicht nachrechnen.",
+                              label + (v.tax ? ": Ohne Bemessungsgrundlage (BT-116)" : ": Ohne Steuerbetrag (BT-117)") +
+                                  " lässt sich die Steuer zum Satz von " + run.decimal(rate) + " % nicht nachrechnen.",
                               {"BT-117", "BT-116", "BT-119"}, v.tax ? v.tax : holder);
                 else if (!within)
                     run.fatal(rule,
                               label + ": Der Steuerbetrag (BT-117) ist " + run.amount(v.tax) +
-                                  "; die Bemessungsgrundlage (BT-116) " + run.amount(v.taxable) +
-                                  " mal " + run.decimal(rate) + " % ergibt dem Betrag nach " +
-                                  run.amount(expected, v.tax) +
+                                  "; die Bemessungsgrundlage (BT-116) " + run.amount(v.taxable) + " mal " +
+                                  run.decimal(rate) + " % ergibt dem Betrag nach " + run.amount(expected, v.tax) +
                                   (run.ubl() ? " (erlaubt ist eine Abweichung von weniger als 1)."
                                              : " (erlaubt ist eine Abweichung von höchstens 1)."),
                               {"BT-117", "BT-116", "BT-119"}, v.tax ? v.tax : holder);
@@ -440,17 +409,14 @@ void breakdown_rules(Run& run, Element holder) {
 void vat_total_sum(Run& run, Element vat_total, const std::vector<Element>& breakdown_amounts) {
     const std::string_view rule = "BR-CO-14";
     bool bad = unreadable(run, rule, {{vat_total, "Der Umsatzsteuergesamtbetrag", "BT-110"}});
-    bad = unreadable_all(run, rule, breakdown_amounts, "Der Steuerbetrag einer Kategorie",
-                         "BT-117") ||
-          bad;
+    bad = unreadable_all(run, rule, breakdown_amounts, "Der Steuerbetrag einer Kategorie", "BT-117") || bad;
     if (bad) return;
     const Decimal expected = sum(breakdown_amounts).round_xpath();
     if (vat_total && number(vat_total) == expected) return;
-    const std::string parts = "die Umsatzsteueraufschlüsselung (BT-117) ergibt zusammen " +
-                              run.amount(expected, vat_total) + ".";
+    const std::string parts =
+        "die Umsatzsteueraufschlüsselung (BT-117) ergibt zusammen " + run.amount(expected, vat_total) + ".";
     run.fatal(rule,
-              vat_total ? "Der Umsatzsteuergesamtbetrag (BT-110) ist " + run.amount(vat_total) +
-                              "; " + parts
+              vat_total ? "Der Umsatzsteuergesamtbetrag (BT-110) ist " + run.amount(vat_total) + "; " + parts
                         : "Der Umsatzsteuergesamtbetrag (BT-110) fehlt; " + parts,
               {"BT-110", "BT-117"}, vat_total);
 }
@@ -458,8 +424,7 @@ void vat_total_sum(Run& run, Element vat_total, const std::vector<Element>& brea
 void too_many_decimals_vat(Run& run, std::string_view rule, Element amount, std::string_view term,
                            std::string_view what) {
     run.fatal(rule,
-              s(what) + " (" + s(term) + ") hat mehr als zwei Nachkommastellen (" +
-                  Run::quoted(amount.text()) + ").",
+              s(what) + " (" + s(term) + ") hat mehr als zwei Nachkommastellen (" + Run::quoted(amount.text()) + ").",
               {s(term)}, amount);
 }
 
@@ -475,8 +440,7 @@ void ubl_totals(Run& run) {
         const Totals t = read_totals(run, holder);
         required_totals(run, t);
         line_net_sum(run, t, line_amounts);
-        allowance_charge_sum(run, t, document_allowance_charges(run, holder.parent(), false),
-                             false);
+        allowance_charge_sum(run, t, document_allowance_charges(run, holder.parent(), false), false);
         allowance_charge_sum(run, t, document_allowance_charges(run, holder.parent(), true), true);
         total_without_vat(run, t);
         amount_due(run, t);
@@ -489,8 +453,7 @@ void ubl_totals(Run& run) {
         for (Element amount : all(total, "TaxAmount")) vat_totals.push_back(amount);
 
     const Totals document = read_totals(run, at(root, {"LegalMonetaryTotal"}));
-    for (Element currency : all(root, "DocumentCurrencyCode"))
-        total_with_vat(run, currency, vat_totals, document);
+    for (Element currency : all(root, "DocumentCurrencyCode")) total_with_vat(run, currency, vat_totals, document);
 
     for (Element currency : all(root, "TaxCurrencyCode")) {
         bool found = false;
@@ -500,8 +463,7 @@ void ubl_totals(Run& run) {
                 found = true;
         if (!found)
             run.fatal("BR-53",
-                      "Die Rechnung nennt die Buchungswährung der Umsatzsteuer (BT-6) " +
-                          Run::quoted(currency.text()) +
+                      "Die Rechnung nennt die Buchungswährung der Umsatzsteuer (BT-6) " + Run::quoted(currency.text()) +
                           ", aber keinen Umsatzsteuergesamtbetrag in dieser Währung (BT-111).",
                       {"BT-6", "BT-111"}, currency);
     }
@@ -514,8 +476,8 @@ void ubl_totals(Run& run) {
         vat_total_sum(run, at(total, {"TaxAmount"}), amounts_of(subtotals, "TaxAmount"));
     }
     if (!any_subtotal)
-        run.fatal("BR-CO-18", "Die Rechnung enthält keine Umsatzsteueraufschlüsselung (BG-23).",
-                  {"BG-23"}, tax_totals.empty() ? Element() : tax_totals.front());
+        run.fatal("BR-CO-18", "Die Rechnung enthält keine Umsatzsteueraufschlüsselung (BG-23).", {"BG-23"},
+                  tax_totals.empty() ? Element() : tax_totals.front());
     // BR-DEC-13 and BR-DEC-15 as bound to UBL never apply (their condition compares each VAT
     // total with a child it cannot have); UBL-DT-01 limits every amount to two decimals instead.
 
@@ -551,23 +513,22 @@ void cii_totals(Run& run) {
                     if (code.text() == invoice.text()) same_as_invoice = true;
             if (!in_tax_currency || same_as_invoice)
                 run.fatal("BR-53",
-                          same_as_invoice
-                              ? "Die Buchungswährung der Umsatzsteuer (BT-6) " +
-                                    Run::quoted(tax_currencies.front().text()) +
-                                    " ist dieselbe wie die Rechnungswährung; sie wird nur "
-                                    "angegeben, wenn sie sich unterscheidet."
-                              : "Die Rechnung nennt die Buchungswährung der Umsatzsteuer (BT-6) " +
-                                    Run::quoted(tax_currencies.front().text()) +
-                                    ", aber keinen Umsatzsteuergesamtbetrag in dieser Währung "
-                                    "(BT-111).",
+                          same_as_invoice ? "Die Buchungswährung der Umsatzsteuer (BT-6) " +
+                                                Run::quoted(tax_currencies.front().text()) +
+                                                " ist dieselbe wie die Rechnungswährung; sie wird nur "
+                                                "angegeben, wenn sie sich unterscheidet."
+                                          : "Die Rechnung nennt die Buchungswährung der Umsatzsteuer (BT-6) " +
+                                                Run::quoted(tax_currencies.front().text()) +
+                                                ", aber keinen Umsatzsteuergesamtbetrag in dieser Währung "
+                                                "(BT-111).",
                           {"BT-6", "BT-111"}, tax_currencies.front());
         }
 
         std::vector<Element> line_amounts;
         for (Element line : all(holder.parent().parent(), "IncludedSupplyChainTradeLineItem"))
-            for (Element amount : all(at(line, {"SpecifiedLineTradeSettlement",
-                                                "SpecifiedTradeSettlementLineMonetarySummation"}),
-                                      "LineTotalAmount"))
+            for (Element amount :
+                 all(at(line, {"SpecifiedLineTradeSettlement", "SpecifiedTradeSettlementLineMonetarySummation"}),
+                     "LineTotalAmount"))
                 line_amounts.push_back(amount);
         line_net_sum(run, t, line_amounts);
 
@@ -587,8 +548,7 @@ void cii_totals(Run& run) {
             for (Element amount : vat_totals)
                 if (!matches(amount, invoice_currencies) || two_decimals(amount)) ok13 = true;
             if (!ok13)
-                too_many_decimals_vat(run, "BR-DEC-13", vat_totals.front(), "BT-110",
-                                      "Der Umsatzsteuergesamtbetrag");
+                too_many_decimals_vat(run, "BR-DEC-13", vat_totals.front(), "BT-110", "Der Umsatzsteuergesamtbetrag");
             if (!tax_currencies.empty()) {
                 bool ok15 = false;
                 for (Element amount : vat_totals)
@@ -609,8 +569,7 @@ void cii_totals(Run& run) {
     std::vector<Element> vat_totals;
     for (Element each : all(settlement, "SpecifiedTradeSettlementHeaderMonetarySummation"))
         for (Element amount : all(each, "TaxTotalAmount")) vat_totals.push_back(amount);
-    for (Element currency : invoice_currencies)
-        total_with_vat(run, currency, vat_totals, read_totals(run, summation));
+    for (Element currency : invoice_currencies) total_with_vat(run, currency, vat_totals, read_totals(run, summation));
 
     // BR-CO-14 for every VAT total in the invoice currency.
     std::vector<Element> breakdown_amounts;

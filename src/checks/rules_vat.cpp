@@ -14,24 +14,19 @@ namespace vat {
 
 const std::vector<Category>& categories() {
     static const std::vector<Category> table = {
-        {"S", "BR-S", "Standardsatz", true, false, RateRule::positive, RateRule::positive,
+        {"S", "BR-S", "Standardsatz", true, false, RateRule::positive, RateRule::positive, IdentifierRule::seller_any},
+        {"Z", "BR-Z", "Nullsatz", false, false, RateRule::zero, RateRule::zero, IdentifierRule::seller_any},
+        {"E", "BR-E", "steuerbefreit", false, true, RateRule::zero, RateRule::zero, IdentifierRule::seller_any},
+        {"AE", "BR-AE", "Steuerschuldnerschaft des Leistungsempfängers", false, true, RateRule::zero, RateRule::zero,
+         IdentifierRule::seller_and_buyer_ae},
+        {"K", "BR-IC", "innergemeinschaftliche Lieferung", false, true, RateRule::zero, RateRule::zero,
+         IdentifierRule::seller_and_buyer_ic},
+        {"G", "BR-G", "Ausfuhr aus der EU", false, true, RateRule::zero, RateRule::zero, IdentifierRule::seller_vat},
+        {"O", "BR-O", "nicht steuerbar", false, true, RateRule::absent, RateRule::absent, IdentifierRule::none_allowed},
+        {"L", "BR-AF", "IGIC (Kanarische Inseln)", true, false, RateRule::non_negative, RateRule::positive,
          IdentifierRule::seller_any},
-        {"Z", "BR-Z", "Nullsatz", false, false, RateRule::zero, RateRule::zero,
+        {"M", "BR-AG", "IPSI (Ceuta und Melilla)", true, false, RateRule::non_negative, RateRule::non_negative,
          IdentifierRule::seller_any},
-        {"E", "BR-E", "steuerbefreit", false, true, RateRule::zero, RateRule::zero,
-         IdentifierRule::seller_any},
-        {"AE", "BR-AE", "Steuerschuldnerschaft des Leistungsempfängers", false, true,
-         RateRule::zero, RateRule::zero, IdentifierRule::seller_and_buyer_ae},
-        {"K", "BR-IC", "innergemeinschaftliche Lieferung", false, true, RateRule::zero,
-         RateRule::zero, IdentifierRule::seller_and_buyer_ic},
-        {"G", "BR-G", "Ausfuhr aus der EU", false, true, RateRule::zero, RateRule::zero,
-         IdentifierRule::seller_vat},
-        {"O", "BR-O", "nicht steuerbar", false, true, RateRule::absent, RateRule::absent,
-         IdentifierRule::none_allowed},
-        {"L", "BR-AF", "IGIC (Kanarische Inseln)", true, false, RateRule::non_negative,
-         RateRule::positive, IdentifierRule::seller_any},
-        {"M", "BR-AG", "IPSI (Ceuta und Melilla)", true, false, RateRule::non_negative,
-         RateRule::non_negative, IdentifierRule::seller_any},
     };
     return table;
 }
@@ -52,12 +47,16 @@ bool identifiers_satisfied(IdentifierRule rule, const PartyIdentifiers& ids) {
     const bool seller_any = ids.seller_any || ids.representative_vat;
     const bool seller_vat = ids.seller_vat || ids.representative_vat;
     switch (rule) {
-    case IdentifierRule::seller_any: return seller_any;
-    case IdentifierRule::seller_vat: return seller_vat;
-    case IdentifierRule::seller_and_buyer_ae: return seller_any && (ids.buyer_vat || ids.buyer_legal);
-    case IdentifierRule::seller_and_buyer_ic: return seller_vat && ids.buyer_vat;
-    case IdentifierRule::none_allowed:
-        return !ids.seller_vat && !ids.representative_vat && !ids.buyer_vat;
+        case IdentifierRule::seller_any:
+            return seller_any;
+        case IdentifierRule::seller_vat:
+            return seller_vat;
+        case IdentifierRule::seller_and_buyer_ae:
+            return seller_any && (ids.buyer_vat || ids.buyer_legal);
+        case IdentifierRule::seller_and_buyer_ic:
+            return seller_vat && ids.buyer_vat;
+        case IdentifierRule::none_allowed:
+            return !ids.seller_vat && !ids.representative_vat && !ids.buyer_vat;
     }
     return true;
 }
@@ -66,10 +65,14 @@ bool rate_satisfied(RateRule rule, bool present, const model::Decimal& rate) {
     if (rule == RateRule::absent) return !present;
     if (!present || !rate.is_number()) return false;
     switch (rule) {
-    case RateRule::positive: return rate.sign() > 0;
-    case RateRule::zero: return rate.sign() == 0;
-    case RateRule::non_negative: return rate.sign() >= 0;
-    case RateRule::absent: break;
+        case RateRule::positive:
+            return rate.sign() > 0;
+        case RateRule::zero:
+            return rate.sign() == 0;
+        case RateRule::non_negative:
+            return rate.sign() >= 0;
+        case RateRule::absent:
+            break;
     }
     return true;
 }
@@ -80,45 +83,63 @@ namespace {
 
 using xml::normalize_space;
 
-std::string quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+std::string quoted(std::string_view text) {
+    return "„" + std::string(text) + "“";
+}
 
 // „Standardsatz“ (S)
-std::string named(const Category& c) { return quoted(c.name) + " (" + std::string(c.code) + ")"; }
+std::string named(const Category& c) {
+    return quoted(c.name) + " (" + std::string(c.code) + ")";
+}
 
-std::string percent(std::string_view rate) { return format_decimal(rate) + " %"; }
+std::string percent(std::string_view rate) {
+    return format_decimal(rate) + " %";
+}
 
 const char* place_subject(Place place) {
     switch (place) {
-    case Place::line: return "Eine Rechnungsposition (BG-25)";
-    case Place::allowance: return "Ein Nachlass auf Dokumentebene (BG-20)";
-    case Place::charge: return "Ein Zuschlag auf Dokumentebene (BG-21)";
+        case Place::line:
+            return "Eine Rechnungsposition (BG-25)";
+        case Place::allowance:
+            return "Ein Nachlass auf Dokumentebene (BG-20)";
+        case Place::charge:
+            return "Ein Zuschlag auf Dokumentebene (BG-21)";
     }
     return "";
 }
 
 const char* category_term(Place place) {
     switch (place) {
-    case Place::line: return "BT-151";
-    case Place::allowance: return "BT-95";
-    case Place::charge: return "BT-102";
+        case Place::line:
+            return "BT-151";
+        case Place::allowance:
+            return "BT-95";
+        case Place::charge:
+            return "BT-102";
     }
     return "";
 }
 
 const char* rate_term(Place place) {
     switch (place) {
-    case Place::line: return "BT-152";
-    case Place::allowance: return "BT-96";
-    case Place::charge: return "BT-103";
+        case Place::line:
+            return "BT-152";
+        case Place::allowance:
+            return "BT-96";
+        case Place::charge:
+            return "BT-103";
     }
     return "";
 }
 
 int place_offset(Place place) {
     switch (place) {
-    case Place::line: return 0;
-    case Place::allowance: return 1;
-    case Place::charge: return 2;
+        case Place::line:
+            return 0;
+        case Place::allowance:
+            return 1;
+        case Place::charge:
+            return 2;
     }
     return 0;
 }
@@ -134,12 +155,10 @@ std::string join_list(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-void Reporter::breakdown_count(const Category& c, std::size_t uses, std::size_t breakdowns,
-                               reader::Element element) {
+void Reporter::breakdown_count(const Category& c, std::size_t uses, std::size_t breakdowns, reader::Element element) {
     std::string message;
     if (breakdowns == 0) {
-        message = "Rechnungspositionen, Nachlässe oder Zuschläge tragen die Umsatzsteuerkategorie " +
-                  named(c) +
+        message = "Rechnungspositionen, Nachlässe oder Zuschläge tragen die Umsatzsteuerkategorie " + named(c) +
                   ", die Umsatzsteueraufschlüsselung (BG-23) enthält diese Kategorie aber nicht.";
     } else if (uses == 0) {
         message = "Die Umsatzsteueraufschlüsselung (BG-23) enthält die Kategorie " + named(c) +
@@ -148,84 +167,80 @@ void Reporter::breakdown_count(const Category& c, std::size_t uses, std::size_t 
         message = "Die Umsatzsteueraufschlüsselung (BG-23) enthält die Kategorie " + named(c) + " " +
                   std::to_string(breakdowns) + "-mal; sie darf nur einmal vorkommen.";
     }
-    sink_.fatal(rule_id(c, 1), std::move(message), {"BT-118", "BT-151", "BT-95", "BT-102"},
-                element);
+    sink_.fatal(rule_id(c, 1), std::move(message), {"BT-118", "BT-151", "BT-95", "BT-102"}, element);
 }
 
-void Reporter::identifiers(const Category& c, Place place, const PartyIdentifiers& ids,
-                           reader::Element element) {
-    const std::string subject = std::string(place_subject(place)) + " mit der Umsatzsteuerkategorie " +
-                                named(c);
+void Reporter::identifiers(const Category& c, Place place, const PartyIdentifiers& ids, reader::Element element) {
+    const std::string subject = std::string(place_subject(place)) + " mit der Umsatzsteuerkategorie " + named(c);
     std::string message;
     std::vector<std::string> terms;
     if (identifiers_satisfied(c.identifiers, ids)) {
         // The identifiers are there; the UBL binding still fails an S line outside the VAT scheme.
         sink_.fatal(rule_id(c, 2 + place_offset(place)),
-                    subject + " nennt nicht das Steuerschema „VAT“; die Kategorie gilt nur unter "
-                              "diesem Schema.",
+                    subject +
+                        " nennt nicht das Steuerschema „VAT“; die Kategorie gilt nur unter "
+                        "diesem Schema.",
                     {category_term(place), "BT-31", "BT-32", "BT-63"}, element);
         return;
     }
     const bool seller_any = ids.seller_any || ids.representative_vat;
     const bool seller_vat = ids.seller_vat || ids.representative_vat;
     switch (c.identifiers) {
-    case IdentifierRule::seller_any:
-        message = subject +
-                  " verlangt die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31), seine "
-                  "Steuernummer (BT-32) oder die Umsatzsteuer-Identifikationsnummer seines "
-                  "Steuervertreters (BT-63); die Rechnung enthält keine davon.";
-        terms = {"BT-31", "BT-32", "BT-63"};
-        break;
-    case IdentifierRule::seller_vat:
-        message = subject +
-                  " verlangt die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31) oder die "
-                  "seines Steuervertreters (BT-63); die Rechnung enthält keine davon.";
-        terms = {"BT-31", "BT-63"};
-        break;
-    case IdentifierRule::seller_and_buyer_ae:
-    case IdentifierRule::seller_and_buyer_ic: {
-        const bool ae = c.identifiers == IdentifierRule::seller_and_buyer_ae;
-        std::vector<std::string> missing;
-        if (ae ? !seller_any : !seller_vat) {
-            missing.push_back(ae ? "die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31), "
-                                   "seine Steuernummer (BT-32) oder die Umsatzsteuer-"
-                                   "Identifikationsnummer seines Steuervertreters (BT-63)"
-                                 : "die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31) "
-                                   "oder die seines Steuervertreters (BT-63)");
+        case IdentifierRule::seller_any:
+            message = subject +
+                      " verlangt die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31), seine "
+                      "Steuernummer (BT-32) oder die Umsatzsteuer-Identifikationsnummer seines "
+                      "Steuervertreters (BT-63); die Rechnung enthält keine davon.";
+            terms = {"BT-31", "BT-32", "BT-63"};
+            break;
+        case IdentifierRule::seller_vat:
+            message = subject +
+                      " verlangt die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31) oder die "
+                      "seines Steuervertreters (BT-63); die Rechnung enthält keine davon.";
+            terms = {"BT-31", "BT-63"};
+            break;
+        case IdentifierRule::seller_and_buyer_ae:
+        case IdentifierRule::seller_and_buyer_ic: {
+            const bool ae = c.identifiers == IdentifierRule::seller_and_buyer_ae;
+            std::vector<std::string> missing;
+            if (ae ? !seller_any : !seller_vat) {
+                missing.push_back(ae ? "die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31), "
+                                       "seine Steuernummer (BT-32) oder die Umsatzsteuer-"
+                                       "Identifikationsnummer seines Steuervertreters (BT-63)"
+                                     : "die Umsatzsteuer-Identifikationsnummer des Verkäufers (BT-31) "
+                                       "oder die seines Steuervertreters (BT-63)");
+            }
+            if (ae ? !(ids.buyer_vat || ids.buyer_legal) : !ids.buyer_vat) {
+                missing.push_back(ae ? "die Umsatzsteuer-Identifikationsnummer des Käufers (BT-48) oder "
+                                       "seine Registernummer (BT-47)"
+                                     : "die Umsatzsteuer-Identifikationsnummer des Käufers (BT-48)");
+            }
+            message = subject + " verlangt " + join_list(missing) + "; sie fehl" + (missing.size() > 1 ? "en." : "t.");
+            terms = ae ? std::vector<std::string>{"BT-31", "BT-32", "BT-63", "BT-48", "BT-47"}
+                       : std::vector<std::string>{"BT-31", "BT-63", "BT-48"};
+            break;
         }
-        if (ae ? !(ids.buyer_vat || ids.buyer_legal) : !ids.buyer_vat) {
-            missing.push_back(ae ? "die Umsatzsteuer-Identifikationsnummer des Käufers (BT-48) oder "
-                                   "seine Registernummer (BT-47)"
-                                 : "die Umsatzsteuer-Identifikationsnummer des Käufers (BT-48)");
+        case IdentifierRule::none_allowed: {
+            std::vector<std::string> present;
+            if (ids.seller_vat) present.push_back("die des Verkäufers (BT-31)");
+            if (ids.representative_vat) present.push_back("die seines Steuervertreters (BT-63)");
+            if (ids.buyer_vat) present.push_back("die des Käufers (BT-48)");
+            message = subject + " erlaubt keine Umsatzsteuer-Identifikationsnummern; die Rechnung enthält " +
+                      join_list(present) + ".";
+            terms = {"BT-31", "BT-63", "BT-48"};
+            if (element.absent())
+                element = !ids.seller_vat_element.absent()           ? ids.seller_vat_element
+                          : !ids.representative_vat_element.absent() ? ids.representative_vat_element
+                                                                     : ids.buyer_vat_element;
+            break;
         }
-        message = subject + " verlangt " + join_list(missing) + "; sie fehl" +
-                  (missing.size() > 1 ? "en." : "t.");
-        terms = ae ? std::vector<std::string>{"BT-31", "BT-32", "BT-63", "BT-48", "BT-47"}
-                   : std::vector<std::string>{"BT-31", "BT-63", "BT-48"};
-        break;
-    }
-    case IdentifierRule::none_allowed: {
-        std::vector<std::string> present;
-        if (ids.seller_vat) present.push_back("die des Verkäufers (BT-31)");
-        if (ids.representative_vat) present.push_back("die seines Steuervertreters (BT-63)");
-        if (ids.buyer_vat) present.push_back("die des Käufers (BT-48)");
-        message = subject +
-                  " erlaubt keine Umsatzsteuer-Identifikationsnummern; die Rechnung enthält " +
-                  join_list(present) + ".";
-        terms = {"BT-31", "BT-63", "BT-48"};
-        if (element.absent())
-            element = !ids.seller_vat_element.absent()           ? ids.seller_vat_element
-                      : !ids.representative_vat_element.absent() ? ids.representative_vat_element
-                                                                 : ids.buyer_vat_element;
-        break;
-    }
     }
     terms.insert(terms.begin(), category_term(place));
     sink_.fatal(rule_id(c, 2 + place_offset(place)), std::move(message), std::move(terms), element);
 }
 
-void Reporter::rate(const Category& c, Place place, RateRule rule,
-                    const std::optional<std::string>& rate, reader::Element element) {
+void Reporter::rate(const Category& c, Place place, RateRule rule, const std::optional<std::string>& rate,
+                    reader::Element element) {
     const std::string subject = "Der Umsatzsteuersatz (" + std::string(rate_term(place)) + ") " +
                                 (place == Place::line        ? "einer Rechnungsposition"
                                  : place == Place::allowance ? "eines Nachlasses"
@@ -236,26 +251,25 @@ void Reporter::rate(const Category& c, Place place, RateRule rule,
         message = std::string(place == Place::line        ? "Eine Rechnungsposition"
                               : place == Place::allowance ? "Ein Nachlass"
                                                           : "Ein Zuschlag") +
-                  " mit der Kategorie " + named(c) + " darf keinen Umsatzsteuersatz (" +
-                  rate_term(place) + ") angeben; angegeben ist " +
-                  (rate && !normalize_space(*rate).empty() ? percent(*rate) : "ein leerer Wert") +
-                  ".";
+                  " mit der Kategorie " + named(c) + " darf keinen Umsatzsteuersatz (" + rate_term(place) +
+                  ") angeben; angegeben ist " +
+                  (rate && !normalize_space(*rate).empty() ? percent(*rate) : "ein leerer Wert") + ".";
     } else {
         const char* requirement = rule == RateRule::positive ? "muss größer als 0 % sein"
                                   : rule == RateRule::zero   ? "muss 0 % sein"
                                                              : "darf nicht negativ sein";
         message = subject + " " + requirement + "; " +
-                  (!rate                             ? std::string("er fehlt.")
+                  (!rate                            ? std::string("er fehlt.")
                    : normalize_space(*rate).empty() ? std::string("er ist leer.")
-                                                     : "angegeben ist " + percent(*rate) + ".");
+                                                    : "angegeben ist " + percent(*rate) + ".");
     }
-    sink_.fatal(rule_id(c, 5 + place_offset(place)), std::move(message),
-                {category_term(place), rate_term(place)}, element);
+    sink_.fatal(rule_id(c, 5 + place_offset(place)), std::move(message), {category_term(place), rate_term(place)},
+                element);
 }
 
 void Reporter::taxable_amount(const Category& c, std::string_view rate, std::string_view declared,
-                              const model::Decimal& computed, std::string_view currency,
-                              bool has_lines, reader::Element element) {
+                              const model::Decimal& computed, std::string_view currency, bool has_lines,
+                              reader::Element element) {
     std::string subject = "Der steuerpflichtige Betrag (BT-116) der Kategorie " + named(c);
     if (!rate.empty()) subject += " zum Satz von " + percent(rate);
     std::string message;
@@ -273,13 +287,12 @@ void Reporter::taxable_amount(const Category& c, std::string_view rate, std::str
                   "; die Rechnungspositionen, Nachlässe und Zuschläge dieser Kategorie ergeben " +
                   format_amount(computed.to_string(), currency) + ".";
     }
-    sink_.fatal(rule_id(c, 8), std::move(message), {"BT-116", "BT-131", "BT-92", "BT-99"},
-                element);
+    sink_.fatal(rule_id(c, 8), std::move(message), {"BT-116", "BT-131", "BT-92", "BT-99"}, element);
 }
 
 void Reporter::tax_amount_rated(const Category& c, std::string_view rate, std::string_view taxable,
-                                std::string_view declared, const model::Decimal& expected,
-                                std::string_view currency, reader::Element element) {
+                                std::string_view declared, const model::Decimal& expected, std::string_view currency,
+                                reader::Element element) {
     std::string message = "Der Steuerbetrag (BT-117) der Kategorie " + named(c);
     if (normalize_space(declared).empty()) {
         message += " fehlt.";
@@ -288,15 +301,14 @@ void Reporter::tax_amount_rated(const Category& c, std::string_view rate, std::s
                    "; er lässt sich nicht nachrechnen, weil der steuerpflichtige Betrag (BT-116) "
                    "oder der Satz (BT-119) fehlt oder keine Zahl ist.";
     } else {
-        message += " ist " + format_amount(declared, currency) + "; " +
-                   format_amount(taxable, currency) + " × " + percent(rate) + " ergeben " +
-                   format_amount(expected.to_string(), currency) + ".";
+        message += " ist " + format_amount(declared, currency) + "; " + format_amount(taxable, currency) + " × " +
+                   percent(rate) + " ergeben " + format_amount(expected.to_string(), currency) + ".";
     }
     sink_.fatal(rule_id(c, 9), std::move(message), {"BT-117", "BT-116", "BT-119"}, element);
 }
 
-void Reporter::tax_amount_zero(const Category& c, std::string_view declared,
-                               std::string_view currency, reader::Element element) {
+void Reporter::tax_amount_zero(const Category& c, std::string_view declared, std::string_view currency,
+                               reader::Element element) {
     std::string message = "Der Steuerbetrag (BT-117) der Kategorie " + named(c);
     if (normalize_space(declared).empty())
         message += " fehlt; er muss 0 sein.";
@@ -305,8 +317,8 @@ void Reporter::tax_amount_zero(const Category& c, std::string_view declared,
     sink_.fatal(rule_id(c, 9), std::move(message), {"BT-117"}, element);
 }
 
-void Reporter::exemption(const Category& c, std::string_view reason_text,
-                         std::string_view reason_code, reader::Element element) {
+void Reporter::exemption(const Category& c, std::string_view reason_text, std::string_view reason_code,
+                         reader::Element element) {
     std::string message;
     if (c.exemption_required) {
         message = "Die Umsatzsteueraufschlüsselung der Kategorie " + named(c) +
@@ -318,8 +330,7 @@ void Reporter::exemption(const Category& c, std::string_view reason_text,
         if (!normalize_space(reason_code).empty()) given.push_back(quoted(normalize_space(reason_code)));
         message = "Die Umsatzsteueraufschlüsselung der Kategorie " + named(c) +
                   " darf keinen Befreiungsgrund (BT-120, BT-121) nennen; angegeben ist " +
-                  (given.empty() ? std::string("ein leerer Befreiungsgrund") : join_list(given)) +
-                  ".";
+                  (given.empty() ? std::string("ein leerer Befreiungsgrund") : join_list(given)) + ".";
     }
     sink_.fatal(rule_id(c, 10), std::move(message), {"BT-120", "BT-121"}, element);
 }
@@ -350,15 +361,12 @@ void Reporter::not_subject_mixed(int number, std::string_view other, reader::Ele
         where = "eine weitere Aufschlüsselung (BG-23)";
     else if (parent == "AllowanceCharge" || parent == "SpecifiedTradeAllowanceCharge")
         where = number == 14 ? "einen Zuschlag (BG-21)" : "einen Nachlass (BG-20)";
-    const char* term = number == 11   ? "BT-118"
-                       : number == 12 ? "BT-151"
-                       : number == 13 ? "BT-95"
-                                      : "BT-102";
+    const char* term = number == 11 ? "BT-118" : number == 12 ? "BT-151" : number == 13 ? "BT-95" : "BT-102";
     std::string message =
         "Enthält die Umsatzsteueraufschlüsselung die Kategorie „nicht steuerbar“ (O), darf die "
         "Rechnung keine andere Kategorie verwenden; sie enthält aber " +
-        std::string(where) + (other.empty() ? std::string(" ohne Kategoriecode")
-                                            : " mit der Kategorie " + quoted(other)) + ".";
+        std::string(where) +
+        (other.empty() ? std::string(" ohne Kategoriecode") : " mit der Kategorie " + quoted(other)) + ".";
     sink_.fatal("BR-O-" + std::to_string(number), std::move(message), {"BT-118", term}, element);
 }
 

@@ -30,11 +30,11 @@ enum class RateRule {
 
 // Which identifiers a line, allowance or charge of the category needs (-02…-04).
 enum class IdentifierRule {
-    seller_any,        // BT-31, BT-32 or BT-63
-    seller_vat,        // BT-31 or BT-63
+    seller_any,           // BT-31, BT-32 or BT-63
+    seller_vat,           // BT-31 or BT-63
     seller_and_buyer_ae,  // (BT-31, BT-32 or BT-63) and (BT-48 or BT-47)
     seller_and_buyer_ic,  // (BT-31 or BT-63) and BT-48
-    none_allowed,      // none of BT-31, BT-63, BT-48
+    none_allowed,         // none of BT-31, BT-63, BT-48
 };
 
 struct Category {
@@ -63,11 +63,11 @@ enum class Place { line, allowance, charge };
 // --- the parties' identifiers, as each syntax binding reads them -------------------------------
 
 struct PartyIdentifiers {
-    bool seller_vat = false;           // BT-31
-    bool seller_any = false;           // BT-31 or BT-32
-    bool representative_vat = false;   // BT-63
-    bool buyer_vat = false;            // BT-48
-    bool buyer_legal = false;          // BT-47
+    bool seller_vat = false;          // BT-31
+    bool seller_any = false;          // BT-31 or BT-32
+    bool representative_vat = false;  // BT-63
+    bool buyer_vat = false;           // BT-48
+    bool buyer_legal = false;         // BT-47
     reader::Element seller_vat_element, representative_vat_element, buyer_vat_element;
 };
 
@@ -85,11 +85,9 @@ public:
 
     // -01: the breakdown does not list the category as often as its use requires.
     // `uses` counts the lines, allowances and charges naming it, `breakdowns` the breakdowns.
-    void breakdown_count(const Category& c, std::size_t uses, std::size_t breakdowns,
-                         reader::Element element);
+    void breakdown_count(const Category& c, std::size_t uses, std::size_t breakdowns, reader::Element element);
     // -02…-04
-    void identifiers(const Category& c, Place place, const PartyIdentifiers& ids,
-                     reader::Element element);
+    void identifiers(const Category& c, Place place, const PartyIdentifiers& ids, reader::Element element);
     // -05…-07; `rate` is absent when the element does not exist.
     void rate(const Category& c, Place place, RateRule rule, const std::optional<std::string>& rate,
               reader::Element element);
@@ -97,12 +95,11 @@ public:
     // and charges of the category add up to; `has_lines` false when nothing contributes (rated:
     // nothing at that rate; unrated: the invoice has no lines, which the binding requires).
     void taxable_amount(const Category& c, std::string_view rate, std::string_view declared,
-                        const model::Decimal& computed, std::string_view currency,
-                        bool has_lines, reader::Element element);
+                        const model::Decimal& computed, std::string_view currency, bool has_lines,
+                        reader::Element element);
     // -09 for the rated categories: declared against taxable × rate.
-    void tax_amount_rated(const Category& c, std::string_view rate, std::string_view taxable,
-                          std::string_view declared, const model::Decimal& expected,
-                          std::string_view currency, reader::Element element);
+    void tax_amount_rated(const Category& c, std::string_view rate, std::string_view taxable, std::string_view declared,
+                          const model::Decimal& expected, std::string_view currency, reader::Element element);
     // -09 for the others: the tax amount must be zero.
     void tax_amount_zero(const Category& c, std::string_view declared, std::string_view currency,
                          reader::Element element);

@@ -21,8 +21,6 @@ using xml::parse_boolean;
 using xml::upper_ascii;
 using xml::value;
 
-
-
 // ram:CategoryCode = 'X'
 bool has_code(Element tax, std::string_view code) {
     for (Element c : kids(tax, "ram:CategoryCode"))
@@ -41,9 +39,13 @@ bool has_other_code(Element tax, std::string_view code, std::string* found = nul
 }
 
 // upper-case(ram:TypeCode) = 'VAT'
-bool vat_type(Element tax) { return upper_ascii(value(tax, "ram:TypeCode")) == "VAT"; }
+bool vat_type(Element tax) {
+    return upper_ascii(value(tax, "ram:TypeCode")) == "VAT";
+}
 
-Decimal decimal_of(Element element) { return Decimal::parse(element.text()); }
+Decimal decimal_of(Element element) {
+    return Decimal::parse(element.text());
+}
 
 std::optional<bool> charge_indicator(Element allowance_charge) {
     Element indicator = kid(kid(allowance_charge, "ram:ChargeIndicator"), "udt:Indicator");
@@ -60,13 +62,13 @@ struct AllowanceTax {
 struct Document {
     Element root;
     Element transaction, agreement, delivery, settlement;
-    std::vector<Element> lines;                  // SupplyChainTradeTransaction's line items
-    std::vector<Element> line_taxes;             // //SpecifiedLineTradeSettlement/ApplicableTradeTax
-    std::vector<Element> top_line_taxes;         // the same, of the top level lines only
-    std::vector<Element> breakdowns;             // //ApplicableHeaderTradeSettlement/ApplicableTradeTax
-    std::vector<Element> all_trade_taxes;        // //ApplicableTradeTax
-    std::vector<Element> category_taxes;         // //CategoryTradeTax
-    std::vector<AllowanceTax> allowance_taxes;   // //SpecifiedTradeAllowanceCharge/CategoryTradeTax
+    std::vector<Element> lines;                 // SupplyChainTradeTransaction's line items
+    std::vector<Element> line_taxes;            // //SpecifiedLineTradeSettlement/ApplicableTradeTax
+    std::vector<Element> top_line_taxes;        // the same, of the top level lines only
+    std::vector<Element> breakdowns;            // //ApplicableHeaderTradeSettlement/ApplicableTradeTax
+    std::vector<Element> all_trade_taxes;       // //ApplicableTradeTax
+    std::vector<Element> category_taxes;        // //CategoryTradeTax
+    std::vector<AllowanceTax> allowance_taxes;  // //SpecifiedTradeAllowanceCharge/CategoryTradeTax
     std::vector<Element> header_allowance_charges;
     PartyIdentifiers ids;
     std::string currency;
@@ -82,8 +84,12 @@ bool tax_registration(Element party, bool (*scheme_ok)(std::string_view), Elemen
     return false;
 }
 
-bool scheme_va(std::string_view scheme) { return scheme == "VA"; }
-bool scheme_va_or_fc(std::string_view scheme) { return scheme == "VA" || scheme == "FC"; }
+bool scheme_va(std::string_view scheme) {
+    return scheme == "VA";
+}
+bool scheme_va_or_fc(std::string_view scheme) {
+    return scheme == "VA" || scheme == "FC";
+}
 
 Document read_document(Element root) {
     Document d;
@@ -99,8 +105,7 @@ Document read_document(Element root) {
         for (Element tax : kids(s, "ram:ApplicableTradeTax")) d.line_taxes.push_back(tax);
     for (Element line : d.lines)
         for (Element s : kids(line, "ram:SpecifiedLineTradeSettlement"))
-            for (Element tax : kids(s, "ram:ApplicableTradeTax"))
-                d.top_line_taxes.push_back(tax);
+            for (Element tax : kids(s, "ram:ApplicableTradeTax")) d.top_line_taxes.push_back(tax);
     for (Element s : all(root, "ram:ApplicableHeaderTradeSettlement"))
         for (Element tax : kids(s, "ram:ApplicableTradeTax")) d.breakdowns.push_back(tax);
     d.all_trade_taxes = all(root, "ram:ApplicableTradeTax");
@@ -113,8 +118,8 @@ Document read_document(Element root) {
     Element seller = kid(d.agreement, "ram:SellerTradeParty");
     d.ids.seller_any = tax_registration(seller, scheme_va_or_fc, nullptr);
     d.ids.seller_vat = tax_registration(seller, scheme_va, &d.ids.seller_vat_element);
-    d.ids.representative_vat = tax_registration(kid(d.agreement, "ram:SellerTaxRepresentativeTradeParty"),
-                                                scheme_va, &d.ids.representative_vat_element);
+    d.ids.representative_vat = tax_registration(kid(d.agreement, "ram:SellerTaxRepresentativeTradeParty"), scheme_va,
+                                                &d.ids.representative_vat_element);
     for (Element buyer : all(root, "ram:BuyerTradeParty")) {
         d.ids.buyer_vat = d.ids.buyer_vat || tax_registration(buyer, scheme_va, &d.ids.buyer_vat_element);
         for (Element legal : kids(buyer, "ram:SpecifiedLegalOrganization"))
@@ -151,12 +156,11 @@ void breakdown_rule(const Document& d, const Category& c, Reporter& reporter) {
     } else if (c.code == "O") {
         ok = breakdowns == 0 || (breakdowns == 1 && (lines > 0 || allowances > 0));
     } else {
-        ok = (breakdowns == 0 && lines == 0 && allowances == 0) ||
-             (breakdowns == 1 && (lines > 0 || allowances > 0));
+        ok = (breakdowns == 0 && lines == 0 && allowances == 0) || (breakdowns == 1 && (lines > 0 || allowances > 0));
     }
     if (ok) return;
-    Element at = breakdowns > 1 ? first_with_code(d.breakdowns, c.code)
-                 : lines > 0    ? first_with_code(d.line_taxes, c.code)
+    Element at = breakdowns > 1   ? first_with_code(d.breakdowns, c.code)
+                 : lines > 0      ? first_with_code(d.line_taxes, c.code)
                  : allowances > 0 ? first_with_code(d.category_taxes, c.code)
                                   : first_with_code(d.breakdowns, c.code);
     reporter.breakdown_count(c, lines + allowances, breakdowns, at.absent() ? d.root : at);
@@ -194,13 +198,11 @@ Decimal line_sum(const Document& d, std::string_view code, const Decimal* rate) 
             bool code_match = false, rate_match = rate == nullptr;
             for (Element tax : kids(s, "ram:ApplicableTradeTax")) {
                 if (has_code(tax, code)) code_match = true;
-                if (rate && decimal_of(kid(tax, "ram:RateApplicablePercent")) == *rate)
-                    rate_match = true;
+                if (rate && decimal_of(kid(tax, "ram:RateApplicablePercent")) == *rate) rate_match = true;
             }
             if (!code_match || !rate_match) continue;
             for (Element summation : kids(s, "ram:SpecifiedTradeSettlementLineMonetarySummation"))
-                for (Element amount : kids(summation, "ram:LineTotalAmount"))
-                    sum = sum + decimal_of(amount);
+                for (Element amount : kids(summation, "ram:LineTotalAmount")) sum = sum + decimal_of(amount);
         }
     return sum.round_xpath(2);
 }
@@ -212,8 +214,7 @@ Decimal allowance_sum(const Document& d, bool is_charge, std::string_view code, 
         bool code_match = false, rate_match = rate == nullptr;
         for (Element tax : kids(ac, "ram:CategoryTradeTax")) {
             if (has_code(tax, code)) code_match = true;
-            if (rate && decimal_of(kid(tax, "ram:RateApplicablePercent")) == *rate)
-                rate_match = true;
+            if (rate && decimal_of(kid(tax, "ram:RateApplicablePercent")) == *rate) rate_match = true;
         }
         if (!code_match || !rate_match) continue;
         Element amount = kid(ac, "ram:ActualAmount");
@@ -223,8 +224,7 @@ Decimal allowance_sum(const Document& d, bool is_charge, std::string_view code, 
 }
 
 Decimal computed_taxable(const Document& d, std::string_view code, const Decimal* rate) {
-    return line_sum(d, code, rate) + allowance_sum(d, true, code, rate) -
-           allowance_sum(d, false, code, rate);
+    return line_sum(d, code, rate) + allowance_sum(d, true, code, rate) - allowance_sum(d, false, code, rate);
 }
 
 bool within_one(const Decimal& declared, const Decimal& computed) {
@@ -262,22 +262,18 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
             if (!percent.absent() && rate.is_number()) {
                 const Decimal computed = computed_taxable(d, c.code, &rate);
                 if (!(basis == computed))
-                    reporter.taxable_amount(c, percent.text(), basis_element.text(), computed,
-                                            currency, true, basis_at);
+                    reporter.taxable_amount(c, percent.text(), basis_element.text(), computed, currency, true,
+                                            basis_at);
             }
             const Decimal expected = (basis.abs() * rate.shifted(-2)).round_xpath(2);
-            if (!(calculated.is_number() && expected.is_number() &&
-                  within_one(calculated.abs(), expected)))
-                reporter.tax_amount_rated(c, percent.text(), basis_element.text(),
-                                          calculated_element.text(), expected, currency,
-                                          calculated_at);
+            if (!(calculated.is_number() && expected.is_number() && within_one(calculated.abs(), expected)))
+                reporter.tax_amount_rated(c, percent.text(), basis_element.text(), calculated_element.text(), expected,
+                                          currency, calculated_at);
         } else if (!c.rated) {
             // -08: O exactly, the others within one unit; -09 zero.
             const Decimal computed = computed_taxable(d, c.code, nullptr);
             const bool ok = c.code == "O" ? basis == computed : within_one(basis, computed);
-            if (!ok)
-                reporter.taxable_amount(c, {}, basis_element.text(), computed, currency, true,
-                                        basis_at);
+            if (!ok) reporter.taxable_amount(c, {}, basis_element.text(), computed, currency, true, basis_at);
             if (!(calculated == Decimal::from_integer(0)))
                 reporter.tax_amount_zero(c, calculated_element.text(), currency, calculated_at);
         }
@@ -295,12 +291,11 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
             Element event = kid(d.delivery, "ram:ActualDeliverySupplyChainEvent");
             const bool date = !kid(kid(event, "ram:OccurrenceDateTime"), "udt:DateTimeString").absent();
             Element period = kid(tax.parent(), "ram:BillingSpecifiedPeriod");
-            const bool in_period = !kid(period, "ram:StartDateTime").absent() ||
-                                   !kid(period, "ram:EndDateTime").absent();
+            const bool in_period =
+                !kid(period, "ram:StartDateTime").absent() || !kid(period, "ram:EndDateTime").absent();
             if (!date && !in_period) reporter.intra_community_delivery_date(tax);
-            Element country = kid(
-                kid(kid(d.delivery, "ram:ShipToTradeParty"), "ram:PostalTradeAddress"),
-                "ram:CountryID");
+            Element country =
+                kid(kid(kid(d.delivery, "ram:ShipToTradeParty"), "ram:PostalTradeAddress"), "ram:CountryID");
             if (country.absent()) reporter.intra_community_country(tax);
         }
         if (c.code == "O") {

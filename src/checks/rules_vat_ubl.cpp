@@ -24,8 +24,6 @@ using xml::parse_boolean;
 using xml::upper_ascii;
 using xml::value;
 
-
-
 // cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT'
 bool vat_scheme(Element tax_category) {
     for (Element scheme : kids(tax_category, "cac:TaxScheme"))
@@ -35,7 +33,9 @@ bool vat_scheme(Element tax_category) {
 }
 
 // normalize-space(cbc:ID)
-std::string code_of(Element tax_category) { return normalize_space(value(tax_category, "cbc:ID")); }
+std::string code_of(Element tax_category) {
+    return normalize_space(value(tax_category, "cbc:ID"));
+}
 
 // cbc:ID = 'X', as written
 bool code_is_raw(Element tax_category, std::string_view code) {
@@ -50,24 +50,26 @@ std::optional<bool> charge_indicator(Element allowance_charge) {
     return parse_boolean(indicator.text());
 }
 
-Decimal decimal_of(Element element) { return Decimal::parse(element.text()); }
+Decimal decimal_of(Element element) {
+    return Decimal::parse(element.text());
+}
 
 struct TaxCategoryRef {
-    Element element;       // the cac:TaxCategory / cac:ClassifiedTaxCategory
-    Element owner;         // its AllowanceCharge, line or TaxSubtotal
+    Element element;                // the cac:TaxCategory / cac:ClassifiedTaxCategory
+    Element owner;                  // its AllowanceCharge, line or TaxSubtotal
     std::optional<bool> is_charge;  // allowances and charges only
     bool document_level = false;    // an allowance or charge of the document, not of a line
 };
 
 struct Document {
     Element root;
-    std::vector<Element> invoice_lines, credit_note_lines;  // top level
-    std::vector<Element> document_allowance_charges;        // top level
-    std::vector<TaxCategoryRef> all_tax_categories;         // //cac:TaxCategory
+    std::vector<Element> invoice_lines, credit_note_lines;    // top level
+    std::vector<Element> document_allowance_charges;          // top level
+    std::vector<TaxCategoryRef> all_tax_categories;           // //cac:TaxCategory
     std::vector<TaxCategoryRef> allowance_charge_categories;  // //cac:AllowanceCharge/cac:TaxCategory
-    std::vector<TaxCategoryRef> breakdown_categories;       // TaxTotal/TaxSubtotal/TaxCategory
-    std::vector<TaxCategoryRef> classified;                 // //cac:ClassifiedTaxCategory
-    std::vector<TaxCategoryRef> line_classified;  // (InvoiceLine|CreditNoteLine)/Item/ClassifiedTaxCategory
+    std::vector<TaxCategoryRef> breakdown_categories;         // TaxTotal/TaxSubtotal/TaxCategory
+    std::vector<TaxCategoryRef> classified;                   // //cac:ClassifiedTaxCategory
+    std::vector<TaxCategoryRef> line_classified;              // (InvoiceLine|CreditNoteLine)/Item/ClassifiedTaxCategory
     PartyIdentifiers ids;
     std::string currency;
 };
@@ -112,17 +114,14 @@ Document read_document(Element root) {
     for (Element supplier : all(root, "cac:AccountingSupplierParty"))
         for (Element party : kids(supplier, "cac:Party")) {
             d.ids.seller_any = d.ids.seller_any || party_tax_company_id(party, false);
-            if (!d.ids.seller_vat)
-                d.ids.seller_vat = party_tax_company_id(party, true, &d.ids.seller_vat_element);
+            if (!d.ids.seller_vat) d.ids.seller_vat = party_tax_company_id(party, true, &d.ids.seller_vat_element);
         }
     for (Element representative : all(root, "cac:TaxRepresentativeParty"))
         if (!d.ids.representative_vat)
-            d.ids.representative_vat =
-                party_tax_company_id(representative, true, &d.ids.representative_vat_element);
+            d.ids.representative_vat = party_tax_company_id(representative, true, &d.ids.representative_vat_element);
     for (Element customer : all(root, "cac:AccountingCustomerParty"))
         for (Element party : kids(customer, "cac:Party")) {
-            if (!d.ids.buyer_vat)
-                d.ids.buyer_vat = party_tax_company_id(party, true, &d.ids.buyer_vat_element);
+            if (!d.ids.buyer_vat) d.ids.buyer_vat = party_tax_company_id(party, true, &d.ids.buyer_vat_element);
             for (Element legal : kids(party, "cac:PartyLegalEntity"))
                 if (!kid(legal, "cbc:CompanyID").absent()) d.ids.buyer_legal = true;
         }
@@ -144,10 +143,8 @@ Filter with_code(std::string_view code, bool vat_only) {
     };
 }
 
-Filter allowance_with_code(std::string_view code, bool is_charge, bool vat_only,
-                           bool document_level_only = false) {
-    return [code = std::string(code), is_charge, vat_only, document_level_only](
-               const TaxCategoryRef& ref) {
+Filter allowance_with_code(std::string_view code, bool is_charge, bool vat_only, bool document_level_only = false) {
+    return [code = std::string(code), is_charge, vat_only, document_level_only](const TaxCategoryRef& ref) {
         if (ref.is_charge != std::optional<bool>(is_charge)) return false;
         if (document_level_only && !ref.document_level) return false;
         return code_of(ref.element) == code && (!vat_only || vat_scheme(ref.element));
@@ -174,18 +171,14 @@ void breakdown_rule(const Document& d, const Category& c, Reporter& reporter) {
             present = select(d.breakdown_categories, with_code(code, false)).size();
         } else {
             present = select(d.breakdown_categories, [&](const TaxCategoryRef& ref) {
-                          return code_is_raw(ref.element, code) &&
-                                 (c.code == "L" || vat_scheme(ref.element));
+                          return code_is_raw(ref.element, code) && (c.code == "L" || vat_scheme(ref.element));
                       }).size();
         }
-        const std::size_t absent_check =
-            select(d.breakdown_categories, with_code(code, vat_only)).size();
+        const std::size_t absent_check = select(d.breakdown_categories, with_code(code, vat_only)).size();
         const bool ok = (uses > 0 && present > 0) || (uses == 0 && absent_check == 0);
         if (!ok) {
-            Element at = !uses_ctc.empty() ? uses_ctc.front()->element
-                                           : first_or(uses_ac, d.root);
-            if (uses == 0)
-                at = first_or(select(d.breakdown_categories, with_code(code, vat_only)), d.root);
+            Element at = !uses_ctc.empty() ? uses_ctc.front()->element : first_or(uses_ac, d.root);
+            if (uses == 0) at = first_or(select(d.breakdown_categories, with_code(code, vat_only)), d.root);
             reporter.breakdown_count(c, uses, uses == 0 ? absent_check : present, at);
         }
         return;
@@ -196,8 +189,7 @@ void breakdown_rule(const Document& d, const Category& c, Reporter& reporter) {
     if (any_tc.empty() && any_ctc.empty()) return;
     const auto breakdowns = select(d.breakdown_categories, with_code(code, true));
     if (breakdowns.size() == 1) return;
-    const std::size_t uses = any_ctc.size() + select(d.allowance_charge_categories,
-                                                     with_code(code, true)).size();
+    const std::size_t uses = any_ctc.size() + select(d.allowance_charge_categories, with_code(code, true)).size();
     Element at = breakdowns.size() > 1 ? breakdowns[1]->element
                  : !any_ctc.empty()    ? any_ctc.front()->element
                                        : first_or(any_tc, d.root);
@@ -213,24 +205,22 @@ void identifier_rules(const Document& d, const Category& c, Reporter& reporter) 
     // outside the VAT scheme fails even with identifiers present.
     const auto vat_lines = select(d.classified, with_code(code, true));
     const auto any_lines = select(d.classified, with_code(code, false));
-    const bool line_fails = c.code == "S" ? !any_lines.empty() && (!satisfied || vat_lines.empty())
-                                          : !vat_lines.empty() && !satisfied;
+    const bool line_fails =
+        c.code == "S" ? !any_lines.empty() && (!satisfied || vat_lines.empty()) : !vat_lines.empty() && !satisfied;
     if (line_fails) reporter.identifiers(c, Place::line, d.ids, any_lines.front()->element);
     if (satisfied) return;
     const bool document_only = c.code == "O";
     for (bool is_charge : {false, true}) {
-        const auto uses = select(d.allowance_charge_categories,
-                                 allowance_with_code(code, is_charge, true, document_only));
+        const auto uses =
+            select(d.allowance_charge_categories, allowance_with_code(code, is_charge, true, document_only));
         if (!uses.empty())
-            reporter.identifiers(c, is_charge ? Place::charge : Place::allowance, d.ids,
-                                 uses.front()->element);
+            reporter.identifiers(c, is_charge ? Place::charge : Place::allowance, d.ids, uses.front()->element);
     }
 }
 
 // --- -05…-07 --------------------------------------------------------------------------------
 
-void check_rate(const Category& c, Place place, RateRule rule, Element tax_category,
-                Reporter& reporter) {
+void check_rate(const Category& c, Place place, RateRule rule, Element tax_category, Reporter& reporter) {
     Element percent = kid(tax_category, "cbc:Percent");
     const Decimal rate = decimal_of(percent);
     if (rate_satisfied(rule, !percent.absent(), rate)) return;
@@ -246,16 +236,14 @@ void rate_rules(const Document& d, const Category& c, Reporter& reporter) {
     for (bool is_charge : {false, true})
         for (const TaxCategoryRef* ref :
              select(d.allowance_charge_categories, allowance_with_code(code, is_charge, true)))
-            check_rate(c, is_charge ? Place::charge : Place::allowance, c.line_rate_ubl,
-                       ref->element, reporter);
+            check_rate(c, is_charge ? Place::charge : Place::allowance, c.line_rate_ubl, ref->element, reporter);
 }
 
 // --- -08…-10 --------------------------------------------------------------------------------
 
 // The sum of the lines' net amounts whose category (any scheme) is `code` and, when given, whose
 // rate equals `rate`.
-Decimal line_sum(const std::vector<Element>& lines, std::string_view code, const Decimal* rate,
-                 bool* any = nullptr) {
+Decimal line_sum(const std::vector<Element>& lines, std::string_view code, const Decimal* rate, bool* any = nullptr) {
     Decimal sum = Decimal::from_integer(0);
     for (Element line : lines) {
         bool code_match = false, rate_match = rate == nullptr;
@@ -272,8 +260,8 @@ Decimal line_sum(const std::vector<Element>& lines, std::string_view code, const
     return sum;
 }
 
-Decimal allowance_sum(const std::vector<Element>& allowance_charges, bool is_charge,
-                      std::string_view code, const Decimal* rate) {
+Decimal allowance_sum(const std::vector<Element>& allowance_charges, bool is_charge, std::string_view code,
+                      const Decimal* rate) {
     Decimal sum = Decimal::from_integer(0);
     for (Element ac : allowance_charges) {
         if (charge_indicator(ac) != std::optional<bool>(is_charge)) continue;
@@ -320,56 +308,43 @@ void breakdown_rules(const Document& d, const Category& c, Reporter& reporter) {
             if (!percent.absent() && rate.is_number()) {
                 bool at_rate_elsewhere = false;
                 for (const TaxCategoryRef& ac : d.allowance_charge_categories)
-                    if (code_of(ac.element) == code &&
-                        decimal_of(kid(ac.element, "cbc:Percent")) == rate)
+                    if (code_of(ac.element) == code && decimal_of(kid(ac.element, "cbc:Percent")) == rate)
                         at_rate_elsewhere = true;
-                const Decimal charges =
-                    allowance_sum(d.document_allowance_charges, true, code, &rate);
-                const Decimal allowances =
-                    allowance_sum(d.document_allowance_charges, false, code, &rate);
+                const Decimal charges = allowance_sum(d.document_allowance_charges, true, code, &rate);
+                const Decimal allowances = allowance_sum(d.document_allowance_charges, false, code, &rate);
                 bool invoice_line_at_rate = false, credit_line_at_rate = false;
                 const Decimal invoice_computed =
                     line_sum(d.invoice_lines, code, &rate, &invoice_line_at_rate) + charges - allowances;
                 const Decimal credit_computed =
-                    line_sum(d.credit_note_lines, code, &rate, &credit_line_at_rate) + charges -
-                    allowances;
+                    line_sum(d.credit_note_lines, code, &rate, &credit_line_at_rate) + charges - allowances;
                 const bool ok =
                     ((invoice_line_at_rate || at_rate_elsewhere) && within_one(taxable, invoice_computed)) ||
                     ((credit_line_at_rate || at_rate_elsewhere) && within_one(taxable, credit_computed));
                 if (!ok) {
-                    const bool lines_at_rate =
-                        invoice_line_at_rate || credit_line_at_rate || at_rate_elsewhere;
+                    const bool lines_at_rate = invoice_line_at_rate || credit_line_at_rate || at_rate_elsewhere;
                     reporter.taxable_amount(c, percent.text(), taxable_element.text(),
-                                            has_credit_lines ? credit_computed : invoice_computed,
-                                            currency, lines_at_rate,
-                                            taxable_element.absent() ? subtotal : taxable_element);
+                                            has_credit_lines ? credit_computed : invoice_computed, currency,
+                                            lines_at_rate, taxable_element.absent() ? subtotal : taxable_element);
                 }
             }
             // -09: IGIC and IPSI as the standard rate.
-            const Decimal expected =
-                (taxable.abs() * rate.shifted(-2)).round_xpath(2);
-            const bool ok = tax.is_number() && expected.is_number() &&
-                            within_one(tax.abs(), expected);
+            const Decimal expected = (taxable.abs() * rate.shifted(-2)).round_xpath(2);
+            const bool ok = tax.is_number() && expected.is_number() && within_one(tax.abs(), expected);
             if (!ok)
-                reporter.tax_amount_rated(c, percent.text(), taxable_element.text(),
-                                          tax_element.text(), expected, currency,
-                                          tax_element.absent() ? subtotal : tax_element);
+                reporter.tax_amount_rated(c, percent.text(), taxable_element.text(), tax_element.text(), expected,
+                                          currency, tax_element.absent() ? subtotal : tax_element);
         } else {
             // -08: exactly, and only where the invoice has lines at all.
             const Decimal charges = allowance_sum(d.document_allowance_charges, true, code, nullptr);
-            const Decimal allowances =
-                allowance_sum(d.document_allowance_charges, false, code, nullptr);
-            const Decimal invoice_computed =
-                line_sum(d.invoice_lines, code, nullptr) + charges - allowances;
-            const Decimal credit_computed =
-                line_sum(d.credit_note_lines, code, nullptr) + charges - allowances;
-            const bool ok = (has_invoice_lines && taxable == invoice_computed) ||
-                            (has_credit_lines && taxable == credit_computed);
+            const Decimal allowances = allowance_sum(d.document_allowance_charges, false, code, nullptr);
+            const Decimal invoice_computed = line_sum(d.invoice_lines, code, nullptr) + charges - allowances;
+            const Decimal credit_computed = line_sum(d.credit_note_lines, code, nullptr) + charges - allowances;
+            const bool ok =
+                (has_invoice_lines && taxable == invoice_computed) || (has_credit_lines && taxable == credit_computed);
             if (!ok)
-                reporter.taxable_amount(c, {}, taxable_element.text(),
-                                        has_credit_lines ? credit_computed : invoice_computed,
-                                        currency, has_invoice_lines || has_credit_lines,
-                                        taxable_element.absent() ? subtotal : taxable_element);
+                reporter.taxable_amount(
+                    c, {}, taxable_element.text(), has_credit_lines ? credit_computed : invoice_computed, currency,
+                    has_invoice_lines || has_credit_lines, taxable_element.absent() ? subtotal : taxable_element);
             // -09
             if (!(tax == Decimal::from_integer(0)))
                 reporter.tax_amount_zero(c, tax_element.text(), currency,
@@ -396,18 +371,15 @@ void intra_community_rules(const Document& d, Reporter& reporter) {
     Element period = kid(d.root, "cac:InvoicePeriod");
     if (date.size() <= 1 && period.first_child().absent())
         reporter.intra_community_delivery_date(breakdowns.front()->element);
-    Element country = kid(
-        kid(kid(kid(delivery, "cac:DeliveryLocation"), "cac:Address"), "cac:Country"),
-        "cbc:IdentificationCode");
+    Element country =
+        kid(kid(kid(kid(delivery, "cac:DeliveryLocation"), "cac:Address"), "cac:Country"), "cbc:IdentificationCode");
     if (country.text().size() <= 1)
         reporter.intra_community_country(delivery.absent() ? breakdowns.front()->element : delivery);
 }
 
 void not_subject_rules(const Document& d, Reporter& reporter) {
     if (select(d.breakdown_categories, with_code("O", true)).empty()) return;
-    auto other = [](const TaxCategoryRef& ref) {
-        return code_of(ref.element) != "O" && vat_scheme(ref.element);
-    };
+    auto other = [](const TaxCategoryRef& ref) { return code_of(ref.element) != "O" && vat_scheme(ref.element); };
     if (auto found = select(d.breakdown_categories, other); !found.empty())
         reporter.not_subject_mixed(11, code_of(found.front()->element), found.front()->element);
     if (auto found = select(d.classified, other); !found.empty())
@@ -417,8 +389,7 @@ void not_subject_rules(const Document& d, Reporter& reporter) {
             return ref.is_charge == std::optional<bool>(is_charge) && other(ref);
         });
         if (!found.empty())
-            reporter.not_subject_mixed(is_charge ? 14 : 13, code_of(found.front()->element),
-                                       found.front()->element);
+            reporter.not_subject_mixed(is_charge ? 14 : 13, code_of(found.front()->element), found.front()->element);
     }
 }
 
@@ -437,12 +408,11 @@ void split_payment_rules(const Document& d, Reporter& reporter) {
         }
     // BR-B-02 looks at the breakdown, the document level and the lines.
     auto document_level = [&](std::string_view code) {
-        return select(d.allowance_charge_categories, [&](const TaxCategoryRef& ref) {
-            return ref.document_level && code_is_raw(ref.element, code);
-        });
+        return select(d.allowance_charge_categories,
+                      [&](const TaxCategoryRef& ref) { return ref.document_level && code_is_raw(ref.element, code); });
     };
-    const bool b = !select(d.breakdown_categories, raw("B")).empty() || !document_level("B").empty() ||
-                   !b_classified.empty();
+    const bool b =
+        !select(d.breakdown_categories, raw("B")).empty() || !document_level("B").empty() || !b_classified.empty();
     const bool s = !select(d.breakdown_categories, raw("S")).empty() || !document_level("S").empty() ||
                    !select(d.classified, raw("S")).empty();
     if (b && s) reporter.split_payment_with_standard(b_at);

@@ -24,7 +24,10 @@ constexpr Severity F = Severity::fatal;
 constexpr Severity W = Severity::warning;
 
 const Message messages[] = {
-    {"BR-DE-1", F, "Die Zahlungsanweisungen (BG-16) fehlen; eine XRechnung muss angeben, wie zu zahlen ist.", {"BG-16"}},
+    {"BR-DE-1",
+     F,
+     "Die Zahlungsanweisungen (BG-16) fehlen; eine XRechnung muss angeben, wie zu zahlen ist.",
+     {"BG-16"}},
     {"BR-DE-2", F, "Die Kontaktangaben des Verkäufers (BG-6) fehlen.", {"BG-6"}},
     {"BR-DE-3", F, "Der Ort des Verkäufers (BT-37) fehlt.", {"BT-37"}},
     {"BR-DE-4", F, "Die Postleitzahl des Verkäufers (BT-38) fehlt.", {"BT-38"}},
@@ -35,51 +38,183 @@ const Message messages[] = {
     {"BR-DE-9", F, "Die Postleitzahl des Käufers (BT-53) fehlt.", {"BT-53"}},
     {"BR-DE-10", F, "Die Lieferanschrift (BG-15) nennt keinen Ort (BT-77).", {"BT-77", "BG-15"}},
     {"BR-DE-11", F, "Die Lieferanschrift (BG-15) nennt keine Postleitzahl (BT-78).", {"BT-78", "BG-15"}},
-    {"BR-DE-14", F, "Die Umsatzsteueraufschlüsselung (BG-23) der Kategorie „{}“ nennt keinen Steuersatz (BT-119).", {"BT-119", "BG-23"}, "Eine Umsatzsteueraufschlüsselung (BG-23) nennt weder eine Kategorie noch einen Steuersatz (BT-119)."},
+    {"BR-DE-14",
+     F,
+     "Die Umsatzsteueraufschlüsselung (BG-23) der Kategorie „{}“ nennt keinen Steuersatz (BT-119).",
+     {"BT-119", "BG-23"},
+     "Eine Umsatzsteueraufschlüsselung (BG-23) nennt weder eine Kategorie noch einen Steuersatz (BT-119)."},
     {"BR-DE-15", F, "Die Käuferreferenz (BT-10), etwa die Leitweg-ID, fehlt.", {"BT-10"}},
-    {"BR-DE-16", F, "Die Rechnung verwendet die Umsatzsteuerkategorie „{}“; dann muss die Umsatzsteuer-Identifikationsnummer (BT-31) oder die Steuernummer (BT-32) des Verkäufers oder sein Steuervertreter (BG-11) angegeben sein.", {"BT-31", "BT-32", "BG-11"}},
-    {"BR-DE-17", W, "Die Rechnungsart (BT-3) ist „{}“; eine XRechnung soll nur die Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden.", {"BT-3"}, "Die Rechnungsart (BT-3) fehlt; eine XRechnung soll einen der Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden."},
-    {"BR-DE-18", F, "Die Skontoangabe in den Zahlungsbedingungen (BT-20) hat nicht die vorgeschriebene Form „#SKONTO#TAGE=n#PROZENT=n.nn#“ (wahlweise mit „BASISBETRAG=n.nn#“), in Großbuchstaben, ohne zusätzliche Leerzeichen und mit einem Zeilenumbruch am Ende: „{}“.", {"BT-20"}},
-    {"BR-DE-19", W, "Die Kontokennung (BT-84) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 58 (SEPA-Überweisung) ist.", {"BT-84", "BT-81"}, "Die Kontokennung (BT-84) fehlt, obwohl die Zahlungsart 58 (SEPA-Überweisung) eine IBAN verlangt."},
-    {"BR-DE-20", W, "Die Kennung des belasteten Kontos (BT-91) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 59 (SEPA-Lastschrift) ist.", {"BT-91", "BT-81"}, "Die Kennung des belasteten Kontos (BT-91) fehlt, obwohl die Zahlungsart 59 (SEPA-Lastschrift) eine IBAN verlangt."},
-    {"BR-DE-21", W, "Die Spezifikationskennung (BT-24) „{}“ entspricht nicht der Kennung der XRechnung 3.0.", {"BT-24"}, "Die Spezifikationskennung (BT-24) ist leer; sie soll die Kennung der XRechnung 3.0 sein."},
-    {"BR-DE-22", F, "Der Dateiname „{}“ kommt bei mehreren angehängten Dokumenten (BT-125) vor; jeder Dateiname muss eindeutig sein.", {"BT-125-2"}, "Mehrere angehängte Dokumente (BT-125) haben einen leeren Dateinamen; jeder Dateiname muss eindeutig sein."},
-    {"BR-DE-23-a", F, "Die Zahlungsart (BT-81) „{}“ ist eine Überweisung, aber die Überweisungsangaben (BG-17) fehlen.", {"BT-81", "BG-17"}},
-    {"BR-DE-23-b", F, "Bei einer Überweisung (Zahlungsart „{}“) dürfen keine Kartenangaben (BG-18) und keine Lastschriftangaben (BG-19) übermittelt werden.", {"BT-81", "BG-18", "BG-19"}},
-    {"BR-DE-24-a", F, "Die Zahlungsart (BT-81) „{}“ ist eine Kartenzahlung, aber die Kartenangaben (BG-18) fehlen.", {"BT-81", "BG-18"}},
-    {"BR-DE-24-b", F, "Bei einer Kartenzahlung (Zahlungsart „{}“) dürfen keine Überweisungsangaben (BG-17) und keine Lastschriftangaben (BG-19) übermittelt werden.", {"BT-81", "BG-17", "BG-19"}},
-    {"BR-DE-25-a", F, "Die Zahlungsart (BT-81) ist eine Lastschrift (59), aber die Lastschriftangaben (BG-19) fehlen.", {"BT-81", "BG-19"}},
-    {"BR-DE-25-b", F, "Bei einer Lastschrift (Zahlungsart 59) dürfen keine Überweisungsangaben (BG-17) und keine Kartenangaben (BG-18) übermittelt werden.", {"BT-81", "BG-17", "BG-18"}},
-    {"BR-DE-26", W, "Die Rechnung ist eine korrigierte Rechnung (Rechnungsart 384), nennt aber keine vorausgegangene Rechnung (BG-3).", {"BT-3", "BG-3"}},
-    {"BR-DE-27", W, "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) „{}“ enthält weniger als drei Ziffern.", {"BT-42"}, "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) fehlt; sie soll mindestens drei Ziffern enthalten."},
-    {"BR-DE-28", W, "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) „{}“ ist keine gültige E-Mail-Adresse.", {"BT-43"}, "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) fehlt; sie soll eine gültige E-Mail-Adresse sein."},
-    {"BR-DE-30", F, "Für die Lastschrift (BG-19) fehlt die Gläubiger-Identifikationsnummer (BT-90).", {"BT-90", "BG-19"}},
+    {"BR-DE-16",
+     F,
+     "Die Rechnung verwendet die Umsatzsteuerkategorie „{}“; dann muss die Umsatzsteuer-Identifikationsnummer (BT-31) oder die Steuernummer (BT-32) des Verkäufers oder sein Steuervertreter (BG-11) angegeben sein.",
+     {"BT-31", "BT-32", "BG-11"}},
+    {"BR-DE-17",
+     W,
+     "Die Rechnungsart (BT-3) ist „{}“; eine XRechnung soll nur die Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden.",
+     {"BT-3"},
+     "Die Rechnungsart (BT-3) fehlt; eine XRechnung soll einen der Codes 326, 380, 384, 389, 381, 875, 876 und 877 verwenden."},
+    {"BR-DE-18",
+     F,
+     "Die Skontoangabe in den Zahlungsbedingungen (BT-20) hat nicht die vorgeschriebene Form „#SKONTO#TAGE=n#PROZENT=n.nn#“ (wahlweise mit „BASISBETRAG=n.nn#“), in Großbuchstaben, ohne zusätzliche Leerzeichen und mit einem Zeilenumbruch am Ende: „{}“.",
+     {"BT-20"}},
+    {"BR-DE-19",
+     W,
+     "Die Kontokennung (BT-84) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 58 (SEPA-Überweisung) ist.",
+     {"BT-84", "BT-81"},
+     "Die Kontokennung (BT-84) fehlt, obwohl die Zahlungsart 58 (SEPA-Überweisung) eine IBAN verlangt."},
+    {"BR-DE-20",
+     W,
+     "Die Kennung des belasteten Kontos (BT-91) „{}“ ist keine gültige IBAN, obwohl die Zahlungsart 59 (SEPA-Lastschrift) ist.",
+     {"BT-91", "BT-81"},
+     "Die Kennung des belasteten Kontos (BT-91) fehlt, obwohl die Zahlungsart 59 (SEPA-Lastschrift) eine IBAN verlangt."},
+    {"BR-DE-21",
+     W,
+     "Die Spezifikationskennung (BT-24) „{}“ entspricht nicht der Kennung der XRechnung 3.0.",
+     {"BT-24"},
+     "Die Spezifikationskennung (BT-24) ist leer; sie soll die Kennung der XRechnung 3.0 sein."},
+    {"BR-DE-22",
+     F,
+     "Der Dateiname „{}“ kommt bei mehreren angehängten Dokumenten (BT-125) vor; jeder Dateiname muss eindeutig sein.",
+     {"BT-125-2"},
+     "Mehrere angehängte Dokumente (BT-125) haben einen leeren Dateinamen; jeder Dateiname muss eindeutig sein."},
+    {"BR-DE-23-a",
+     F,
+     "Die Zahlungsart (BT-81) „{}“ ist eine Überweisung, aber die Überweisungsangaben (BG-17) fehlen.",
+     {"BT-81", "BG-17"}},
+    {"BR-DE-23-b",
+     F,
+     "Bei einer Überweisung (Zahlungsart „{}“) dürfen keine Kartenangaben (BG-18) und keine Lastschriftangaben (BG-19) übermittelt werden.",
+     {"BT-81", "BG-18", "BG-19"}},
+    {"BR-DE-24-a",
+     F,
+     "Die Zahlungsart (BT-81) „{}“ ist eine Kartenzahlung, aber die Kartenangaben (BG-18) fehlen.",
+     {"BT-81", "BG-18"}},
+    {"BR-DE-24-b",
+     F,
+     "Bei einer Kartenzahlung (Zahlungsart „{}“) dürfen keine Überweisungsangaben (BG-17) und keine Lastschriftangaben (BG-19) übermittelt werden.",
+     {"BT-81", "BG-17", "BG-19"}},
+    {"BR-DE-25-a",
+     F,
+     "Die Zahlungsart (BT-81) ist eine Lastschrift (59), aber die Lastschriftangaben (BG-19) fehlen.",
+     {"BT-81", "BG-19"}},
+    {"BR-DE-25-b",
+     F,
+     "Bei einer Lastschrift (Zahlungsart 59) dürfen keine Überweisungsangaben (BG-17) und keine Kartenangaben (BG-18) übermittelt werden.",
+     {"BT-81", "BG-17", "BG-18"}},
+    {"BR-DE-26",
+     W,
+     "Die Rechnung ist eine korrigierte Rechnung (Rechnungsart 384), nennt aber keine vorausgegangene Rechnung (BG-3).",
+     {"BT-3", "BG-3"}},
+    {"BR-DE-27",
+     W,
+     "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) „{}“ enthält weniger als drei Ziffern.",
+     {"BT-42"},
+     "Die Telefonnummer des Ansprechpartners beim Verkäufer (BT-42) fehlt; sie soll mindestens drei Ziffern enthalten."},
+    {"BR-DE-28",
+     W,
+     "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) „{}“ ist keine gültige E-Mail-Adresse.",
+     {"BT-43"},
+     "Die E-Mail-Adresse des Ansprechpartners beim Verkäufer (BT-43) fehlt; sie soll eine gültige E-Mail-Adresse sein."},
+    {"BR-DE-30",
+     F,
+     "Für die Lastschrift (BG-19) fehlt die Gläubiger-Identifikationsnummer (BT-90).",
+     {"BT-90", "BG-19"}},
     {"BR-DE-31", F, "Für die Lastschrift (BG-19) fehlt die Kennung des belasteten Kontos (BT-91).", {"BT-91", "BG-19"}},
-    {"BR-TMP-2", W, "Der Speicherort des externen Dokuments (BT-124) „{}“ ist keine absolute URL mit Schema (etwa „https://…“).", {"BT-124"}, "Der Speicherort des externen Dokuments (BT-124) ist leer; er muss eine absolute URL mit Schema sein (etwa „https://…“)."},
-    {"BR-TMP-3", F, "Die Basismengen (BT-149) von Bruttopreis und Nettopreis einer Position müssen übereinstimmen; angegeben sind „{}“ und „{}“.", {"BT-149", "BT-150"}},
-    {"BR-DEX-01", F, "Das angehängte Dokument (BT-125) hat den nicht zulässigen MIME-Code „{}“; erlaubt sind application/pdf, image/png, image/jpeg, text/csv, die Tabellenformate von Office und OpenDocument sowie application/xml.", {"BT-125-1"}},
-    {"BR-DEX-02", W, "Der Nettobetrag (BT-131) der Position „{}“ ist {}; ihre direkten Unterpositionen ergeben zusammen {}.", {"BT-131", "BG-DEX-01"}},
-    {"BR-DEX-03", F, "Die Unterposition „{}“ muss genau eine Umsatzsteuerangabe (BG-DEX-06) enthalten; sie enthält {}.", {"BG-DEX-06"}},
-    {"BR-DEX-04", F, "Das Schema „{}“ der Kennung einer Partei ist nicht in der Codeliste ISO 6523 ICD.", {"BT-29-1", "BT-46-1", "BT-60-1"}},
-    {"BR-DEX-05", F, "Das Schema „{}“ der Registerkennung ist nicht in der Codeliste ISO 6523 ICD.", {"BT-30-1", "BT-47-1", "BT-61-1"}},
-    {"BR-DEX-06", F, "Das Schema „{}“ der Artikelkennung (BT-157) ist nicht in der Codeliste ISO 6523 ICD.", {"BT-157-1"}},
-    {"BR-DEX-07", F, "Das Schema „{}“ der elektronischen Adresse ist nicht in der Codeliste EAS.", {"BT-34-1", "BT-49-1"}},
-    {"BR-DEX-08", F, "Das Schema „{}“ der Kennung des Lieferorts (BT-71) ist nicht in der Codeliste ISO 6523 ICD.", {"BT-71-1"}},
-    {"BR-DEX-09", F, "Der fällige Betrag (BT-115) abzüglich der Rundung (BT-114) ist {}; der Bruttobetrag (BT-112) abzüglich des bereits gezahlten Betrags (BT-113) zuzüglich der Zahlungen Dritter (BT-DEX-002) ergibt {}.", {"BT-115", "BT-112", "BT-113", "BT-114", "BT-DEX-002"}},
-    {"BR-DEX-10", F, "Bei einer Zahlung durch Dritte (BG-DEX-09) fehlt die Art der Zahlung (BT-DEX-001).", {"BT-DEX-001"}},
+    {"BR-TMP-2",
+     W,
+     "Der Speicherort des externen Dokuments (BT-124) „{}“ ist keine absolute URL mit Schema (etwa „https://…“).",
+     {"BT-124"},
+     "Der Speicherort des externen Dokuments (BT-124) ist leer; er muss eine absolute URL mit Schema sein (etwa „https://…“)."},
+    {"BR-TMP-3",
+     F,
+     "Die Basismengen (BT-149) von Bruttopreis und Nettopreis einer Position müssen übereinstimmen; angegeben sind „{}“ und „{}“.",
+     {"BT-149", "BT-150"}},
+    {"BR-DEX-01",
+     F,
+     "Das angehängte Dokument (BT-125) hat den nicht zulässigen MIME-Code „{}“; erlaubt sind application/pdf, image/png, image/jpeg, text/csv, die Tabellenformate von Office und OpenDocument sowie application/xml.",
+     {"BT-125-1"}},
+    {"BR-DEX-02",
+     W,
+     "Der Nettobetrag (BT-131) der Position „{}“ ist {}; ihre direkten Unterpositionen ergeben zusammen {}.",
+     {"BT-131", "BG-DEX-01"}},
+    {"BR-DEX-03",
+     F,
+     "Die Unterposition „{}“ muss genau eine Umsatzsteuerangabe (BG-DEX-06) enthalten; sie enthält {}.",
+     {"BG-DEX-06"}},
+    {"BR-DEX-04",
+     F,
+     "Das Schema „{}“ der Kennung einer Partei ist nicht in der Codeliste ISO 6523 ICD.",
+     {"BT-29-1", "BT-46-1", "BT-60-1"}},
+    {"BR-DEX-05",
+     F,
+     "Das Schema „{}“ der Registerkennung ist nicht in der Codeliste ISO 6523 ICD.",
+     {"BT-30-1", "BT-47-1", "BT-61-1"}},
+    {"BR-DEX-06",
+     F,
+     "Das Schema „{}“ der Artikelkennung (BT-157) ist nicht in der Codeliste ISO 6523 ICD.",
+     {"BT-157-1"}},
+    {"BR-DEX-07",
+     F,
+     "Das Schema „{}“ der elektronischen Adresse ist nicht in der Codeliste EAS.",
+     {"BT-34-1", "BT-49-1"}},
+    {"BR-DEX-08",
+     F,
+     "Das Schema „{}“ der Kennung des Lieferorts (BT-71) ist nicht in der Codeliste ISO 6523 ICD.",
+     {"BT-71-1"}},
+    {"BR-DEX-09",
+     F,
+     "Der fällige Betrag (BT-115) abzüglich der Rundung (BT-114) ist {}; der Bruttobetrag (BT-112) abzüglich des bereits gezahlten Betrags (BT-113) zuzüglich der Zahlungen Dritter (BT-DEX-002) ergibt {}.",
+     {"BT-115", "BT-112", "BT-113", "BT-114", "BT-DEX-002"}},
+    {"BR-DEX-10",
+     F,
+     "Bei einer Zahlung durch Dritte (BG-DEX-09) fehlt die Art der Zahlung (BT-DEX-001).",
+     {"BT-DEX-001"}},
     {"BR-DEX-11", F, "Bei einer Zahlung durch Dritte (BG-DEX-09) fehlt der Betrag (BT-DEX-002).", {"BT-DEX-002"}},
     {"BR-DEX-12", F, "Bei einer Zahlung durch Dritte (BG-DEX-09) fehlt die Beschreibung (BT-DEX-003).", {"BT-DEX-003"}},
-    {"BR-DEX-13", F, "Der Betrag einer Zahlung durch Dritte (BT-DEX-002) „{}“ hat mehr als zwei Nachkommastellen.", {"BT-DEX-002"}},
-    {"BR-DEX-14", F, "Die Währung „{}“ einer Zahlung durch Dritte (BT-DEX-002) ist nicht die Rechnungswährung (BT-5) „{}“.", {"BT-DEX-002", "BT-5"}, "Der Betrag einer Zahlung durch Dritte (BT-DEX-002) nennt keine Währung; sie muss die Rechnungswährung (BT-5) „{}“ sein."},
-    {"BR-DEX-15", W, "Die Rechnung verwendet Unterpositionen (ParentLineID); in CII unterstützt die XRechnung sie nicht.", {"BG-DEX-01"}},
+    {"BR-DEX-13",
+     F,
+     "Der Betrag einer Zahlung durch Dritte (BT-DEX-002) „{}“ hat mehr als zwei Nachkommastellen.",
+     {"BT-DEX-002"}},
+    {"BR-DEX-14",
+     F,
+     "Die Währung „{}“ einer Zahlung durch Dritte (BT-DEX-002) ist nicht die Rechnungswährung (BT-5) „{}“.",
+     {"BT-DEX-002", "BT-5"},
+     "Der Betrag einer Zahlung durch Dritte (BT-DEX-002) nennt keine Währung; sie muss die Rechnungswährung (BT-5) „{}“ sein."},
+    {"BR-DEX-15",
+     W,
+     "Die Rechnung verwendet Unterpositionen (ParentLineID); in CII unterstützt die XRechnung sie nicht.",
+     {"BG-DEX-01"}},
     {"BR-DE-CVD-01", F, "In einer Rechnung über saubere Fahrzeuge fehlt die Vertragsreferenz (BT-12).", {"BT-12"}},
-    {"BR-DE-CVD-02", F, "In einer Rechnung über saubere Fahrzeuge fehlt die Vergabe- oder Losreferenz (BT-17).", {"BT-17"}},
-    {"BR-DE-CVD-03", F, "In einer Rechnung über saubere Fahrzeuge muss mindestens eine Position eine Fahrzeugklasse (BT-158 mit dem Schema „CVD“) und das Merkmal „cva“ (BT-160) enthalten.", {"BT-158", "BT-160"}},
-    {"BR-DE-CVD-04", F, "Die Fahrzeugklasse „{}“ (BT-158, Schema CVD) ist keine der zulässigen Klassen M1, M2, M3, N1, N2 und N3.", {"BT-158"}, "Die Fahrzeugklasse (BT-158, Schema CVD) ist leer; zulässig sind M1, M2, M3, N1, N2 und N3."},
-    {"BR-DE-CVD-05", F, "Das Merkmal „cva“ hat den Wert „{}“ (BT-161); zulässig sind „clean“, „zero-emission“ und „other“.", {"BT-161"}, "Das Merkmal „cva“ hat keinen Wert (BT-161); zulässig sind „clean“, „zero-emission“ und „other“."},
-    {"BR-DE-CVD-06-a", F, "Eine Position mit einer Fahrzeugklasse (BT-158, Schema CVD) muss genau ein Merkmal „cva“ (BT-160) enthalten; sie enthält {}.", {"BT-158", "BT-160"}},
-    {"BR-DE-CVD-06-b", F, "Eine Position mit dem Merkmal „cva“ (BT-160) muss genau eine Fahrzeugklasse (BT-158, Schema CVD) enthalten; sie enthält {}.", {"BT-158", "BT-160"}},
-    {"BR-TMP-CVD-01", F, "Das Schema „{}“ der Artikelklassifikation (BT-158-1) ist nicht in der Codeliste UNTDID 7143.", {"BT-158-1"}},
+    {"BR-DE-CVD-02",
+     F,
+     "In einer Rechnung über saubere Fahrzeuge fehlt die Vergabe- oder Losreferenz (BT-17).",
+     {"BT-17"}},
+    {"BR-DE-CVD-03",
+     F,
+     "In einer Rechnung über saubere Fahrzeuge muss mindestens eine Position eine Fahrzeugklasse (BT-158 mit dem Schema „CVD“) und das Merkmal „cva“ (BT-160) enthalten.",
+     {"BT-158", "BT-160"}},
+    {"BR-DE-CVD-04",
+     F,
+     "Die Fahrzeugklasse „{}“ (BT-158, Schema CVD) ist keine der zulässigen Klassen M1, M2, M3, N1, N2 und N3.",
+     {"BT-158"},
+     "Die Fahrzeugklasse (BT-158, Schema CVD) ist leer; zulässig sind M1, M2, M3, N1, N2 und N3."},
+    {"BR-DE-CVD-05",
+     F,
+     "Das Merkmal „cva“ hat den Wert „{}“ (BT-161); zulässig sind „clean“, „zero-emission“ und „other“.",
+     {"BT-161"},
+     "Das Merkmal „cva“ hat keinen Wert (BT-161); zulässig sind „clean“, „zero-emission“ und „other“."},
+    {"BR-DE-CVD-06-a",
+     F,
+     "Eine Position mit einer Fahrzeugklasse (BT-158, Schema CVD) muss genau ein Merkmal „cva“ (BT-160) enthalten; sie enthält {}.",
+     {"BT-158", "BT-160"}},
+    {"BR-DE-CVD-06-b",
+     F,
+     "Eine Position mit dem Merkmal „cva“ (BT-160) muss genau eine Fahrzeugklasse (BT-158, Schema CVD) enthalten; sie enthält {}.",
+     {"BT-158", "BT-160"}},
+    {"BR-TMP-CVD-01",
+     F,
+     "Das Schema „{}“ der Artikelklassifikation (BT-158-1) ist nicht in der Codeliste UNTDID 7143.",
+     {"BT-158-1"}},
 };
 
 constexpr std::string_view ICD_EXTENDED =
@@ -123,8 +258,7 @@ bool in_list(std::string_view list, std::string_view scheme) {
 
 }  // namespace
 
-void Reporter::report(std::string_view rule, reader::Element element,
-                      std::initializer_list<std::string> values) {
+void Reporter::report(std::string_view rule, reader::Element element, std::initializer_list<std::string> values) {
     for (const Message& m : messages) {
         if (m.rule != rule) continue;
         std::string text;
@@ -197,8 +331,7 @@ struct Cursor {
 // #SKONTO#TAGE=[0-9]+#PROZENT=[0-9]+\.[0-9]{2}(#BASISBETRAG=-?[0-9]+\.[0-9]{2})?#
 bool skonto_line(std::string_view line) {
     Cursor c{line};
-    if (!c.literal("#SKONTO#TAGE=") || c.digits() == 0 || !c.literal("#PROZENT=") || !c.amount())
-        return false;
+    if (!c.literal("#SKONTO#TAGE=") || c.digits() == 0 || !c.literal("#PROZENT=") || !c.amount()) return false;
     if (c.literal("#BASISBETRAG=")) {
         c.literal("-");
         if (!c.amount()) return false;
@@ -277,21 +410,26 @@ bool url_valid(std::string_view text) {
     auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
     if (text.empty() || !letter(text[0])) return false;
     std::size_t i = 1;
-    while (i < text.size() && (letter(text[i]) || (text[i] >= '0' && text[i] <= '9') ||
-                               text[i] == '+' || text[i] == '.' || text[i] == '-'))
+    while (i < text.size() && (letter(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
+                               text[i] == '.' || text[i] == '-'))
         ++i;
     return i >= 2 && i < text.size() && text[i] == ':';
 }
 
-bool icd_scheme_extended(std::string_view scheme) { return in_list(ICD_EXTENDED, scheme); }
-bool eas_scheme_extended(std::string_view scheme) { return in_list(EAS_EXTENDED, scheme); }
-bool untdid_7143_cvd_scheme(std::string_view scheme) { return in_list(UNTDID_7143_CVD, scheme); }
+bool icd_scheme_extended(std::string_view scheme) {
+    return in_list(ICD_EXTENDED, scheme);
+}
+bool eas_scheme_extended(std::string_view scheme) {
+    return in_list(EAS_EXTENDED, scheme);
+}
+bool untdid_7143_cvd_scheme(std::string_view scheme) {
+    return in_list(UNTDID_7143_CVD, scheme);
+}
 
 bool extension_mime_code(std::string_view code) {
-    for (std::string_view allowed :
-         {"application/pdf", "image/png", "image/jpeg", "text/csv",
-          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-          "application/vnd.oasis.opendocument.spreadsheet", "application/xml"})
+    for (std::string_view allowed : {"application/pdf", "image/png", "image/jpeg", "text/csv",
+                                     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                     "application/vnd.oasis.opendocument.spreadsheet", "application/xml"})
         if (code == allowed) return true;
     return false;
 }
@@ -320,10 +458,9 @@ void run_xrechnung_rules(const CheckContext& context, FindingSink& sink) {
         scope.cvd = xml::value(context.root, "cbc:CustomizationID") == xrechnung::CVD_ID;
         xrechnung::run_ubl(context.root, scope, reporter);
     } else {
-        const reader::Element id = xml::kid(
-            xml::kid(xml::kid(context.root, "rsm:ExchangedDocumentContext"),
-                     "ram:GuidelineSpecifiedDocumentContextParameter"),
-            "ram:ID");
+        const reader::Element id = xml::kid(xml::kid(xml::kid(context.root, "rsm:ExchangedDocumentContext"),
+                                                     "ram:GuidelineSpecifiedDocumentContextParameter"),
+                                            "ram:ID");
         scope.cvd = id.text() == xrechnung::CVD_ID;
         xrechnung::run_cii(context.root, scope, reporter);
     }

@@ -19,8 +19,7 @@
 namespace kolvaro::checks::xrechnung {
 
 // The identifiers the rules compare BT-24 with (XRechnung 3.0, clean vehicles 0.9).
-inline constexpr std::string_view CIUS_ID =
-    "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
+inline constexpr std::string_view CIUS_ID = "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
 inline constexpr std::string_view EXTENSION_ID =
     "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:"
     "xeinkauf.de:kosit:extension:xrechnung_3.0";
@@ -38,8 +37,7 @@ struct Scope {
 class Reporter {
 public:
     explicit Reporter(FindingSink& sink) : sink_(sink) {}
-    void report(std::string_view rule, reader::Element element,
-                std::initializer_list<std::string> values = {});
+    void report(std::string_view rule, reader::Element element, std::initializer_list<std::string> values = {});
 
 private:
     FindingSink& sink_;

@@ -80,8 +80,8 @@ void document_rules(const Document& d, Reporter& r) {
             allowance_vat = allowance_vat || xml::string_value(tax) == "VAT";
             for (Element c : kids(tax, "ram:CategoryCode")) allowance_codes.push_back(c);
         }
-    const bool line_vat = std::any_of(line_types.begin(), line_types.end(),
-                                      [](Element t) { return t.text() == "VAT"; });
+    const bool line_vat =
+        std::any_of(line_types.begin(), line_types.end(), [](Element t) { return t.text() == "VAT"; });
     Element used_at;
     const bool used = (line_vat && contains_code(line_codes, vat_code_needs_seller_id, &used_at)) ||
                       (allowance_vat && contains_code(allowance_codes, vat_code_needs_seller_id, &used_at));
@@ -102,8 +102,7 @@ void document_rules(const Document& d, Reporter& r) {
     for (Element terms : kids(d.settlement, "ram:SpecifiedTradePaymentTerms")) {
         Element description = kid(terms, "ram:Description");
         if (description.absent()) continue;
-        if (auto line = skonto_error(xml::string_value(description)))
-            r.report("BR-DE-18", description, {*line});
+        if (auto line = skonto_error(xml::string_value(description))) r.report("BR-DE-18", description, {*line});
     }
 
     // BR-DE-22: a file name that an earlier sibling reference already carried.
@@ -224,9 +223,9 @@ void breakdown_and_line_rules(const Document& d, Reporter& r) {
         Element net = kid(kid(agreement, "ram:NetPriceProductTradePrice"), "ram:BasisQuantity");
         if (gross.absent() || net.absent()) continue;
         const bool units_given = has_attribute(gross, "unitCode") && has_attribute(net, "unitCode");
-        const bool same = gross.text() == net.text() &&
-                          (!units_given || reader::attribute_by_local_name(gross, "unitCode") ==
-                                               reader::attribute_by_local_name(net, "unitCode"));
+        const bool same =
+            gross.text() == net.text() && (!units_given || reader::attribute_by_local_name(gross, "unitCode") ==
+                                                               reader::attribute_by_local_name(net, "unitCode"));
         if (!same) {
             auto shown = [](Element q) {
                 std::string s = normalize_space(q.text());
@@ -252,7 +251,8 @@ void extension_rules(const Document& d, Reporter& r) {
             continue;
         }
         if (!xml::ancestor(id, "ram:ShipToTradeParty").absent()) {
-            if (xml::is(id.parent(), "ram:ShipToTradeParty") && xml::is(id.parent().parent(), "ram:ApplicableHeaderTradeDelivery") &&
+            if (xml::is(id.parent(), "ram:ShipToTradeParty") &&
+                xml::is(id.parent().parent(), "ram:ApplicableHeaderTradeDelivery") &&
                 !icd_scheme_extended(scheme_of(id)))
                 r.report("BR-DEX-08", id, {scheme_of(id)});
             continue;
@@ -294,9 +294,8 @@ void cvd_rules(const Document& d, Reporter& r) {
     std::vector<Element> products;
     for (Element line : kids(d.transaction, "ram:IncludedSupplyChainTradeLineItem"))
         for (Element product : kids(line, "ram:SpecifiedTradeProduct")) products.push_back(product);
-    if (!d.transaction.absent() &&
-        std::none_of(products.begin(), products.end(),
-                     [&](Element p) { return !cvd_codes(p).empty() && !cva(p).empty(); }))
+    if (!d.transaction.absent() && std::none_of(products.begin(), products.end(),
+                                                [&](Element p) { return !cvd_codes(p).empty() && !cva(p).empty(); }))
         r.report("BR-DE-CVD-03", d.transaction);
     for (Element product : products) {
         const std::size_t classes = cvd_codes(product).size();

@@ -63,7 +63,8 @@ void document_rules(Element root, Reporter& r) {
 
     Element type = kid(root, "cbc:InvoiceTypeCode");
     if (type.absent()) type = kid(root, "cbc:CreditNoteTypeCode");
-    if (!xrechnung_type_code(type.text())) r.report("BR-DE-17", type.absent() ? root : type, {normalize_space(type.text())});
+    if (!xrechnung_type_code(type.text()))
+        r.report("BR-DE-17", type.absent() ? root : type, {normalize_space(type.text())});
 
     for (Element terms : kids(root, "cac:PaymentTerms")) {
         Element note = kid(terms, "cbc:Note");
@@ -142,8 +143,7 @@ void party_rules(Element root, Reporter& r) {
                     r.report("BR-DE-27", telephone.absent() ? contact_element : telephone,
                              {normalize_space(telephone.text())});
                 if (!email_valid(email.text()))
-                    r.report("BR-DE-28", email.absent() ? contact_element : email,
-                             {normalize_space(email.text())});
+                    r.report("BR-DE-28", email.absent() ? contact_element : email, {normalize_space(email.text())});
             }
         }
     }
@@ -182,8 +182,7 @@ void payment_rules(Element root, Reporter& r) {
         }
         if (code_in(means, {"59"})) {
             Element id = kid(kid(kid(means, "cac:PaymentMandate"), "cac:PayerFinancialAccount"), "cbc:ID");
-            if (!iban_valid(id.text()))
-                r.report("BR-DE-20", id.absent() ? means : id, {normalize_space(id.text())});
+            if (!iban_valid(id.text())) r.report("BR-DE-20", id.absent() ? means : id, {normalize_space(id.text())});
             if (!mandate) r.report("BR-DE-25-a", means);
             if (transfer_account || card) r.report("BR-DE-25-b", means);
         }
@@ -197,8 +196,7 @@ void breakdown_and_reference_rules(Element root, Reporter& r) {
             for (Element category : kids(subtotal, "cac:TaxCategory"))
                 for (Element percent : kids(category, "cbc:Percent")) rate = rate || filled(percent);
             if (!rate)
-                r.report("BR-DE-14", subtotal,
-                         {normalize_space(value(kid(subtotal, "cac:TaxCategory"), "cbc:ID"))});
+                r.report("BR-DE-14", subtotal, {normalize_space(value(kid(subtotal, "cac:TaxCategory"), "cbc:ID"))});
         }
     for (Element reference : kids(root, "cac:AdditionalDocumentReference"))
         for (Element attachment : kids(reference, "cac:Attachment"))
@@ -211,7 +209,9 @@ void breakdown_and_reference_rules(Element root, Reporter& r) {
 
 // --- the extension --------------------------------------------------------------------------
 
-Decimal decimal_of(Element e) { return Decimal::parse(e.text()); }
+Decimal decimal_of(Element e) {
+    return Decimal::parse(e.text());
+}
 
 Decimal sub_line_sum(Element line) {
     Decimal sum = Decimal::from_integer(0);
@@ -281,16 +281,19 @@ void extension_rules(Element root, Reporter& r) {
         Decimal third_party = Decimal::from_integer(0);
         bool any_third_party = false;
         for (Element payment : kids(total.parent(), "cac:PrepaidPayment"))
-            for (Element amount : kids(payment, "cbc:PaidAmount"))
-                any_third_party = any_third_party || filled(amount);
+            for (Element amount : kids(payment, "cbc:PaidAmount")) any_third_party = any_third_party || filled(amount);
         if (any_third_party)
             for (Element payment : kids(total.parent(), "cac:PrepaidPayment"))
                 for (Element amount : kids(payment, "cbc:PaidAmount")) third_party = third_party + decimal_of(amount);
-        const Decimal left = (decimal_of(kid(total, "cbc:PayableAmount")) - or_zero("cbc:PayableRoundingAmount")).round_xpath(2);
-        const Decimal right = (decimal_of(kid(total, "cbc:TaxInclusiveAmount")) - or_zero("cbc:PrepaidAmount") + third_party).round_xpath(2);
+        const Decimal left =
+            (decimal_of(kid(total, "cbc:PayableAmount")) - or_zero("cbc:PayableRoundingAmount")).round_xpath(2);
+        const Decimal right =
+            (decimal_of(kid(total, "cbc:TaxInclusiveAmount")) - or_zero("cbc:PrepaidAmount") + third_party)
+                .round_xpath(2);
         if (!(left == right))
-            r.report("BR-DEX-09", total, {left.is_number() ? left.to_fixed(2) : "keine Zahl",
-                                          right.is_number() ? right.to_fixed(2) : "keine Zahl"});
+            r.report("BR-DEX-09", total,
+                     {left.is_number() ? left.to_fixed(2) : "keine Zahl",
+                      right.is_number() ? right.to_fixed(2) : "keine Zahl"});
     }
     for (Element identification : all(root, "cac:PartyIdentification"))
         for (Element id : kids(identification, "cbc:ID")) {

@@ -33,8 +33,10 @@ std::vector<TableAssert::Piece> parse_message(std::string_view text, xpath::Name
         std::size_t open = text.find('{', i);
         if (open == std::string_view::npos || open + 1 >= text.size() ||
             (text[open + 1] != '=' && text[open + 1] != '#')) {
-            if (open == std::string_view::npos) open = text.size();
-            else open += 1;
+            if (open == std::string_view::npos)
+                open = text.size();
+            else
+                open += 1;
             pieces.push_back({TableAssert::Piece::text, std::string(text.substr(i, open - i)), nullptr});
             i = open;
             continue;
@@ -59,11 +61,16 @@ std::string count_words(double n) {
     if (std::isnan(n)) return "?";
     long long k = std::llround(n);
     switch (k) {
-    case 0: return "nicht";
-    case 1: return "einmal";
-    case 2: return "zweimal";
-    case 3: return "dreimal";
-    default: return std::to_string(k) + "-mal";
+        case 0:
+            return "nicht";
+        case 1:
+            return "einmal";
+        case 2:
+            return "zweimal";
+        case 3:
+            return "dreimal";
+        default:
+            return std::to_string(k) + "-mal";
     }
 }
 
@@ -108,7 +115,8 @@ std::unique_ptr<RuleTable> parse_rule_table(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         if (line.starts_with("namespace\t")) {
             auto f = split(line, '\t');
-            if (f.size() != 3) throw std::invalid_argument("rule table line " + std::to_string(line_number) + ": bad namespace");
+            if (f.size() != 3)
+                throw std::invalid_argument("rule table line " + std::to_string(line_number) + ": bad namespace");
             prefixes[std::string(f[1])] = std::string(f[2]);
         } else {
             body.emplace_back(line_number, line);

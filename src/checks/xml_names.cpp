@@ -69,7 +69,9 @@ std::vector<Element> all(Element element, std::string_view qname) {
     return out;
 }
 
-std::string_view value(Element element, std::string_view qname) { return kid(element, qname).text(); }
+std::string_view value(Element element, std::string_view qname) {
+    return kid(element, qname).text();
+}
 
 Element ancestor(Element element, std::string_view qname) {
     const Name name = split(qname);

@@ -77,33 +77,68 @@ bool reverse_axis(Axis axis) {
 
 struct NodeTest {
     enum Kind { name, namespace_wildcard, any, node, text } kind = any;
-    std::uint32_t slot = 0;   // for name
-    std::string uri;          // for namespace_wildcard
+    std::uint32_t slot = 0;  // for name
+    std::string uri;         // for namespace_wildcard
 };
 
 enum class Function {
-    not_, count, exists, empty, normalize_space, contains, concat, upper_case, lower_case, matches,
-    distinct_values, string_length, substring, substring_before, substring_after, starts_with,
-    ends_with, name, local_name, string, number, boolean, sum, round, true_, false_, position, last,
+    not_,
+    count,
+    exists,
+    empty,
+    normalize_space,
+    contains,
+    concat,
+    upper_case,
+    lower_case,
+    matches,
+    distinct_values,
+    string_length,
+    substring,
+    substring_before,
+    substring_after,
+    starts_with,
+    ends_with,
+    name,
+    local_name,
+    string,
+    number,
+    boolean,
+    sum,
+    round,
+    true_,
+    false_,
+    position,
+    last,
     translate,
 };
 
 struct Step {
-    bool descendant_before = false;      // written after "//"
+    bool descendant_before = false;  // written after "//"
     Axis axis = Axis::child;
     NodeTest test;
     std::shared_ptr<const Expr> filter;  // a filter step such as upper-case(cbc:ID) instead
     std::vector<std::shared_ptr<const Expr>> predicates;
-    bool positional = false;             // a predicate may depend on position or size
-    bool name_only_predicates = false;   // every predicate depends on the element's name alone
+    bool positional = false;            // a predicate may depend on position or size
+    bool name_only_predicates = false;  // every predicate depends on the element's name alone
 };
 
 struct Expr {
     enum Kind {
-        literal_string, literal_number, context_item, path, union_, or_, and_, compare, arith,
-        negate, call, filter,
+        literal_string,
+        literal_number,
+        context_item,
+        path,
+        union_,
+        or_,
+        and_,
+        compare,
+        arith,
+        negate,
+        call,
+        filter,
     } kind = literal_string;
-    std::string text;      // literal, or the operator
+    std::string text;  // literal, or the operator
     double number = 0;
     std::vector<std::shared_ptr<const Expr>> args;  // operands, arguments, filter primary
     // path
@@ -225,19 +260,34 @@ std::vector<Token> tokenize(std::string_view s) {
 
 Function function_named(const std::string& name, std::size_t arity) {
     static const std::pair<const char*, Function> table[] = {
-        {"not", Function::not_}, {"count", Function::count}, {"exists", Function::exists},
-        {"empty", Function::empty}, {"normalize-space", Function::normalize_space},
-        {"contains", Function::contains}, {"concat", Function::concat},
-        {"upper-case", Function::upper_case}, {"lower-case", Function::lower_case},
-        {"matches", Function::matches}, {"distinct-values", Function::distinct_values},
-        {"string-length", Function::string_length}, {"substring", Function::substring},
+        {"not", Function::not_},
+        {"count", Function::count},
+        {"exists", Function::exists},
+        {"empty", Function::empty},
+        {"normalize-space", Function::normalize_space},
+        {"contains", Function::contains},
+        {"concat", Function::concat},
+        {"upper-case", Function::upper_case},
+        {"lower-case", Function::lower_case},
+        {"matches", Function::matches},
+        {"distinct-values", Function::distinct_values},
+        {"string-length", Function::string_length},
+        {"substring", Function::substring},
         {"substring-before", Function::substring_before},
-        {"substring-after", Function::substring_after}, {"starts-with", Function::starts_with},
-        {"ends-with", Function::ends_with}, {"name", Function::name},
-        {"local-name", Function::local_name}, {"string", Function::string},
-        {"number", Function::number}, {"boolean", Function::boolean}, {"sum", Function::sum},
-        {"round", Function::round}, {"true", Function::true_}, {"false", Function::false_},
-        {"position", Function::position}, {"last", Function::last},
+        {"substring-after", Function::substring_after},
+        {"starts-with", Function::starts_with},
+        {"ends-with", Function::ends_with},
+        {"name", Function::name},
+        {"local-name", Function::local_name},
+        {"string", Function::string},
+        {"number", Function::number},
+        {"boolean", Function::boolean},
+        {"sum", Function::sum},
+        {"round", Function::round},
+        {"true", Function::true_},
+        {"false", Function::false_},
+        {"position", Function::position},
+        {"last", Function::last},
         {"translate", Function::translate},
     };
     for (const auto& [n, f] : table) {
@@ -262,9 +312,14 @@ bool uses_position(const Expr& e) {
     if (e.kind == Expr::literal_number || e.kind == Expr::arith || e.kind == Expr::negate) return true;
     if (e.kind == Expr::call) {
         switch (e.function) {
-        case Function::count: case Function::sum: case Function::number: case Function::round:
-        case Function::string_length: return true;
-        default: break;
+            case Function::count:
+            case Function::sum:
+            case Function::number:
+            case Function::round:
+            case Function::string_length:
+                return true;
+            default:
+                break;
         }
     }
     return calls_position(e);
@@ -274,33 +329,38 @@ bool uses_position(const Expr& e) {
 // context, self:: name tests, and the string functions and connectives over these.
 bool name_only(const Expr& e) {
     switch (e.kind) {
-    case Expr::literal_string:
-    case Expr::literal_number: return true;
-    case Expr::and_:
-    case Expr::or_:
-    case Expr::compare: return name_only(*e.args[0]) && name_only(*e.args[1]);
-    case Expr::path:
-        return e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
-               e.steps[0].axis == Axis::self && e.steps[0].predicates.empty();
-    case Expr::call:
-        switch (e.function) {
-        case Function::name:
-        case Function::local_name: return e.args.empty();
-        case Function::not_:
-        case Function::ends_with:
-        case Function::starts_with:
-        case Function::contains:
-        case Function::concat:
-        case Function::boolean:
-        case Function::true_:
-        case Function::false_:
-            for (const auto& a : e.args) {
-                if (!name_only(*a)) return false;
-            }
+        case Expr::literal_string:
+        case Expr::literal_number:
             return true;
-        default: return false;
-        }
-    default: return false;
+        case Expr::and_:
+        case Expr::or_:
+        case Expr::compare:
+            return name_only(*e.args[0]) && name_only(*e.args[1]);
+        case Expr::path:
+            return e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+                   e.steps[0].axis == Axis::self && e.steps[0].predicates.empty();
+        case Expr::call:
+            switch (e.function) {
+                case Function::name:
+                case Function::local_name:
+                    return e.args.empty();
+                case Function::not_:
+                case Function::ends_with:
+                case Function::starts_with:
+                case Function::contains:
+                case Function::concat:
+                case Function::boolean:
+                case Function::true_:
+                case Function::false_:
+                    for (const auto& a : e.args) {
+                        if (!name_only(*a)) return false;
+                    }
+                    return true;
+                default:
+                    return false;
+            }
+        default:
+            return false;
     }
 }
 
@@ -315,15 +375,11 @@ public:
     }
 
 private:
-    const Token& peek(std::size_t ahead = 0) const {
-        return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)];
-    }
+    const Token& peek(std::size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
     bool is_symbol(std::string_view s, std::size_t ahead = 0) const {
         return peek(ahead).kind == Token::symbol && peek(ahead).text == s;
     }
-    bool is_keyword(std::string_view s) const {
-        return peek().kind == Token::name && peek().text == s;
-    }
+    bool is_keyword(std::string_view s) const { return peek().kind == Token::name && peek().text == s; }
     void expect(std::string_view s) {
         if (!is_symbol(s)) throw std::invalid_argument("expected '" + std::string(s) + "'");
         ++pos_;
@@ -363,8 +419,8 @@ private:
                 return binary(Expr::compare, op, left, parse_additive());
             }
         }
-        static const std::pair<const char*, const char*> value_ops[] = {
-            {"eq", "="}, {"ne", "!="}, {"le", "<="}, {"ge", ">="}, {"lt", "<"}, {"gt", ">"}};
+        static const std::pair<const char*, const char*> value_ops[] = {{"eq", "="},  {"ne", "!="}, {"le", "<="},
+                                                                        {"ge", ">="}, {"lt", "<"},  {"gt", ">"}};
         for (const auto& [word, op] : value_ops) {
             if (is_keyword(word)) {
                 ++pos_;
@@ -473,8 +529,8 @@ private:
             if (s.filter) {
                 const Expr& f = *s.filter;
                 std::uint32_t a = 0, b = 0;
-                if (k != 0 || e.start != Expr::relative || f.kind != Expr::union_ ||
-                    !single_name_step(*f.args[0], a) || !single_name_step(*f.args[1], b)) {
+                if (k != 0 || e.start != Expr::relative || f.kind != Expr::union_ || !single_name_step(*f.args[0], a) ||
+                    !single_name_step(*f.args[1], b)) {
                     return;
                 }
                 simple.slots[0] = a;
@@ -508,8 +564,8 @@ private:
     bool starts_step() const {
         const Token& t = peek();
         if (t.kind == Token::name || t.kind == Token::string || t.kind == Token::numeric) return true;
-        return t.kind == Token::symbol && (t.text == "@" || t.text == ".." || t.text == "*" ||
-                                           t.text == "." || t.text == "(");
+        return t.kind == Token::symbol &&
+               (t.text == "@" || t.text == ".." || t.text == "*" || t.text == "." || t.text == "(");
     }
 
     Step parse_step(bool descendant_before) {
@@ -529,13 +585,18 @@ private:
             ++pos_;
             s.axis = Axis::attribute;
         } else if (peek().kind == Token::name && is_symbol("::", 1)) {
-            static const std::pair<const char*, Axis> axes[] = {
-                {"child", Axis::child}, {"descendant", Axis::descendant},
-                {"descendant-or-self", Axis::descendant_or_self}, {"self", Axis::self},
-                {"parent", Axis::parent}, {"ancestor", Axis::ancestor},
-                {"ancestor-or-self", Axis::ancestor_or_self}, {"preceding", Axis::preceding},
-                {"following", Axis::following}, {"preceding-sibling", Axis::preceding_sibling},
-                {"following-sibling", Axis::following_sibling}, {"attribute", Axis::attribute}};
+            static const std::pair<const char*, Axis> axes[] = {{"child", Axis::child},
+                                                                {"descendant", Axis::descendant},
+                                                                {"descendant-or-self", Axis::descendant_or_self},
+                                                                {"self", Axis::self},
+                                                                {"parent", Axis::parent},
+                                                                {"ancestor", Axis::ancestor},
+                                                                {"ancestor-or-self", Axis::ancestor_or_self},
+                                                                {"preceding", Axis::preceding},
+                                                                {"following", Axis::following},
+                                                                {"preceding-sibling", Axis::preceding_sibling},
+                                                                {"following-sibling", Axis::following_sibling},
+                                                                {"attribute", Axis::attribute}};
             bool found = false;
             for (const auto& [n, a] : axes) {
                 if (peek().text == n) {
@@ -640,24 +701,21 @@ private:
     }
 
     static void optimise_call(Expr& e) {
-        if (e.function == Function::matches && e.args.size() >= 2 &&
-            e.args[1]->kind == Expr::literal_string) {
-            if (e.args[1]->text.find("\\p{") != std::string::npos ||
-                e.args[1]->text.find("\\i") != std::string::npos ||
+        if (e.function == Function::matches && e.args.size() >= 2 && e.args[1]->kind == Expr::literal_string) {
+            if (e.args[1]->text.find("\\p{") != std::string::npos || e.args[1]->text.find("\\i") != std::string::npos ||
                 e.args[1]->text.find("\\c") != std::string::npos) {
                 throw std::invalid_argument("unsupported regular expression " + e.args[1]->text);
             }
             e.regex = std::make_shared<const std::regex>(e.args[1]->text, std::regex::ECMAScript);
         }
         // contains(' A B C ', concat(' ', X, ' ')): the official form of "X is in the list".
-        if (e.function == Function::contains && e.args.size() == 2 &&
-            e.args[0]->kind == Expr::literal_string && e.args[1]->kind == Expr::call &&
-            e.args[1]->function == Function::concat && e.args[1]->args.size() == 3 &&
+        if (e.function == Function::contains && e.args.size() == 2 && e.args[0]->kind == Expr::literal_string &&
+            e.args[1]->kind == Expr::call && e.args[1]->function == Function::concat && e.args[1]->args.size() == 3 &&
             e.args[1]->args[0]->kind == Expr::literal_string && e.args[1]->args[0]->text == " " &&
             e.args[1]->args[2]->kind == Expr::literal_string && e.args[1]->args[2]->text == " ") {
             const std::string& list = e.args[0]->text;
-            if (list.size() >= 2 && list.front() == ' ' && list.back() == ' ' &&
-                list.find("  ") == std::string::npos && list.find_first_of("\t\r\n") == std::string::npos) {
+            if (list.size() >= 2 && list.front() == ' ' && list.back() == ' ' && list.find("  ") == std::string::npos &&
+                list.find_first_of("\t\r\n") == std::string::npos) {
                 auto words = std::make_shared<std::unordered_set<std::string>>();
                 std::size_t i = 0;
                 while (i < list.size()) {
@@ -776,38 +834,43 @@ public:
 
     Value eval(const Expr& e, const Focus& f) const {
         switch (e.kind) {
-        case Expr::literal_string: return Value::of(Atomic::of_string(e.text));
-        case Expr::literal_number: return Value::of(Atomic::of_number(e.number));
-        case Expr::context_item: {
-            Value v;
-            v.nodes.push_back(f.node);
-            return v;
-        }
-        case Expr::path: return eval_path(e, f);
-        case Expr::union_: {
-            Value a = eval(*e.args[0], f);
-            Value b = eval(*e.args[1], f);
-            a.nodes.insert(a.nodes.end(), b.nodes.begin(), b.nodes.end());
-            sort_unique(a.nodes);
-            return a;
-        }
-        case Expr::or_:
-            return Value::of(Atomic::of_boolean(holds(*e.args[0], f) || holds(*e.args[1], f)));
-        case Expr::and_:
-            return Value::of(Atomic::of_boolean(holds(*e.args[0], f) && holds(*e.args[1], f)));
-        case Expr::compare:
-            return Value::of(Atomic::of_boolean(compare(eval(*e.args[0], f), eval(*e.args[1], f), e.text)));
-        case Expr::arith: return arith(e, f);
-        case Expr::negate: {
-            Value v = eval(*e.args[0], f);
-            if (v.empty()) return Value::empty_atoms();
-            return Value::of(Atomic::of_number(-to_number(first_atom(v))));
-        }
-        case Expr::call: return call(e, f);
-        case Expr::filter: {
-            Value v = eval(*e.args[0], f);
-            return apply_predicates(std::move(v), e.predicates);
-        }
+            case Expr::literal_string:
+                return Value::of(Atomic::of_string(e.text));
+            case Expr::literal_number:
+                return Value::of(Atomic::of_number(e.number));
+            case Expr::context_item: {
+                Value v;
+                v.nodes.push_back(f.node);
+                return v;
+            }
+            case Expr::path:
+                return eval_path(e, f);
+            case Expr::union_: {
+                Value a = eval(*e.args[0], f);
+                Value b = eval(*e.args[1], f);
+                a.nodes.insert(a.nodes.end(), b.nodes.begin(), b.nodes.end());
+                sort_unique(a.nodes);
+                return a;
+            }
+            case Expr::or_:
+                return Value::of(Atomic::of_boolean(holds(*e.args[0], f) || holds(*e.args[1], f)));
+            case Expr::and_:
+                return Value::of(Atomic::of_boolean(holds(*e.args[0], f) && holds(*e.args[1], f)));
+            case Expr::compare:
+                return Value::of(Atomic::of_boolean(compare(eval(*e.args[0], f), eval(*e.args[1], f), e.text)));
+            case Expr::arith:
+                return arith(e, f);
+            case Expr::negate: {
+                Value v = eval(*e.args[0], f);
+                if (v.empty()) return Value::empty_atoms();
+                return Value::of(Atomic::of_number(-to_number(first_atom(v))));
+            }
+            case Expr::call:
+                return call(e, f);
+            case Expr::filter: {
+                Value v = eval(*e.args[0], f);
+                return apply_predicates(std::move(v), e.predicates);
+            }
         }
         return Value::empty_atoms();
     }
@@ -816,72 +879,82 @@ public:
     bool holds(const Expr& e, const Focus& f) const {
         if (e.simple) return simple_count(e, f.node, 1) > 0;
         switch (e.kind) {
-        case Expr::or_: return holds(*e.args[0], f) || holds(*e.args[1], f);
-        case Expr::and_: return holds(*e.args[0], f) && holds(*e.args[1], f);
-        case Expr::call:
-            switch (e.function) {
-            case Function::contains:
-                if (e.word_list) {
-                    // contains(' A B ', concat(' ', X, ' ')): X is one of the words, or spans some.
-                    const std::string word = string_of(*e.args[1]->args[1], f);
-                    if (!word.empty() && word.find(' ') == std::string::npos) return e.word_list->count(word) > 0;
-                    return e.args[0]->text.find(" " + word + " ") != std::string::npos;
-                }
-                return string_of(*e.args[0], f).find(string_of(*e.args[1], f)) != std::string::npos;
-            case Function::not_: return !holds(*e.args[0], f);
-            case Function::exists: return holds(*e.args[0], f);
-            case Function::true_: return true;
-            case Function::false_: return false;
-            default: break;
-            }
-            break;
-        case Expr::compare: {
-            if ((e.text == "=" || e.text == "!=") && (e.args[1]->kind == Expr::literal_string || e.args[0]->kind == Expr::literal_string)) {
-                const bool literal_right = e.args[1]->kind == Expr::literal_string;
-                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
-                const std::string& literal = literal_right ? e.args[1]->text : e.args[0]->text;
-                if (other.kind == Expr::path) {
-                    const Value v = eval(other, f);
-                    if (v.is_nodes) {
-                        for (NodeRef n : v.nodes) {
-                            if (text_equals(n, literal) == (e.text == "=")) return true;
+            case Expr::or_:
+                return holds(*e.args[0], f) || holds(*e.args[1], f);
+            case Expr::and_:
+                return holds(*e.args[0], f) && holds(*e.args[1], f);
+            case Expr::call:
+                switch (e.function) {
+                    case Function::contains:
+                        if (e.word_list) {
+                            // contains(' A B ', concat(' ', X, ' ')): X is one of the words, or spans some.
+                            const std::string word = string_of(*e.args[1]->args[1], f);
+                            if (!word.empty() && word.find(' ') == std::string::npos)
+                                return e.word_list->count(word) > 0;
+                            return e.args[0]->text.find(" " + word + " ") != std::string::npos;
                         }
+                        return string_of(*e.args[0], f).find(string_of(*e.args[1], f)) != std::string::npos;
+                    case Function::not_:
+                        return !holds(*e.args[0], f);
+                    case Function::exists:
+                        return holds(*e.args[0], f);
+                    case Function::true_:
+                        return true;
+                    case Function::false_:
                         return false;
+                    default:
+                        break;
+                }
+                break;
+            case Expr::compare: {
+                if ((e.text == "=" || e.text == "!=") &&
+                    (e.args[1]->kind == Expr::literal_string || e.args[0]->kind == Expr::literal_string)) {
+                    const bool literal_right = e.args[1]->kind == Expr::literal_string;
+                    const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                    const std::string& literal = literal_right ? e.args[1]->text : e.args[0]->text;
+                    if (other.kind == Expr::path) {
+                        const Value v = eval(other, f);
+                        if (v.is_nodes) {
+                            for (NodeRef n : v.nodes) {
+                                if (text_equals(n, literal) == (e.text == "=")) return true;
+                            }
+                            return false;
+                        }
                     }
                 }
-            }
-            const auto boolean_literal = [](const Expr& x) {
-                return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
-            };
-            if ((e.text == "=" || e.text == "!=") && (boolean_literal(*e.args[0]) || boolean_literal(*e.args[1])) &&
-                !(boolean_literal(*e.args[0]) && boolean_literal(*e.args[1]))) {
-                const bool literal_right = boolean_literal(*e.args[1]);
-                const Expr& other = literal_right ? *e.args[0] : *e.args[1];
-                const bool wanted = (literal_right ? *e.args[1] : *e.args[0]).function == Function::true_;
-                if (other.kind == Expr::path) {
-                    const Value v = eval(other, f);
-                    if (v.is_nodes) {
-                        for (NodeRef n : v.nodes) {
-                            const int b = to_boolean(Atomic::of_untyped(string_value(n)));
-                            if (b >= 0 && ((b == 1) == wanted) == (e.text == "=")) return true;
+                const auto boolean_literal = [](const Expr& x) {
+                    return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
+                };
+                if ((e.text == "=" || e.text == "!=") && (boolean_literal(*e.args[0]) || boolean_literal(*e.args[1])) &&
+                    !(boolean_literal(*e.args[0]) && boolean_literal(*e.args[1]))) {
+                    const bool literal_right = boolean_literal(*e.args[1]);
+                    const Expr& other = literal_right ? *e.args[0] : *e.args[1];
+                    const bool wanted = (literal_right ? *e.args[1] : *e.args[0]).function == Function::true_;
+                    if (other.kind == Expr::path) {
+                        const Value v = eval(other, f);
+                        if (v.is_nodes) {
+                            for (NodeRef n : v.nodes) {
+                                const int b = to_boolean(Atomic::of_untyped(string_value(n)));
+                                if (b >= 0 && ((b == 1) == wanted) == (e.text == "=")) return true;
+                            }
+                            return false;
                         }
-                        return false;
                     }
                 }
+                double x = 0, y = 0;
+                if (quick_number(*e.args[0], f, x) && quick_number(*e.args[1], f, y)) {
+                    const std::string_view op = e.text;
+                    if (op == "=") return x == y;
+                    if (op == "!=") return x != y;
+                    if (op == "<") return x < y;
+                    if (op == "<=") return x <= y;
+                    if (op == ">") return x > y;
+                    return x >= y;
+                }
+                break;
             }
-            double x = 0, y = 0;
-            if (quick_number(*e.args[0], f, x) && quick_number(*e.args[1], f, y)) {
-                const std::string_view op = e.text;
-                if (op == "=") return x == y;
-                if (op == "!=") return x != y;
-                if (op == "<") return x < y;
-                if (op == "<=") return x <= y;
-                if (op == ">") return x > y;
-                return x >= y;
-            }
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
         return truth(eval(e, f));
     }
@@ -889,38 +962,44 @@ public:
     // The string value of the first item, without building values for the common shapes.
     std::string string_of(const Expr& e, const Focus& f) const {
         switch (e.kind) {
-        case Expr::literal_string: return e.text;
-        case Expr::context_item: return string_value(f.node);
-        case Expr::call:
-            switch (e.function) {
-            case Function::normalize_space:
-                return normalize(e.args.empty() ? string_value(f.node) : string_of(*e.args[0], f));
-            case Function::upper_case: return change_case(string_of(*e.args[0], f), true);
-            case Function::lower_case: return change_case(string_of(*e.args[0], f), false);
-            case Function::concat: {
-                std::string out;
-                for (const auto& a : e.args) out += string_of(*a, f);
-                return out;
-            }
-            default: break;
-            }
-            break;
-        case Expr::path:
-            // "@name" of the context element.
-            if (e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
-                e.steps[0].axis == Axis::attribute && e.steps[0].test.kind == NodeTest::name &&
-                e.steps[0].predicates.empty()) {
-                if (f.node.is_document() || f.node.is_attribute()) return {};
-                const std::uint32_t id = doc_.name_id(e.steps[0].test.slot);
-                const auto& node = tree_.node(f.node.index);
-                for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
-                    const auto& rec = tree_.attribute_record(a);
-                    if (rec.name == id) return std::string(tree_.chars(rec.value_offset, rec.value_length));
+            case Expr::literal_string:
+                return e.text;
+            case Expr::context_item:
+                return string_value(f.node);
+            case Expr::call:
+                switch (e.function) {
+                    case Function::normalize_space:
+                        return normalize(e.args.empty() ? string_value(f.node) : string_of(*e.args[0], f));
+                    case Function::upper_case:
+                        return change_case(string_of(*e.args[0], f), true);
+                    case Function::lower_case:
+                        return change_case(string_of(*e.args[0], f), false);
+                    case Function::concat: {
+                        std::string out;
+                        for (const auto& a : e.args) out += string_of(*a, f);
+                        return out;
+                    }
+                    default:
+                        break;
                 }
-                return {};
-            }
-            break;
-        default: break;
+                break;
+            case Expr::path:
+                // "@name" of the context element.
+                if (e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+                    e.steps[0].axis == Axis::attribute && e.steps[0].test.kind == NodeTest::name &&
+                    e.steps[0].predicates.empty()) {
+                    if (f.node.is_document() || f.node.is_attribute()) return {};
+                    const std::uint32_t id = doc_.name_id(e.steps[0].test.slot);
+                    const auto& node = tree_.node(f.node.index);
+                    for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
+                        const auto& rec = tree_.attribute_record(a);
+                        if (rec.name == id) return std::string(tree_.chars(rec.value_offset, rec.value_length));
+                    }
+                    return {};
+                }
+                break;
+            default:
+                break;
         }
         return string_arg(eval(e, f));
     }
@@ -966,8 +1045,10 @@ public:
             for (std::uint8_t a = 0; a < e.simple_steps[0].count && found < limit; ++a) {
                 if (ids[0][a] == XmlTree::NONE) continue;
                 for (std::uint32_t i : doc_.elements_named(ids[0][a])) {
-                    if (e.simple_steps.size() == 1) ++found;
-                    else found += walk(e, ids, 1, i, limit - found);
+                    if (e.simple_steps.size() == 1)
+                        ++found;
+                    else
+                        found += walk(e, ids, 1, i, limit - found);
                     if (found >= limit) break;
                 }
             }
@@ -1012,9 +1093,12 @@ public:
         if (v.atoms.empty()) return false;
         const Atomic& a = v.atoms.front();
         switch (a.type) {
-        case Atomic::boolean: return a.boolean_value;
-        case Atomic::number: return a.number_value != 0 && !std::isnan(a.number_value);
-        default: return !a.text.empty();
+            case Atomic::boolean:
+                return a.boolean_value;
+            case Atomic::number:
+                return a.number_value != 0 && !std::isnan(a.number_value);
+            default:
+                return !a.text.empty();
         }
     }
 
@@ -1101,16 +1185,21 @@ private:
         if (n.is_attribute() != attribute_axis) return false;
         std::uint32_t name = name_of(n);
         switch (t.kind) {
-        case NodeTest::any: return true;
-        case NodeTest::name: return name == doc_.name_id(t.slot);
-        case NodeTest::namespace_wildcard: return reader::namespace_uri(tree_.name(name)) == t.uri;
-        default: return false;
+            case NodeTest::any:
+                return true;
+            case NodeTest::name:
+                return name == doc_.name_id(t.slot);
+            case NodeTest::namespace_wildcard:
+                return reader::namespace_uri(tree_.name(name)) == t.uri;
+            default:
+                return false;
         }
     }
 
     std::uint32_t name_of(NodeRef n) const {
         const auto& node = tree_.node(n.index);
-        if (n.is_attribute()) return tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute)).name;
+        if (n.is_attribute())
+            return tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute)).name;
         return node.name;
     }
 
@@ -1154,105 +1243,109 @@ private:
             if (test(t, m, attr)) out.push_back(m);
         };
         switch (s.axis) {
-        case Axis::attribute: {
-            if (n.is_document() || n.is_attribute()) return;
-            const auto& node = tree_.node(n.index);
-            for (std::uint32_t i = 0; i < node.attr_end - node.attr_begin; ++i) push(NodeRef{n.index, static_cast<std::int32_t>(i)});
-            return;
-        }
-        case Axis::child: {
-            if (n.is_attribute()) return;
-            if (n.is_document()) {
-                if (tree_.element_count()) push(NodeRef{0, -1});
+            case Axis::attribute: {
+                if (n.is_document() || n.is_attribute()) return;
+                const auto& node = tree_.node(n.index);
+                for (std::uint32_t i = 0; i < node.attr_end - node.attr_begin; ++i)
+                    push(NodeRef{n.index, static_cast<std::int32_t>(i)});
                 return;
             }
-            for (std::uint32_t c = tree_.node(n.index).first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
-                push(NodeRef{c, -1});
+            case Axis::child: {
+                if (n.is_attribute()) return;
+                if (n.is_document()) {
+                    if (tree_.element_count()) push(NodeRef{0, -1});
+                    return;
+                }
+                for (std::uint32_t c = tree_.node(n.index).first_child; c != XmlTree::NONE;
+                     c = tree_.node(c).next_sibling) {
+                    push(NodeRef{c, -1});
+                }
+                return;
             }
-            return;
-        }
-        case Axis::self: push(n); return;
-        case Axis::parent: {
-            if (n.is_document()) return;
-            push(parent_of(n));
-            return;
-        }
-        case Axis::ancestor:
-        case Axis::ancestor_or_self: {
-            if (s.axis == Axis::ancestor_or_self) push(n);
-            if (n.is_document()) return;
-            NodeRef cur = n;
-            for (;;) {
-                if (cur.is_attribute()) {
-                    cur = NodeRef{cur.index, -1};
-                } else {
-                    std::uint32_t p = tree_.node(cur.index).parent;
-                    if (p == XmlTree::NONE) {
-                        push(NodeRef{});
-                        return;
+            case Axis::self:
+                push(n);
+                return;
+            case Axis::parent: {
+                if (n.is_document()) return;
+                push(parent_of(n));
+                return;
+            }
+            case Axis::ancestor:
+            case Axis::ancestor_or_self: {
+                if (s.axis == Axis::ancestor_or_self) push(n);
+                if (n.is_document()) return;
+                NodeRef cur = n;
+                for (;;) {
+                    if (cur.is_attribute()) {
+                        cur = NodeRef{cur.index, -1};
+                    } else {
+                        std::uint32_t p = tree_.node(cur.index).parent;
+                        if (p == XmlTree::NONE) {
+                            push(NodeRef{});
+                            return;
+                        }
+                        cur = NodeRef{p, -1};
                     }
-                    cur = NodeRef{p, -1};
+                    push(cur);
                 }
-                push(cur);
             }
-        }
-        case Axis::descendant:
-        case Axis::descendant_or_self: {
-            if (n.is_attribute()) {
+            case Axis::descendant:
+            case Axis::descendant_or_self: {
+                if (n.is_attribute()) {
+                    if (s.axis == Axis::descendant_or_self) push(n);
+                    return;
+                }
                 if (s.axis == Axis::descendant_or_self) push(n);
+                std::uint32_t begin = n.is_document() ? 0 : n.index + 1;
+                std::uint32_t end = n.is_document() ? static_cast<std::uint32_t>(tree_.element_count())
+                                                    : tree_.node(n.index).subtree_end;
+                if (t.kind == NodeTest::name) {
+                    std::uint32_t id = doc_.name_id(t.slot);
+                    if (id == XmlTree::NONE) return;
+                    const auto& list = doc_.elements_named(id);
+                    auto it = std::lower_bound(list.begin(), list.end(), begin);
+                    for (; it != list.end() && *it < end; ++it) out.push_back(NodeRef{*it, -1});
+                    return;
+                }
+                for (std::uint32_t i = begin; i < end; ++i) push(NodeRef{i, -1});
                 return;
             }
-            if (s.axis == Axis::descendant_or_self) push(n);
-            std::uint32_t begin = n.is_document() ? 0 : n.index + 1;
-            std::uint32_t end = n.is_document() ? static_cast<std::uint32_t>(tree_.element_count())
-                                                : tree_.node(n.index).subtree_end;
-            if (t.kind == NodeTest::name) {
-                std::uint32_t id = doc_.name_id(t.slot);
-                if (id == XmlTree::NONE) return;
-                const auto& list = doc_.elements_named(id);
-                auto it = std::lower_bound(list.begin(), list.end(), begin);
-                for (; it != list.end() && *it < end; ++it) out.push_back(NodeRef{*it, -1});
+            case Axis::preceding:
+            case Axis::following: {
+                if (n.is_document()) return;
+                std::uint32_t self = n.index;
+                if (s.axis == Axis::preceding) {
+                    // Reverse document order, ancestors excluded.
+                    std::uint32_t i = self;
+                    while (i-- > 0) {
+                        if (tree_.node(i).subtree_end > self) continue;  // an ancestor
+                        push(NodeRef{i, -1});
+                    }
+                } else {
+                    std::uint32_t from = n.is_attribute() ? self + 1 : tree_.node(self).subtree_end;
+                    if (n.is_attribute()) from = self + 1;
+                    for (std::uint32_t i = from; i < tree_.element_count(); ++i) push(NodeRef{i, -1});
+                }
                 return;
             }
-            for (std::uint32_t i = begin; i < end; ++i) push(NodeRef{i, -1});
-            return;
-        }
-        case Axis::preceding:
-        case Axis::following: {
-            if (n.is_document()) return;
-            std::uint32_t self = n.index;
-            if (s.axis == Axis::preceding) {
-                // Reverse document order, ancestors excluded.
-                std::uint32_t i = self;
-                while (i-- > 0) {
-                    if (tree_.node(i).subtree_end > self) continue;  // an ancestor
-                    push(NodeRef{i, -1});
+            case Axis::preceding_sibling:
+            case Axis::following_sibling: {
+                if (n.is_document() || n.is_attribute()) return;
+                std::uint32_t p = tree_.node(n.index).parent;
+                if (p == XmlTree::NONE) return;
+                std::vector<NodeRef> before;
+                bool after = false;
+                for (std::uint32_t c = tree_.node(p).first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
+                    if (c == n.index) {
+                        after = true;
+                        continue;
+                    }
+                    if (s.axis == Axis::following_sibling && after) push(NodeRef{c, -1});
+                    if (s.axis == Axis::preceding_sibling && !after) before.push_back(NodeRef{c, -1});
                 }
-            } else {
-                std::uint32_t from = n.is_attribute() ? self + 1 : tree_.node(self).subtree_end;
-                if (n.is_attribute()) from = self + 1;
-                for (std::uint32_t i = from; i < tree_.element_count(); ++i) push(NodeRef{i, -1});
+                for (auto it = before.rbegin(); it != before.rend(); ++it) push(*it);
+                return;
             }
-            return;
-        }
-        case Axis::preceding_sibling:
-        case Axis::following_sibling: {
-            if (n.is_document() || n.is_attribute()) return;
-            std::uint32_t p = tree_.node(n.index).parent;
-            if (p == XmlTree::NONE) return;
-            std::vector<NodeRef> before;
-            bool after = false;
-            for (std::uint32_t c = tree_.node(p).first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
-                if (c == n.index) {
-                    after = true;
-                    continue;
-                }
-                if (s.axis == Axis::following_sibling && after) push(NodeRef{c, -1});
-                if (s.axis == Axis::preceding_sibling && !after) before.push_back(NodeRef{c, -1});
-            }
-            for (auto it = before.rbegin(); it != before.rend(); ++it) push(*it);
-            return;
-        }
         }
     }
 
@@ -1321,8 +1414,8 @@ private:
             }
             // Children and attributes of distinct nodes none of which is below another come out
             // in document order already; everything else is sorted.
-            const bool keeps_order = (s.axis == Axis::child || s.axis == Axis::attribute || s.axis == Axis::self) &&
-                                     !s.descendant_before;
+            const bool keeps_order =
+                (s.axis == Axis::child || s.axis == Axis::attribute || s.axis == Axis::self) && !s.descendant_before;
             if (!(keeps_order && flat) && (contexts.size() > 1 || reverse_axis(s.axis))) sort_unique(next);
             flat = flat && keeps_order;
             current = std::move(next);
@@ -1354,18 +1447,24 @@ private:
 
     std::string to_string(const Atomic& a) const {
         switch (a.type) {
-        case Atomic::number: return number_to_string(a.number_value);
-        case Atomic::boolean: return a.boolean_value ? "true" : "false";
-        default: return a.text;
+            case Atomic::number:
+                return number_to_string(a.number_value);
+            case Atomic::boolean:
+                return a.boolean_value ? "true" : "false";
+            default:
+                return a.text;
         }
     }
     std::string string_arg(const Value& v) const { return v.empty() ? std::string() : to_string(first_atom(v)); }
 
     static double to_number(const Atomic& a) {
         switch (a.type) {
-        case Atomic::number: return a.number_value;
-        case Atomic::boolean: return a.boolean_value ? 1 : 0;
-        default: return parse_double(a.text);
+            case Atomic::number:
+                return a.number_value;
+            case Atomic::boolean:
+                return a.boolean_value ? 1 : 0;
+            default:
+                return parse_double(a.text);
         }
     }
 
@@ -1414,12 +1513,18 @@ private:
         if (a.empty() || b.empty()) return Value::empty_atoms();
         double x = to_number(first_atom(a)), y = to_number(first_atom(b));
         double r = 0;
-        if (e.text == "+") r = x + y;
-        else if (e.text == "-") r = x - y;
-        else if (e.text == "*") r = x * y;
-        else if (e.text == "div") r = x / y;
-        else if (e.text == "idiv") r = std::trunc(x / y);
-        else r = std::fmod(x, y);
+        if (e.text == "+")
+            r = x + y;
+        else if (e.text == "-")
+            r = x - y;
+        else if (e.text == "*")
+            r = x * y;
+        else if (e.text == "div")
+            r = x / y;
+        else if (e.text == "idiv")
+            r = std::trunc(x / y);
+        else
+            r = std::fmod(x, y);
         return Value::of(Atomic::of_number(r));
     }
 
@@ -1436,113 +1541,127 @@ private:
         auto number = [](double d) { return Value::of(Atomic::of_number(d)); };
         auto text = [](std::string s) { return Value::of(Atomic::of_string(std::move(s))); };
         switch (e.function) {
-        case Function::not_:
-            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
-            return boolean(!truth(arg(0)));
-        case Function::count:
-            if (e.args[0]->simple) return number(static_cast<double>(simple_count(*e.args[0], f.node, SIZE_MAX)));
-            return number(static_cast<double>(arg(0).size()));
-        case Function::exists:
-            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) > 0);
-            return boolean(!arg(0).empty());
-        case Function::empty:
-            if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
-            return boolean(arg(0).empty());
-        case Function::true_: return boolean(true);
-        case Function::false_: return boolean(false);
-        case Function::boolean: return boolean(truth(arg(0)));
-        case Function::position: return number(static_cast<double>(f.position));
-        case Function::last: return number(static_cast<double>(f.size));
-        case Function::normalize_space: return text(normalize(string_arg(context_or_arg())));
-        case Function::string: return text(string_arg(context_or_arg()));
-        case Function::string_length: return number(static_cast<double>(utf8_length(string_arg(context_or_arg()))));
-        case Function::upper_case: return text(change_case(str(0), true));
-        case Function::lower_case: return text(change_case(str(0), false));
-        case Function::concat: {
-            std::string out;
-            for (std::size_t i = 0; i < e.args.size(); ++i) out += str(i);
-            return text(std::move(out));
-        }
-        case Function::contains: {
-            if (e.word_list) return boolean(holds(e, f));
-            return boolean(str(0).find(str(1)) != std::string::npos);
-        }
-        case Function::starts_with: return boolean(str(0).starts_with(str(1)));
-        case Function::ends_with: return boolean(str(0).ends_with(str(1)));
-        case Function::substring_before: {
-            std::string s = str(0), t = str(1);
-            auto p = s.find(t);
-            return text(p == std::string::npos ? std::string() : s.substr(0, p));
-        }
-        case Function::substring_after: {
-            std::string s = str(0), t = str(1);
-            auto p = s.find(t);
-            return text(p == std::string::npos ? std::string() : s.substr(p + t.size()));
-        }
-        case Function::substring: {
-            // On code points, with XPath's rounding of the start and length.
-            std::string s = str(0);
-            double start = std::floor(to_number(first_atom(arg(1))) + 0.5);
-            double length = e.args.size() > 2 ? std::floor(to_number(first_atom(arg(2))) + 0.5) : HUGE_VAL;
-            std::string out;
-            double pos = 1;
-            for (std::size_t i = 0; i < s.size();) {
-                std::size_t len = 1;
-                while (i + len < s.size() && (static_cast<unsigned char>(s[i + len]) & 0xC0) == 0x80) ++len;
-                if (pos >= start && pos < start + length) out.append(s, i, len);
-                i += len;
-                pos += 1;
-            }
-            return text(std::move(out));
-        }
-        case Function::translate: {
-            std::string s = str(0), from = str(1), to = str(2);
-            std::string out;
-            for (char c : s) {
-                auto p = from.find(c);
-                if (p == std::string::npos) out += c;
-                else if (p < to.size()) out += to[p];
-            }
-            return text(std::move(out));
-        }
-        case Function::matches: {
-            std::string s = str(0);
-            if (e.regex) return boolean(std::regex_search(s, *e.regex));
-            try {
-                return boolean(std::regex_search(s, std::regex(str(1), std::regex::ECMAScript)));
-            } catch (const std::regex_error&) {
+            case Function::not_:
+                if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
+                return boolean(!truth(arg(0)));
+            case Function::count:
+                if (e.args[0]->simple) return number(static_cast<double>(simple_count(*e.args[0], f.node, SIZE_MAX)));
+                return number(static_cast<double>(arg(0).size()));
+            case Function::exists:
+                if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) > 0);
+                return boolean(!arg(0).empty());
+            case Function::empty:
+                if (e.args[0]->simple) return boolean(simple_count(*e.args[0], f.node, 1) == 0);
+                return boolean(arg(0).empty());
+            case Function::true_:
+                return boolean(true);
+            case Function::false_:
                 return boolean(false);
+            case Function::boolean:
+                return boolean(truth(arg(0)));
+            case Function::position:
+                return number(static_cast<double>(f.position));
+            case Function::last:
+                return number(static_cast<double>(f.size));
+            case Function::normalize_space:
+                return text(normalize(string_arg(context_or_arg())));
+            case Function::string:
+                return text(string_arg(context_or_arg()));
+            case Function::string_length:
+                return number(static_cast<double>(utf8_length(string_arg(context_or_arg()))));
+            case Function::upper_case:
+                return text(change_case(str(0), true));
+            case Function::lower_case:
+                return text(change_case(str(0), false));
+            case Function::concat: {
+                std::string out;
+                for (std::size_t i = 0; i < e.args.size(); ++i) out += str(i);
+                return text(std::move(out));
             }
-        }
-        case Function::distinct_values: {
-            std::vector<Atomic> all = atomize(arg(0));
-            Value v = Value::empty_atoms();
-            std::unordered_set<std::string> seen;
-            for (auto& a : all) {
-                if (seen.insert(to_string(a)).second) v.atoms.push_back(std::move(a));
+            case Function::contains: {
+                if (e.word_list) return boolean(holds(e, f));
+                return boolean(str(0).find(str(1)) != std::string::npos);
             }
-            return v;
-        }
-        case Function::name:
-        case Function::local_name: {
-            Value v = context_or_arg();
-            if (!v.is_nodes || v.nodes.empty() || v.nodes.front().is_document()) return text({});
-            return text(std::string(tree_.local_of(name_of(v.nodes.front()))));
-        }
-        case Function::number: {
-            Value v = context_or_arg();
-            return number(v.empty() ? std::nan("") : to_number(first_atom(v)));
-        }
-        case Function::sum: {
-            double total = 0;
-            for (const auto& a : atomize(arg(0))) total += to_number(a);
-            return number(total);
-        }
-        case Function::round: {
-            Value v = arg(0);
-            if (v.empty()) return Value::empty_atoms();
-            return number(std::floor(to_number(first_atom(v)) + 0.5));
-        }
+            case Function::starts_with:
+                return boolean(str(0).starts_with(str(1)));
+            case Function::ends_with:
+                return boolean(str(0).ends_with(str(1)));
+            case Function::substring_before: {
+                std::string s = str(0), t = str(1);
+                auto p = s.find(t);
+                return text(p == std::string::npos ? std::string() : s.substr(0, p));
+            }
+            case Function::substring_after: {
+                std::string s = str(0), t = str(1);
+                auto p = s.find(t);
+                return text(p == std::string::npos ? std::string() : s.substr(p + t.size()));
+            }
+            case Function::substring: {
+                // On code points, with XPath's rounding of the start and length.
+                std::string s = str(0);
+                double start = std::floor(to_number(first_atom(arg(1))) + 0.5);
+                double length = e.args.size() > 2 ? std::floor(to_number(first_atom(arg(2))) + 0.5) : HUGE_VAL;
+                std::string out;
+                double pos = 1;
+                for (std::size_t i = 0; i < s.size();) {
+                    std::size_t len = 1;
+                    while (i + len < s.size() && (static_cast<unsigned char>(s[i + len]) & 0xC0) == 0x80) ++len;
+                    if (pos >= start && pos < start + length) out.append(s, i, len);
+                    i += len;
+                    pos += 1;
+                }
+                return text(std::move(out));
+            }
+            case Function::translate: {
+                std::string s = str(0), from = str(1), to = str(2);
+                std::string out;
+                for (char c : s) {
+                    auto p = from.find(c);
+                    if (p == std::string::npos)
+                        out += c;
+                    else if (p < to.size())
+                        out += to[p];
+                }
+                return text(std::move(out));
+            }
+            case Function::matches: {
+                std::string s = str(0);
+                if (e.regex) return boolean(std::regex_search(s, *e.regex));
+                try {
+                    return boolean(std::regex_search(s, std::regex(str(1), std::regex::ECMAScript)));
+                } catch (const std::regex_error&) {
+                    return boolean(false);
+                }
+            }
+            case Function::distinct_values: {
+                std::vector<Atomic> all = atomize(arg(0));
+                Value v = Value::empty_atoms();
+                std::unordered_set<std::string> seen;
+                for (auto& a : all) {
+                    if (seen.insert(to_string(a)).second) v.atoms.push_back(std::move(a));
+                }
+                return v;
+            }
+            case Function::name:
+            case Function::local_name: {
+                Value v = context_or_arg();
+                if (!v.is_nodes || v.nodes.empty() || v.nodes.front().is_document()) return text({});
+                return text(std::string(tree_.local_of(name_of(v.nodes.front()))));
+            }
+            case Function::number: {
+                Value v = context_or_arg();
+                return number(v.empty() ? std::nan("") : to_number(first_atom(v)));
+            }
+            case Function::sum: {
+                double total = 0;
+                for (const auto& a : atomize(arg(0))) total += to_number(a);
+                return number(total);
+            }
+            case Function::round: {
+                Value v = arg(0);
+                if (v.empty()) return Value::empty_atoms();
+                return number(std::floor(to_number(first_atom(v)) + 0.5));
+            }
         }
         return Value::empty_atoms();
     }
@@ -1582,11 +1701,13 @@ bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decide
     }
     if (pattern.kind != Expr::path || pattern.steps.empty()) return false;
     const Step& last = pattern.steps.back();
-    const bool wildcard = !last.filter && (last.test.kind == NodeTest::any || last.test.kind == NodeTest::namespace_wildcard);
+    const bool wildcard =
+        !last.filter && (last.test.kind == NodeTest::any || last.test.kind == NodeTest::namespace_wildcard);
     return match_steps(ev, pattern, pattern.steps.size() - 1, n, head_decided && wildcard);
 }
 
-void name_conditions(const Expr& p, std::vector<std::shared_ptr<const Expr>>& out, const std::shared_ptr<const Expr>& self) {
+void name_conditions(const Expr& p, std::vector<std::shared_ptr<const Expr>>& out,
+                     const std::shared_ptr<const Expr>& self) {
     if (p.kind == Expr::and_) {
         name_conditions(*p.args[0], out, p.args[0]);
         name_conditions(*p.args[1], out, p.args[1]);
@@ -1659,7 +1780,8 @@ Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(
     }
     name_count_ = max_name;
     by_name_.resize(max_name);
-    for (std::size_t i = 0; i < count; ++i) by_name_[tree.node(static_cast<std::uint32_t>(i)).name].push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < count; ++i)
+        by_name_[tree.node(static_cast<std::uint32_t>(i)).name].push_back(static_cast<std::uint32_t>(i));
     std::unordered_map<std::string_view, std::uint32_t> ids;
     for (std::uint32_t id = 0; id < max_name; ++id) ids.emplace(tree.name(id), id);
     slot_ids_.reserve(names.slots().size());
@@ -1729,8 +1851,9 @@ bool simple_path_absent(const Expr& e, const Document& document) {
 
 bool holds_for_every_node(const Expr& test, const Document& document) {
     if (test.kind == Expr::call && test.function == Function::not_) return simple_path_absent(*test.args[0], document);
-    if (test.kind == Expr::compare && (test.text == "<=" || test.text == "<") && test.args[1]->kind == Expr::literal_number &&
-        test.args[0]->kind == Expr::call && test.args[0]->function == Function::count) {
+    if (test.kind == Expr::compare && (test.text == "<=" || test.text == "<") &&
+        test.args[1]->kind == Expr::literal_number && test.args[0]->kind == Expr::call &&
+        test.args[0]->function == Function::count) {
         const double limit = test.args[1]->number;
         return simple_path_absent(*test.args[0]->args[0], document) && (test.text == "<=" ? 0 <= limit : 0 < limit);
     }

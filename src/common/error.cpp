@@ -4,9 +4,10 @@
 
 namespace kolvaro {
 
-Error::Error(const std::string& message)
-    : std::runtime_error(message), frames_(capture_stack(1)) {}
+Error::Error(const std::string& message) : std::runtime_error(message), frames_(capture_stack(1)) {}
 
-std::vector<std::string> Error::stack_frames() const { return describe_stack(frames_); }
+std::vector<std::string> Error::stack_frames() const {
+    return describe_stack(frames_);
+}
 
 }  // namespace kolvaro

@@ -21,8 +21,7 @@ std::string demangle(const char* mangled) {
     return mangled;
 #else
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     return status == 0 && text ? std::string(text.get()) : std::string(mangled);
 #endif
 }
@@ -54,8 +53,8 @@ std::vector<std::string> describe_stack(const std::vector<void*>& frames) {
             char offset[32];
             std::snprintf(offset, sizeof offset, "+0x%zx",
                           static_cast<std::size_t>(static_cast<char*>(frame) - static_cast<char*>(info.dli_fbase)));
-            line = (info.dli_sname != nullptr ? demangle(info.dli_sname) : std::string("?")) + " in " +
-                   info.dli_fname + offset;
+            line = (info.dli_sname != nullptr ? demangle(info.dli_sname) : std::string("?")) + " in " + info.dli_fname +
+                   offset;
         }
 #endif
         lines.push_back(std::move(line));

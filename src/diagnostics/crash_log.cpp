@@ -24,7 +24,6 @@ constexpr const char* LINE_END = "\n";
 std::FILE* CRASH_LOG_HANDLE = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 
-
 // Text lines in the platform's line end; every line reaches the file at once.
 void write_lines(std::FILE* file, const std::string& text) {
     std::size_t start = 0;
@@ -81,7 +80,9 @@ void append_report(std::string& out, const std::exception_ptr& error, const std:
 
 }  // namespace
 
-std::filesystem::path crash_diagnostic_path() { return log_directory() / "Absturz-Protokoll.txt"; }
+std::filesystem::path crash_diagnostic_path() {
+    return log_directory() / "Absturz-Protokoll.txt";
+}
 
 std::string log_time_stamp() {
     const std::time_t now = std::time(nullptr);

@@ -21,10 +21,8 @@ struct FatalSignal {
     const char* name;
 };
 constexpr FatalSignal FATAL_SIGNALS[] = {
-    {SIGSEGV, "SIGSEGV (Speicherzugriffsfehler)"},
-    {SIGBUS, "SIGBUS (Busfehler)"},
-    {SIGILL, "SIGILL (ungültiger Befehl)"},
-    {SIGFPE, "SIGFPE (Rechenfehler)"},
+    {SIGSEGV, "SIGSEGV (Speicherzugriffsfehler)"}, {SIGBUS, "SIGBUS (Busfehler)"},
+    {SIGILL, "SIGILL (ungültiger Befehl)"},        {SIGFPE, "SIGFPE (Rechenfehler)"},
     {SIGABRT, "SIGABRT (Programmabbruch)"},
 };
 

@@ -59,14 +59,12 @@ Json page_count(const pdf_preview::PdfPreviewSource& source) {
 
 Json describe_preview_sources(const reader::InvoiceDocument& document) {
     // A share that owns nothing: the sources live only within this call, inside `document`.
-    const std::shared_ptr<const reader::InvoiceDocument> borrowed(
-        std::shared_ptr<const void>(), &document);
+    const std::shared_ptr<const reader::InvoiceDocument> borrowed(std::shared_ptr<const void>(), &document);
     Json list = Json::array();
     for (const auto& source : pdf_preview::preview_sources(borrowed)) {
         Json index = nullptr;
         if (source.attachment_index) index = *source.attachment_index;
-        list.push_back(
-            {{"label", source.label}, {"attachment_index", index}, {"page_count", page_count(source)}});
+        list.push_back({{"label", source.label}, {"attachment_index", index}, {"page_count", page_count(source)}});
     }
     return list;
 }

@@ -12,18 +12,27 @@ namespace fs = std::filesystem;
 std::string write_failure_reason(int error) {
     switch (error) {
         case EACCES:
-        case EPERM: return "Keine Schreibberechtigung.";
+        case EPERM:
+            return "Keine Schreibberechtigung.";
         case ENOENT:
-        case ENOTDIR: return "Der Zielordner existiert nicht.";
-        case EISDIR: return "Das Ziel ist ein Ordner.";
-        case EROFS: return "Der Datenträger ist schreibgeschützt.";
-        case ENOSPC: return "Auf dem Datenträger ist kein Platz mehr.";
+        case ENOTDIR:
+            return "Der Zielordner existiert nicht.";
+        case EISDIR:
+            return "Das Ziel ist ein Ordner.";
+        case EROFS:
+            return "Der Datenträger ist schreibgeschützt.";
+        case ENOSPC:
+            return "Auf dem Datenträger ist kein Platz mehr.";
 #ifdef EDQUOT
-        case EDQUOT: return "Das Speicherkontingent ist erschöpft.";
+        case EDQUOT:
+            return "Das Speicherkontingent ist erschöpft.";
 #endif
-        case ENAMETOOLONG: return "Der Dateiname ist zu lang.";
-        case EEXIST: return "Es konnte keine freie Zwischendatei angelegt werden.";
-        default: return "Schreibfehler (Fehlercode " + std::to_string(error) + ").";
+        case ENAMETOOLONG:
+            return "Der Dateiname ist zu lang.";
+        case EEXIST:
+            return "Es konnte keine freie Zwischendatei angelegt werden.";
+        default:
+            return "Schreibfehler (Fehlercode " + std::to_string(error) + ").";
     }
 }
 

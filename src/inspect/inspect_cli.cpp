@@ -79,8 +79,7 @@ int check_files(const std::vector<std::string>& files, std::ostream& out, std::o
             throw;
         } catch (const std::exception& error) {
             all_read = false;
-            out << "Datei: " << path_text(fs::path(file)) << '\n'
-                << unexpected_error_text(error.what()) << '\n';
+            out << "Datei: " << path_text(fs::path(file)) << '\n' << unexpected_error_text(error.what()) << '\n';
         }
         out << std::flush;
     }
@@ -93,8 +92,7 @@ int check_files(const std::vector<std::string>& files, std::ostream& out, std::o
 }
 
 // Errors as finished German text; nothing is thrown past this point.
-std::string write_bytes(const fs::path& target, const std::string& bytes,
-                        const std::string& what = "Die XML") {
+std::string write_bytes(const fs::path& target, const std::string& bytes, const std::string& what = "Die XML") {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -108,14 +106,12 @@ std::string write_bytes(const fs::path& target, const std::string& bytes,
         return what + " konnte nicht gespeichert werden:\n" + write_failure_reason(code != 0 ? code : EIO);
     };
     if (!file) return failure(errno);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return failure(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return failure(errno);
     if (std::fclose(file.release()) != 0) return failure(errno);
     return {};
 }
 
-int extract_xml(const std::string& target, const std::string& source, std::ostream& out,
-                std::ostream& err) {
+int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
     reader::InvoiceDocument document;
     try {
         document = reader::load_invoice(fs::path(source));
@@ -127,8 +123,7 @@ int extract_xml(const std::string& target, const std::string& source, std::ostre
         return EXIT_SOME_FAILED;
     }
     if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n"
-            << path_text(document.source_path) << '\n';
+        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
     if (target == "-") {
@@ -147,8 +142,7 @@ int extract_xml(const std::string& target, const std::string& source, std::ostre
             << path_text(document.source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
-    if (const std::string problem = write_bytes(fs::path(target), document.xml_bytes);
-        !problem.empty()) {
+    if (const std::string problem = write_bytes(fs::path(target), document.xml_bytes); !problem.empty()) {
         err << problem << '\n';
         return EXIT_SOME_FAILED;
     }
@@ -163,8 +157,8 @@ std::optional<std::size_t> parse_index(const std::string& text) {
 }
 
 // --extract-attachment INDEX ZIEL DATEI: one attachment inside the invoice XML, decoded.
-int extract_attachment(const std::string& index_text, const std::string& target,
-                       const std::string& source, std::ostream& out, std::ostream& err) {
+int extract_attachment(const std::string& index_text, const std::string& target, const std::string& source,
+                       std::ostream& out, std::ostream& err) {
     const auto index = parse_index(index_text);
     if (!index) return usage_error(err, "--extract-attachment erwartet eine Nummer ab 0.");
     reader::InvoiceDocument document;
@@ -205,8 +199,7 @@ int extract_attachment(const std::string& index_text, const std::string& target,
             << path_text(document.source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
-    if (const std::string problem = write_bytes(fs::path(target), *file.data, "Die Anlage");
-        !problem.empty()) {
+    if (const std::string problem = write_bytes(fs::path(target), *file.data, "Die Anlage"); !problem.empty()) {
         err << problem << '\n';
         return EXIT_SOME_FAILED;
     }
@@ -231,8 +224,7 @@ int export_pdf(const std::string& target, const std::string& source, std::ostrea
     }
     std::error_code ec;
     if (fs::equivalent(fs::path(target), document.source_path, ec)) {
-        err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n"
-            << path_text(document.source_path) << '\n';
+        err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n" << path_text(document.source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
     try {
@@ -254,8 +246,7 @@ std::optional<int> parse_page(const std::string& text) {
 std::optional<double> parse_scale(const std::string& text) {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        value <= 0.0)
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0.0)
         return std::nullopt;
     return value;
 }
@@ -272,8 +263,7 @@ bool write_ppm(const pdf_preview::PageImage& image, const fs::path& target) {
         const int rows = std::min(band_rows, image.height - y);
         std::uint8_t* to = band.data();
         for (int r = 0; r < rows; ++r) {
-            const std::uint8_t* from =
-                image.pixels.data() + static_cast<std::size_t>(y + r) * image.stride;
+            const std::uint8_t* from = image.pixels.data() + static_cast<std::size_t>(y + r) * image.stride;
             for (int x = 0; x < image.width; ++x, from += 4, to += 3) {
                 std::uint32_t argb;
                 std::memcpy(&argb, from, 4);
@@ -302,8 +292,7 @@ std::string pages_text(int count) {
 // The first preview source, as the PDF tab shows it first; a page from 1. Only the invoice file
 // itself can come first (a PDF by its name; an XML file has no attachments), so the file is not
 // read for its attachments and the renderer alone opens it.
-int render_page(const std::string& target, int page, double scale, const std::string& source,
-                std::ostream& err) {
+int render_page(const std::string& target, int page, double scale, const std::string& source, std::ostream& err) {
     auto document = std::make_shared<reader::InvoiceDocument>();
     std::error_code ec;
     document->source_path = fs::weakly_canonical(fs::absolute(fs::path(source)), ec);
@@ -329,8 +318,7 @@ int render_page(const std::string& target, int page, double scale, const std::st
     try {
         const pdf_preview::PdfRenderer renderer(sources.front());
         if (page > renderer.page_count()) {
-            err << "Die PDF hat keine Seite " << page << ", sondern "
-                << pages_text(renderer.page_count()) << ".\n";
+            err << "Die PDF hat keine Seite " << page << ", sondern " << pages_text(renderer.page_count()) << ".\n";
             return EXIT_SOME_FAILED;
         }
         image = renderer.render_page(page - 1, scale);
@@ -341,8 +329,8 @@ int render_page(const std::string& target, int page, double scale, const std::st
         err << unexpected_error_text(error.what()) << '\n';
         return EXIT_SOME_FAILED;
     }
-    const bool written = is_ppm_name(target_path) ? write_ppm(image, output.path())
-                                                  : pdf_preview::write_png(image, output.path());
+    const bool written =
+        is_ppm_name(target_path) ? write_ppm(image, output.path()) : pdf_preview::write_png(image, output.path());
     if (!written) {
         err << "Das Bild konnte nicht gespeichert werden:\n" << target << '\n';
         return EXIT_SOME_FAILED;
@@ -356,8 +344,7 @@ int render_page(const std::string& target, int page, double scale, const std::st
 
 // --render ZIEL [--page N] [--scale S] DATEI
 int render_command(const std::vector<std::string>& args, std::ostream& err) {
-    if (args.size() < 3)
-        return usage_error(err, "--render erwartet ein Ziel und eine Datei.");
+    if (args.size() < 3) return usage_error(err, "--render erwartet ein Ziel und eine Datei.");
     int page = 1;
     double scale = 1.0;
     const std::size_t file_at = args.size() - 1;
@@ -365,16 +352,14 @@ int render_command(const std::vector<std::string>& args, std::ostream& err) {
         const std::string& option = args[i];
         if (option != "--page" && option != "--scale")
             return usage_error(err, "--render versteht nur --page und --scale, nicht " + option + ".");
-        if (i + 1 >= file_at)
-            return usage_error(err, option + " erwartet einen Wert vor der Datei.");
+        if (i + 1 >= file_at) return usage_error(err, option + " erwartet einen Wert vor der Datei.");
         if (option == "--page") {
             const auto parsed = parse_page(args[i + 1]);
             if (!parsed) return usage_error(err, "--page erwartet eine Seitennummer ab 1.");
             page = *parsed;
         } else {
             const auto parsed = parse_scale(args[i + 1]);
-            if (!parsed)
-                return usage_error(err, "--scale erwartet eine positive Zahl (Bildpunkte je Punkt).");
+            if (!parsed) return usage_error(err, "--scale erwartet eine positive Zahl (Bildpunkte je Punkt).");
             scale = *parsed;
         }
     }
@@ -471,8 +456,7 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         return EXIT_ALL_READ;
     }
     if (first == EXTRACT_OPTION) {
-        if (args.size() != 3)
-            return usage_error(err, "--extract-xml erwartet genau ein Ziel und eine Datei.");
+        if (args.size() != 3) return usage_error(err, "--extract-xml erwartet genau ein Ziel und eine Datei.");
         return extract_xml(args[1], args[2], out, err);
     }
     if (first == ATTACHMENT_OPTION) {
@@ -482,8 +466,7 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (first == RENDER_OPTION) return render_command(args, err);
     if (first == EXPORT_PDF_OPTION) {
-        if (args.size() != 3)
-            return usage_error(err, "--export-pdf erwartet genau ein Ziel und eine Datei.");
+        if (args.size() != 3) return usage_error(err, "--export-pdf erwartet genau ein Ziel und eine Datei.");
         return export_pdf(args[1], args[2], err);
     }
     const bool check = first == CHECK_OPTION;
@@ -494,9 +477,8 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string& arg = args[i];
         if (!options_done && arg == "--") {
             options_done = true;
-        } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" ||
-                                     arg == EXTRACT_OPTION || arg == RENDER_OPTION ||
-                                     arg == ATTACHMENT_OPTION || arg == CHECK_OPTION ||
+        } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" || arg == EXTRACT_OPTION ||
+                                     arg == RENDER_OPTION || arg == ATTACHMENT_OPTION || arg == CHECK_OPTION ||
                                      arg == EXPORT_PDF_OPTION)) {
             return usage_error(err, "Die Option " + arg + " gehört an den Anfang des Aufrufs.");
         } else if (!options_done && arg.size() > 1 && arg.front() == '-') {

@@ -52,8 +52,12 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
     return std::ranges::find(names, name) != names.end();
 }
 
-bool is_ascii_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_ascii_lower_or_digit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool is_ascii_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 // The first character in its full capital form (ß → SS), the rest unchanged. The root locale
 // keeps the result independent of the user's language settings (no Turkish dotted İ).

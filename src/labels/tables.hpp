@@ -23,7 +23,7 @@ extern const std::span<const TableRow> CODE_VALUES;       // any other code → 
 // explains as a code. The element's name decides, never its position in the document.
 inline constexpr std::array<std::string_view, 6> DATE_ELEMENTS = {
     "EndDate", "IssueDate", "StartDate", "DateTimeString", "PaymentDueDate", "ActualDeliveryDate"};
-inline constexpr std::array<std::string_view, 5> CODE_ELEMENTS = {
-    "TypeCode", "TaxTypeCode", "CategoryCode", "ChargeIndicator", "PaymentMeansCode"};
+inline constexpr std::array<std::string_view, 5> CODE_ELEMENTS = {"TypeCode", "TaxTypeCode", "CategoryCode",
+                                                                  "ChargeIndicator", "PaymentMeansCode"};
 
 }  // namespace kolvaro::labels

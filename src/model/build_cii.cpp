@@ -34,15 +34,14 @@ public:
         Element context = first(root, n_.context);
         if (context) {
             inv_.process.element = context;
-            take(inv_.process.business_process_type,
-                 first(context, "BusinessProcessSpecifiedDocumentContextParameter"), "ID");
-            take(inv_.process.specification_identifier,
-                 first(context, "GuidelineSpecifiedDocumentContextParameter"), "ID");
+            take(inv_.process.business_process_type, first(context, "BusinessProcessSpecifiedDocumentContextParameter"),
+                 "ID");
+            take(inv_.process.specification_identifier, first(context, "GuidelineSpecifiedDocumentContextParameter"),
+                 "ID");
             // A second parameter of either kind is another offer of the same term.
-            for (auto [v, local] : {std::pair{&inv_.process.business_process_type,
-                                              "BusinessProcessSpecifiedDocumentContextParameter"},
-                                    std::pair{&inv_.process.specification_identifier,
-                                              "GuidelineSpecifiedDocumentContextParameter"}}) {
+            for (auto [v, local] :
+                 {std::pair{&inv_.process.business_process_type, "BusinessProcessSpecifiedDocumentContextParameter"},
+                  std::pair{&inv_.process.specification_identifier, "GuidelineSpecifiedDocumentContextParameter"}}) {
                 const auto n = count_children(context, local);
                 if (v->present() && n > v->count) v->count = n;
             }
@@ -68,8 +67,7 @@ public:
 
         // Lines are large: filled where they stay, never moved.
         inv_.lines.reserve(count_children(transaction, "IncludedSupplyChainTradeLineItem"));
-        each(transaction, "IncludedSupplyChainTradeLineItem",
-             [&](Element e) { line(inv_.lines.emplace_back(), e); });
+        each(transaction, "IncludedSupplyChainTradeLineItem", [&](Element e) { line(inv_.lines.emplace_back(), e); });
         nest_sub_lines(inv_.lines);
     }
 
@@ -238,12 +236,9 @@ private:
             take(d.party_name, ship_to, "Name");
             address(d.address, first(ship_to, "PostalTradeAddress"));
         }
-        load_cii_date(d.actual_delivery_date,
-                      first(first(e, "ActualDeliverySupplyChainEvent"), "OccurrenceDateTime"));
-        take(inv_.despatch_advice_reference, first(e, "DespatchAdviceReferencedDocument"),
-             n_.document_id);
-        take(inv_.receiving_advice_reference, first(e, "ReceivingAdviceReferencedDocument"),
-             n_.document_id);
+        load_cii_date(d.actual_delivery_date, first(first(e, "ActualDeliverySupplyChainEvent"), "OccurrenceDateTime"));
+        take(inv_.despatch_advice_reference, first(e, "DespatchAdviceReferencedDocument"), n_.document_id);
+        take(inv_.receiving_advice_reference, first(e, "ReceivingAdviceReferencedDocument"), n_.document_id);
     }
 
     void allowance_charge(AllowanceCharge& a, Element e, bool line_level) {
@@ -263,8 +258,8 @@ private:
         }
     }
 
-    void push_allowance_charge(std::vector<AllowanceCharge>& allowances,
-                               std::vector<AllowanceCharge>& charges, Element e, bool line_level) {
+    void push_allowance_charge(std::vector<AllowanceCharge>& allowances, std::vector<AllowanceCharge>& charges,
+                               Element e, bool line_level) {
         AllowanceCharge a;
         allowance_charge(a, e, line_level);
         (a.is_charge ? charges : allowances).push_back(std::move(a));
@@ -305,11 +300,9 @@ private:
                 CreditTransfer& ct = means.credit_transfer;
                 ct.element = account;
                 take(ct.account_identifier, account, "IBANID");
-                if (!ct.account_identifier.present())
-                    take(ct.account_identifier, account, "ProprietaryID");
+                if (!ct.account_identifier.present()) take(ct.account_identifier, account, "ProprietaryID");
                 take(ct.account_name, account, "AccountName");
-                take(ct.service_provider_identifier,
-                     first(m, "PayeeSpecifiedCreditorFinancialInstitution"), "BICID");
+                take(ct.service_provider_identifier, first(m, "PayeeSpecifiedCreditorFinancialInstitution"), "BICID");
             }
             if (!pay.present()) pay.element = m;
             pay.means.push_back(std::move(means));
@@ -398,8 +391,7 @@ private:
             inv_.preceding_invoices.push_back(std::move(p));
         });
 
-        take(inv_.buyer_accounting_reference, first(e, "ReceivableSpecifiedTradeAccountingAccount"),
-             "ID");
+        take(inv_.buyer_accounting_reference, first(e, "ReceivableSpecifiedTradeAccountingAccount"), "ID");
 
         // BG-19 holds the first debited account; each means keeps its own.
         for (const PaymentMeans& m : pay.means)
@@ -407,9 +399,9 @@ private:
                 pay.direct_debit.debited_account = m.debited_account;
             }
         DirectDebit& dd = pay.direct_debit;
-        for (const Text* v : {static_cast<const Text*>(&dd.mandate_reference),
-                              static_cast<const Text*>(&dd.creditor_identifier),
-                              static_cast<const Text*>(&dd.debited_account)})
+        for (const Text* v :
+             {static_cast<const Text*>(&dd.mandate_reference), static_cast<const Text*>(&dd.creditor_identifier),
+              static_cast<const Text*>(&dd.debited_account)})
             if (!dd.present() && v->present()) dd.element = v->element;
     }
 
@@ -526,11 +518,9 @@ private:
                 id.scheme.text = std::string(trimmed(scheme.text()));
             }
         });
-        take(l.buyer_accounting_reference,
-             first(settlement, "ReceivableSpecifiedTradeAccountingAccount"), "ID");
+        take(l.buyer_accounting_reference, first(settlement, "ReceivableSpecifiedTradeAccountingAccount"), "ID");
 
-        each(e, "IncludedSubordinateTradeLineItem",
-             [&](Element sub) { line(l.sub_lines.emplace_back(), sub); });
+        each(e, "IncludedSubordinateTradeLineItem", [&](Element sub) { line(l.sub_lines.emplace_back(), sub); });
     }
 };
 

@@ -10,8 +10,7 @@ std::string_view trimmed(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
     while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 ||
-                       static_cast<unsigned char>(s.back()) >= 0x80))
+    if (!s.empty() && (static_cast<unsigned char>(s.front()) >= 0x80 || static_cast<unsigned char>(s.back()) >= 0x80))
         return reader::trim(s);
     return s;
 }
@@ -44,8 +43,7 @@ bool valid_date(int y, int m, int d) {
 }
 
 std::string iso(std::string_view y, std::string_view m, std::string_view d) {
-    if (!digits(y) || !digits(m) || !digits(d) || y.size() != 4 || m.size() != 2 || d.size() != 2)
-        return {};
+    if (!digits(y) || !digits(m) || !digits(d) || y.size() != 4 || m.size() != 2 || d.size() != 2) return {};
     if (!valid_date(number(y), number(m), number(d))) return {};
     std::string out;
     out.reserve(10);
@@ -105,10 +103,11 @@ void load(Code& v, Element e) {
     load_attribute(v.list, e, "listID");
 }
 
-void load(Identifier& v, Element e) { load_identifier(v, e, "schemeID"); }
+void load(Identifier& v, Element e) {
+    load_identifier(v, e, "schemeID");
+}
 
-void load_identifier(Identifier& v, Element e, std::string_view scheme_attr,
-                     std::string_view version_attr) {
+void load_identifier(Identifier& v, Element e, std::string_view scheme_attr, std::string_view version_attr) {
     if (!e) return;
     own_text(v, e);
     load_attribute(v.scheme, e, scheme_attr);
@@ -153,8 +152,7 @@ void load_cii_date(Date& v, Element container) {
     own_text(v, e);
     load_attribute(v.format, e, "format");
     const std::string_view t = v.text;
-    if (v.format.text == "102" && t.size() == 8)
-        v.iso = iso(t.substr(0, 4), t.substr(4, 2), t.substr(6, 2));
+    if (v.format.text == "102" && t.size() == 8) v.iso = iso(t.substr(0, 4), t.substr(4, 2), t.substr(6, 2));
 }
 
 void load_ubl_date(Date& v, Element e) {
@@ -165,7 +163,9 @@ void load_ubl_date(Date& v, Element e) {
         v.iso = iso(t.substr(0, 4), t.substr(5, 2), t.substr(8, 2));
 }
 
-void count_again(Text& v, std::uint32_t more) { v.count += more; }
+void count_again(Text& v, std::uint32_t more) {
+    v.count += more;
+}
 
 void set_allowance_terms(AllowanceCharge& a, bool charge, bool line_level) {
     a.is_charge = charge;

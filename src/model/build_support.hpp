@@ -45,14 +45,13 @@ void load(Text& v, Element e);
 void load(Code& v, Element e);        // + @listID
 void load(Identifier& v, Element e);  // + @schemeID
 void load(Number& v, Element e);
-void load(Amount& v, Element e);      // + @currencyID
-void load(Quantity& v, Element e);    // + @unitCode
+void load(Amount& v, Element e);        // + @currencyID
+void load(Quantity& v, Element e);      // + @unitCode
 void load(BinaryObject& v, Element e);  // + @mimeCode, @filename
 
 // An identifier whose scheme is held in `scheme_attr` (listID for classifications) and its
 // version in `version_attr` (empty: none).
-void load_identifier(Identifier& v, Element e, std::string_view scheme_attr,
-                     std::string_view version_attr = {});
+void load_identifier(Identifier& v, Element e, std::string_view scheme_attr, std::string_view version_attr = {});
 
 // A CII date container (IssueDateTime, …): its DateTimeString child (or, ZUGFeRD 1.0 and the
 // qualified types, DateString) with @format; 102 gives an ISO date.

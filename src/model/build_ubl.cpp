@@ -13,7 +13,9 @@ std::string trimmed_attribute(Element e, std::string_view local) {
 
 // cac:X/cbc:ID with a scheme: SEPA marks the creditor identifier (BT-90) among a seller's or
 // payee's identifications.
-bool is_sepa(Element id) { return trimmed_attribute(id, "schemeID") == "SEPA"; }
+bool is_sepa(Element id) {
+    return trimmed_attribute(id, "schemeID") == "SEPA";
+}
 
 class UblBuilder {
 public:
@@ -99,9 +101,9 @@ public:
         });
 
         DirectDebit& dd = inv_.payment.direct_debit;
-        for (const Text* v : {static_cast<const Text*>(&dd.mandate_reference),
-                              static_cast<const Text*>(&dd.creditor_identifier),
-                              static_cast<const Text*>(&dd.debited_account)})
+        for (const Text* v :
+             {static_cast<const Text*>(&dd.mandate_reference), static_cast<const Text*>(&dd.creditor_identifier),
+              static_cast<const Text*>(&dd.debited_account)})
             if (!dd.present() && v->present()) dd.element = v->element;
     }
 
@@ -197,8 +199,7 @@ private:
         each(party, "PartyTaxScheme", [&](Element s) {
             Element id = first(s, "CompanyID");
             if (!id) return;
-            const bool is_vat =
-                trimmed(first(first(s, "TaxScheme"), "ID").text()) == "VAT";
+            const bool is_vat = trimmed(first(first(s, "TaxScheme"), "ID").text()) == "VAT";
             Identifier* target = is_vat ? vat : other;
             if (!target) return;
             if (!target->present()) {
@@ -347,8 +348,7 @@ private:
                 else
                     count_again(dd.mandate_reference);
             }
-            if (m.debited_account.present() && !dd.debited_account.present())
-                dd.debited_account = m.debited_account;
+            if (m.debited_account.present() && !dd.debited_account.present()) dd.debited_account = m.debited_account;
         }
         if (credit_note_) {
             Element due = first(e, "PaymentDueDate");
@@ -380,8 +380,8 @@ private:
         }
     }
 
-    void push_allowance_charge(std::vector<AllowanceCharge>& allowances,
-                               std::vector<AllowanceCharge>& charges, Element e, bool line_level) {
+    void push_allowance_charge(std::vector<AllowanceCharge>& allowances, std::vector<AllowanceCharge>& charges,
+                               Element e, bool line_level) {
         AllowanceCharge a;
         allowance_charge(a, e, line_level);
         (a.is_charge ? charges : allowances).push_back(std::move(a));
@@ -396,10 +396,10 @@ private:
             Amount a = detail::term<Amount>("BT-110");
             load(a, amount);
             const std::string& currency = a.currency.text;
-            const bool invoice_currency = !a.currency.present || !inv_.currency_code.present() ||
-                                          currency == inv_.currency_code.text;
-            const bool accounting_currency = inv_.vat_accounting_currency_code.present() &&
-                                             currency == inv_.vat_accounting_currency_code.text;
+            const bool invoice_currency =
+                !a.currency.present || !inv_.currency_code.present() || currency == inv_.currency_code.text;
+            const bool accounting_currency =
+                inv_.vat_accounting_currency_code.present() && currency == inv_.vat_accounting_currency_code.text;
             if (invoice_currency && !s.vat_total.present()) {
                 s.vat_total = std::move(a);
             } else if (accounting_currency && !s.vat_total_accounting.present()) {
@@ -459,8 +459,7 @@ private:
             else
                 count_again(l.object_identifier);
         });
-        each(e, "AllowanceCharge",
-             [&](Element a) { push_allowance_charge(l.allowances, l.charges, a, true); });
+        each(e, "AllowanceCharge", [&](Element a) { push_allowance_charge(l.allowances, l.charges, a, true); });
 
         Element item = first(e, "Item");
         Item& it = l.item;
@@ -509,10 +508,8 @@ private:
         }
 
         // The extension's sub-lines always write InvoicedQuantity.
-        each(e, "SubInvoiceLine",
-             [&](Element sub) { line(l.sub_lines.emplace_back(), sub, "InvoicedQuantity"); });
+        each(e, "SubInvoiceLine", [&](Element sub) { line(l.sub_lines.emplace_back(), sub, "InvoicedQuantity"); });
     }
-
 };
 
 }  // namespace

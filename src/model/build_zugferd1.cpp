@@ -34,8 +34,7 @@ void build_zugferd1(Invoice& invoice, reader::Element root) {
     // 1.0's delivery note is what the model calls the despatch advice.
     if (!invoice.despatch_advice_reference.present()) {
         Element delivery = first(transaction, ZUGFERD1_NAMES.delivery);
-        take(invoice.despatch_advice_reference, first(delivery, "DeliveryNoteReferencedDocument"),
-             "ID");
+        take(invoice.despatch_advice_reference, first(delivery, "DeliveryNoteReferencedDocument"), "ID");
     }
 
     // 1.0 writes freight and packing as logistics service charges beside the other charges;

@@ -39,8 +39,7 @@ struct DecimalAccess {
             // int64 through two halves: GMP's long is 32 bits on some targets.
             const bool negative = d.small_ < 0;
             unsigned long long magnitude =
-                negative ? 0ULL - static_cast<unsigned long long>(d.small_)
-                         : static_cast<unsigned long long>(d.small_);
+                negative ? 0ULL - static_cast<unsigned long long>(d.small_) : static_cast<unsigned long long>(d.small_);
             mpz_set_ui(out.get(), static_cast<unsigned long>(magnitude >> 32));
             mpz_mul_2exp(out.get(), out.get(), 32);
             mpz_add_ui(out.get(), out.get(), static_cast<unsigned long>(magnitude & 0xFFFFFFFFULL));
@@ -61,8 +60,7 @@ struct DecimalAccess {
 
     // Digits of |v| in decimal.
     static std::string digits(int128 v) {
-        uint128 m = v < 0 ? static_cast<uint128>(0) - static_cast<uint128>(v)
-                                    : static_cast<uint128>(v);
+        uint128 m = v < 0 ? static_cast<uint128>(0) - static_cast<uint128>(v) : static_cast<uint128>(v);
         std::string s;
         do {
             s.push_back(static_cast<char>('0' + static_cast<int>(m % 10)));
@@ -112,9 +110,7 @@ struct DecimalAccess {
         return d;
     }
 
-    static bool negative(const Decimal& d) {
-        return d.kind_ == Decimal::Kind::Small ? d.small_ < 0 : d.negative_;
-    }
+    static bool negative(const Decimal& d) { return d.kind_ == Decimal::Kind::Small ? d.small_ < 0 : d.negative_; }
 
     // A large value keeps its coefficient only in its text, parsed or rendered: every digit
     // there is one of the coefficient, in order.
@@ -146,8 +142,8 @@ struct DecimalAccess {
         } else if (fraction.size() < static_cast<std::size_t>(places)) {
             fraction.append(static_cast<std::size_t>(places) - fraction.size(), '0');
         }
-        const bool zero = integer.find_first_not_of('0') == std::string::npos &&
-                          fraction.find_first_not_of('0') == std::string::npos;
+        const bool zero =
+            integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
         std::string out = (is_negative && !zero) ? "-" : "";
         out += integer;
         if (!fraction.empty()) out += "." + fraction;
@@ -155,8 +151,7 @@ struct DecimalAccess {
     }
 
     // Both coefficients at the larger scale, when that fits in 128 bits.
-    static bool align_small(const Decimal& a, const Decimal& b, int128& ca, int128& cb,
-                            std::int32_t& scale) {
+    static bool align_small(const Decimal& a, const Decimal& b, int128& ca, int128& cb, std::int32_t& scale) {
         if (a.kind_ != Decimal::Kind::Small || b.kind_ != Decimal::Kind::Small) return false;
         scale = std::max(a.scale_, b.scale_);
         const std::int64_t da = scale - a.scale_;
@@ -167,8 +162,7 @@ struct DecimalAccess {
         return true;
     }
 
-    static void align_big(const Decimal& a, const Decimal& b, Big& ca, Big& cb,
-                          std::int32_t& scale) {
+    static void align_big(const Decimal& a, const Decimal& b, Big& ca, Big& cb, std::int32_t& scale) {
         scale = std::max(a.scale_, b.scale_);
         coefficient(a, ca);
         coefficient(b, cb);
@@ -237,7 +231,9 @@ struct DecimalAccess {
 
 namespace {
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_xml_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -267,8 +263,7 @@ Decimal Decimal::parse(std::string_view text) {
             any_digit = true;
             if (point) ++fraction;
             if (significant != 0 || c != '0') {
-                if (++significant <= static_cast<std::size_t>(DecimalAccess::SMALL_DIGITS))
-                    v = v * 10 + (c - '0');
+                if (++significant <= static_cast<std::size_t>(DecimalAccess::SMALL_DIGITS)) v = v * 10 + (c - '0');
             }
         } else if (c == '.' && !point) {
             point = true;
@@ -276,8 +271,7 @@ Decimal Decimal::parse(std::string_view text) {
             return d;  // not a number: kind_ stays NotANumber
         }
     }
-    if (!any_digit || fraction > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return d;
+    if (!any_digit || fraction > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return d;
 
     d.scale_ = static_cast<std::int32_t>(fraction);
     if (significant <= static_cast<std::size_t>(DecimalAccess::SMALL_DIGITS)) {
@@ -290,9 +284,13 @@ Decimal Decimal::parse(std::string_view text) {
     return d;
 }
 
-Decimal Decimal::from_integer(std::int64_t value) { return DecimalAccess::make(value, 0); }
+Decimal Decimal::from_integer(std::int64_t value) {
+    return DecimalAccess::make(value, 0);
+}
 
-int Decimal::fraction_digits() const { return is_number() ? scale_ : 0; }
+int Decimal::fraction_digits() const {
+    return is_number() ? scale_ : 0;
+}
 
 int Decimal::sign() const {
     if (kind_ == Kind::Small) return small_ < 0 ? -1 : (small_ > 0 ? 1 : 0);
@@ -313,8 +311,7 @@ Decimal Decimal::operator*(const Decimal& other) const {
     const std::int64_t scale = static_cast<std::int64_t>(scale_) + other.scale_;
     if (scale > std::numeric_limits<std::int32_t>::max()) return Decimal();
     if (kind_ == Kind::Small && other.kind_ == Kind::Small)
-        return DecimalAccess::make(static_cast<int128>(small_) * other.small_,
-                                   static_cast<std::int32_t>(scale));
+        return DecimalAccess::make(static_cast<int128>(small_) * other.small_, static_cast<std::int32_t>(scale));
     DecimalAccess::Big x, y;
     DecimalAccess::coefficient(*this, x);
     DecimalAccess::coefficient(other, y);
@@ -327,7 +324,9 @@ Decimal Decimal::operator-() const {
     return Decimal::from_integer(0) - *this;
 }
 
-Decimal Decimal::abs() const { return sign() < 0 ? -*this : *this; }
+Decimal Decimal::abs() const {
+    return sign() < 0 ? -*this : *this;
+}
 
 Decimal Decimal::shifted(int places) const {
     if (!is_number()) return Decimal();

@@ -83,9 +83,9 @@ private:
     enum class Kind : std::uint8_t { NotANumber, Small, Big };
 
     Kind kind_ = Kind::NotANumber;
-    bool negative_ = false;      // Big only; Small carries its sign in small_
-    std::int32_t scale_ = 0;     // fraction digits of the coefficient, never negative
-    std::int64_t small_ = 0;     // the coefficient when Small; Big keeps its digits in text_
+    bool negative_ = false;   // Big only; Small carries its sign in small_
+    std::int32_t scale_ = 0;  // fraction digits of the coefficient, never negative
+    std::int64_t small_ = 0;  // the coefficient when Small; Big keeps its digits in text_
     std::string text_;
 
     friend struct DecimalAccess;

@@ -163,9 +163,8 @@ struct Contact : Group {
 };
 
 namespace detail {
-inline Address address(const char* group, const char* line1, const char* line2, const char* line3,
-                       const char* city, const char* post_code, const char* subdivision,
-                       const char* country) {
+inline Address address(const char* group, const char* line1, const char* line2, const char* line3, const char* city,
+                       const char* post_code, const char* subdivision, const char* country) {
     Address a;
     a.term = group;
     a.line1.term = line1;
@@ -177,8 +176,7 @@ inline Address address(const char* group, const char* line1, const char* line2, 
     a.country_code.term = country;
     return a;
 }
-inline Contact contact(const char* group, const char* point, const char* telephone,
-                       const char* email) {
+inline Contact contact(const char* group, const char* point, const char* telephone, const char* email) {
     Contact c;
     c.term = group;
     c.point.term = point;
@@ -199,8 +197,7 @@ struct Seller : Group {
     Identifier tax_registration_id = detail::term<Identifier>("BT-32");
     Text additional_legal_information = detail::term<Text>("BT-33");
     Identifier electronic_address = detail::term<Identifier>("BT-34", "BT-34-1");
-    Address address = detail::address("BG-5", "BT-35", "BT-36", "BT-162", "BT-37", "BT-38", "BT-39",
-                                      "BT-40");
+    Address address = detail::address("BG-5", "BT-35", "BT-36", "BT-162", "BT-37", "BT-38", "BT-39", "BT-40");
     Contact contact = detail::contact("BG-6", "BT-41", "BT-42", "BT-43");
 };
 
@@ -213,8 +210,7 @@ struct Buyer : Group {
     Identifier legal_registration_id = detail::term<Identifier>("BT-47", "BT-47-1");
     Identifier vat_identifier = detail::term<Identifier>("BT-48");
     Identifier electronic_address = detail::term<Identifier>("BT-49", "BT-49-1");
-    Address address = detail::address("BG-8", "BT-50", "BT-51", "BT-163", "BT-52", "BT-53", "BT-54",
-                                      "BT-55");
+    Address address = detail::address("BG-8", "BT-50", "BT-51", "BT-163", "BT-52", "BT-53", "BT-54", "BT-55");
     Contact contact = detail::contact("BG-9", "BT-56", "BT-57", "BT-58");
 };
 
@@ -231,8 +227,7 @@ struct TaxRepresentative : Group {
     TaxRepresentative() { term = "BG-11"; }
     Text name = detail::term<Text>("BT-62");
     Identifier vat_identifier = detail::term<Identifier>("BT-63");
-    Address address = detail::address("BG-12", "BT-64", "BT-65", "BT-164", "BT-66", "BT-67",
-                                      "BT-68", "BT-69");
+    Address address = detail::address("BG-12", "BT-64", "BT-65", "BT-164", "BT-66", "BT-67", "BT-68", "BT-69");
 };
 
 // BG-14 INVOICING PERIOD / BG-26 INVOICE LINE PERIOD
@@ -257,8 +252,7 @@ struct Delivery : Group {
     Text party_name = detail::term<Text>("BT-70");
     Identifier location_identifier = detail::term<Identifier>("BT-71", "BT-71-1");
     Date actual_delivery_date = detail::term<Date>("BT-72");
-    Address address = detail::address("BG-15", "BT-75", "BT-76", "BT-165", "BT-77", "BT-78",
-                                      "BT-79", "BT-80");
+    Address address = detail::address("BG-15", "BT-75", "BT-76", "BT-165", "BT-77", "BT-78", "BT-79", "BT-80");
 };
 
 // BG-17 CREDIT TRANSFER
@@ -309,14 +303,14 @@ struct PaymentInstructions : Group {
 struct AllowanceCharge : Group {
     AllowanceCharge() { term = "BG-20"; }
     bool is_charge = false;
-    Text charge_indicator;  // the syntax's indicator as written ("true"/"false"); no term
-    Amount amount = detail::term<Amount>("BT-92");              // BT-99 / BT-136 / BT-141
-    Amount base_amount = detail::term<Amount>("BT-93");         // BT-100 / BT-137 / BT-142
-    Number percentage = detail::term<Number>("BT-94");          // BT-101 / BT-138 / BT-143
-    Code vat_category_code = detail::term<Code>("BT-95");       // BT-102
-    Number vat_rate = detail::term<Number>("BT-96");            // BT-103
-    Text reason = detail::term<Text>("BT-97");                  // BT-104 / BT-139 / BT-144
-    Code reason_code = detail::term<Code>("BT-98");             // BT-105 / BT-140 / BT-145
+    Text charge_indicator;                               // the syntax's indicator as written ("true"/"false"); no term
+    Amount amount = detail::term<Amount>("BT-92");       // BT-99 / BT-136 / BT-141
+    Amount base_amount = detail::term<Amount>("BT-93");  // BT-100 / BT-137 / BT-142
+    Number percentage = detail::term<Number>("BT-94");   // BT-101 / BT-138 / BT-143
+    Code vat_category_code = detail::term<Code>("BT-95");  // BT-102
+    Number vat_rate = detail::term<Number>("BT-96");       // BT-103
+    Text reason = detail::term<Text>("BT-97");             // BT-104 / BT-139 / BT-144
+    Code reason_code = detail::term<Code>("BT-98");        // BT-105 / BT-140 / BT-145
     Code tax_scheme;  // the VAT category's CII TypeCode / UBL TaxScheme ID ("VAT"); no term
 };
 
@@ -403,7 +397,7 @@ struct Item : Group {
     Identifier standard_identifier = detail::term<Identifier>("BT-157", "BT-157-1");
     std::vector<Identifier> classifications;  // BT-158 (+BT-158-1 list, BT-158-2 version)
     Code country_of_origin = detail::term<Code>("BT-159");
-    std::vector<ItemAttribute> attributes;    // BG-32
+    std::vector<ItemAttribute> attributes;  // BG-32
 };
 
 // BG-25 INVOICE LINE, and the extension's sub-line (BG-DEX-01) in `sub_lines`.
@@ -419,16 +413,16 @@ struct InvoiceLine : Group {
     Period period = detail::period("BG-26", "BT-134", "BT-135");
     std::vector<AllowanceCharge> allowances;  // BG-27
     std::vector<AllowanceCharge> charges;     // BG-28
-    PriceDetails price;                     // BG-29
-    LineVat vat;                            // BG-30
-    Item item;                              // BG-31
+    PriceDetails price;                       // BG-29
+    LineVat vat;                              // BG-30
+    Item item;                                // BG-31
     // Sub-lines: UBL's nested SubInvoiceLine, CII's IncludedSubordinateTradeLineItem, or the
     // lines that name this one as their ParentLineID (then they are not among the top lines).
     // The CII rules read every line element of the file (//IncludedSupplyChainTradeLineItem),
     // nested or not: a check that follows them walks the sub-lines of a CII invoice too.
     std::vector<InvoiceLine> sub_lines;
-    Text parent_line_id;          // CII ParentLineID as written; no term
-    Code line_status_reason_code; // CII LineStatusReasonCode (DETAIL, GROUP, INFORMATION)
+    Text parent_line_id;           // CII ParentLineID as written; no term
+    Code line_status_reason_code;  // CII LineStatusReasonCode (DETAIL, GROUP, INFORMATION)
 };
 
 // BG-DEX-09 THIRD PARTY PAYMENT (UBL PrepaidPayment).
@@ -463,22 +457,22 @@ struct Invoice {
     Text buyer_accounting_reference = detail::term<Text>("BT-19");
     Text payment_terms = detail::term<Text>("BT-20");
 
-    std::vector<Note> notes;                          // BG-1
-    ProcessControl process;                           // BG-2
-    std::vector<PrecedingInvoice> preceding_invoices; // BG-3
-    Seller seller;                                    // BG-4
-    Buyer buyer;                                      // BG-7
-    Payee payee;                                      // BG-10
-    TaxRepresentative tax_representative;             // BG-11
-    Delivery delivery;                                // BG-13
+    std::vector<Note> notes;                           // BG-1
+    ProcessControl process;                            // BG-2
+    std::vector<PrecedingInvoice> preceding_invoices;  // BG-3
+    Seller seller;                                     // BG-4
+    Buyer buyer;                                       // BG-7
+    Payee payee;                                       // BG-10
+    TaxRepresentative tax_representative;              // BG-11
+    Delivery delivery;                                 // BG-13
     Period invoicing_period = detail::period("BG-14", "BT-73", "BT-74");
-    PaymentInstructions payment;                      // BG-16
-    std::vector<AllowanceCharge> allowances;          // BG-20
-    std::vector<AllowanceCharge> charges;             // BG-21
-    DocumentTotals totals;                            // BG-22
-    std::vector<VatBreakdown> vat_breakdowns;         // BG-23
-    std::vector<SupportingDocument> documents;        // BG-24
-    std::vector<InvoiceLine> lines;                   // BG-25, top level
+    PaymentInstructions payment;                          // BG-16
+    std::vector<AllowanceCharge> allowances;              // BG-20
+    std::vector<AllowanceCharge> charges;                 // BG-21
+    DocumentTotals totals;                                // BG-22
+    std::vector<VatBreakdown> vat_breakdowns;             // BG-23
+    std::vector<SupportingDocument> documents;            // BG-24
+    std::vector<InvoiceLine> lines;                       // BG-25, top level
     std::vector<ThirdPartyPayment> third_party_payments;  // BG-DEX-09
 };
 

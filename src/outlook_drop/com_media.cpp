@@ -11,9 +11,9 @@ namespace {
 
 std::string system_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string out;
     if (length > 0 && buffer != nullptr) {
         out = text::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
@@ -115,15 +115,32 @@ std::string win32_message(const char* call, DWORD error) {
 std::string medium_kind(DWORD tymed) {
     const char* name = "TYMED";
     switch (tymed) {
-    case TYMED_NULL: name = "TYMED_NULL"; break;
-    case TYMED_HGLOBAL: name = "TYMED_HGLOBAL"; break;
-    case TYMED_FILE: name = "TYMED_FILE"; break;
-    case TYMED_ISTREAM: name = "TYMED_ISTREAM"; break;
-    case TYMED_ISTORAGE: name = "TYMED_ISTORAGE"; break;
-    case TYMED_GDI: name = "TYMED_GDI"; break;
-    case TYMED_MFPICT: name = "TYMED_MFPICT"; break;
-    case TYMED_ENHMF: name = "TYMED_ENHMF"; break;
-    default: break;
+        case TYMED_NULL:
+            name = "TYMED_NULL";
+            break;
+        case TYMED_HGLOBAL:
+            name = "TYMED_HGLOBAL";
+            break;
+        case TYMED_FILE:
+            name = "TYMED_FILE";
+            break;
+        case TYMED_ISTREAM:
+            name = "TYMED_ISTREAM";
+            break;
+        case TYMED_ISTORAGE:
+            name = "TYMED_ISTORAGE";
+            break;
+        case TYMED_GDI:
+            name = "TYMED_GDI";
+            break;
+        case TYMED_MFPICT:
+            name = "TYMED_MFPICT";
+            break;
+        case TYMED_ENHMF:
+            name = "TYMED_ENHMF";
+            break;
+        default:
+            break;
     }
     return std::string(name) + " (" + std::to_string(tymed) + ")";
 }
@@ -138,19 +155,19 @@ std::string get_data_bytes(IDataObject* data, const FORMATETC& format, std::opti
     const MediumRelease release(medium);
     // The medium the source chose, which need not be the one asked for.
     switch (medium.tymed) {
-    case TYMED_HGLOBAL: {
-        const GlobalView view(medium.hGlobal);
-        return read_medium_bytes(MemoryBlock{view.bytes()}, file_size);
-    }
-    case TYMED_ISTREAM: {
-        if (medium.pstm == nullptr) {
-            throw DropError("Unbekannter Outlook-Datenträger: " + medium_kind(medium.tymed) + " ohne Stream");
+        case TYMED_HGLOBAL: {
+            const GlobalView view(medium.hGlobal);
+            return read_medium_bytes(MemoryBlock{view.bytes()}, file_size);
         }
-        ComStream stream(medium.pstm);
-        return read_medium_bytes(std::ref(static_cast<ByteStream&>(stream)), file_size);
-    }
-    default:
-        return read_medium_bytes(OtherMedium{medium_kind(medium.tymed)});
+        case TYMED_ISTREAM: {
+            if (medium.pstm == nullptr) {
+                throw DropError("Unbekannter Outlook-Datenträger: " + medium_kind(medium.tymed) + " ohne Stream");
+            }
+            ComStream stream(medium.pstm);
+            return read_medium_bytes(std::ref(static_cast<ByteStream&>(stream)), file_size);
+        }
+        default:
+            return read_medium_bytes(OtherMedium{medium_kind(medium.tymed)});
     }
 }
 

@@ -9,7 +9,9 @@
 
 namespace kolvaro::outlook_drop {
 
-std::filesystem::path drop_log_path() { return diagnostics::log_directory() / DROP_LOG_FILE_NAME; }
+std::filesystem::path drop_log_path() {
+    return diagnostics::log_directory() / DROP_LOG_FILE_NAME;
+}
 
 void append_drop_log(const std::filesystem::path& log, std::string_view message, bool timestamp) noexcept {
     try {

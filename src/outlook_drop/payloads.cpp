@@ -23,12 +23,12 @@ std::uint32_t read_u32le(std::string_view data, std::size_t offset) {
 
 std::string decode(std::string_view bytes, TextEncoding encoding) {
     switch (encoding) {
-    case TextEncoding::utf16le:
-        return text::utf16le_to_utf8(bytes);
-    case TextEncoding::windows_1252:
-        return text::windows_1252_to_utf8(bytes);
-    case TextEncoding::ansi_code_page:
-        return text::ansi_code_page_to_utf8(bytes);
+        case TextEncoding::utf16le:
+            return text::utf16le_to_utf8(bytes);
+        case TextEncoding::windows_1252:
+            return text::windows_1252_to_utf8(bytes);
+        case TextEncoding::ansi_code_page:
+            return text::ansi_code_page_to_utf8(bytes);
     }
     return text::windows_1252_to_utf8(bytes);
 }
@@ -36,13 +36,12 @@ std::string decode(std::string_view bytes, TextEncoding encoding) {
 // Unicode's White_Space property.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool is_forbidden(char32_t c) {
-    return c <= 0x1F || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' ||
-           c == U'|' || c == U'?' || c == U'*';
+    return c <= 0x1F || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' || c == U'|' ||
+           c == U'?' || c == U'*';
 }
 
 template <typename Predicate>
@@ -58,7 +57,9 @@ std::u32string trim(std::u32string_view text, Predicate drop) {
     return std::u32string(text.substr(first, last - first));
 }
 
-char32_t ascii_upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c; }
+char32_t ascii_upper(char32_t c) {
+    return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c;
+}
 
 // Windows opens a device instead of a file for these stems, whatever follows the first full stop
 // and whatever spaces end the stem: "con.tar.gz" and "NUL .txt" are devices too.
@@ -165,9 +166,9 @@ std::string safe_attachment_filename(std::string_view name, std::size_t index) {
     std::u32string full = text::utf8_to_code_points(name);
     std::replace(full.begin(), full.end(), U'\\', U'/');
     const std::size_t slash = full.rfind(U'/');
-    std::u32string bare = trim(slash == std::u32string::npos ? std::u32string_view(full)
-                                                             : std::u32string_view(full).substr(slash + 1),
-                               is_white_space);
+    std::u32string bare =
+        trim(slash == std::u32string::npos ? std::u32string_view(full) : std::u32string_view(full).substr(slash + 1),
+             is_white_space);
 
     std::u32string replaced;
     replaced.reserve(bare.size());
@@ -279,9 +280,9 @@ std::string read_stream(ByteStream& stream) {
         bytes.reserve(static_cast<std::size_t>(*remaining));
     }
     while (!remaining || *remaining != 0) {
-        const std::size_t request = remaining ? static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                    STREAM_READ_REQUEST_BYTES, *remaining))
-                                              : STREAM_READ_REQUEST_BYTES;
+        const std::size_t request =
+            remaining ? static_cast<std::size_t>(std::min<std::uint64_t>(STREAM_READ_REQUEST_BYTES, *remaining))
+                      : STREAM_READ_REQUEST_BYTES;
         const std::size_t before = bytes.size();
         bytes.resize(before + request);
         // Bounded by the request: the stream writes only into the room it was given.

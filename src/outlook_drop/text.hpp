@@ -11,9 +11,9 @@
 namespace kolvaro::outlook_drop::text {
 
 // The encoding forms come from the shared text module.
-using kolvaro::text::REPLACEMENT;
 using kolvaro::text::append_utf8;
 using kolvaro::text::code_points_to_utf8;
+using kolvaro::text::REPLACEMENT;
 using kolvaro::text::utf16_to_utf8;
 // Code points of UTF-8 text; every maximal subpart of an ill-formed sequence becomes U+FFFD.
 using kolvaro::text::utf8_to_code_points;

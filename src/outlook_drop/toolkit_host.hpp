@@ -22,8 +22,8 @@ inline constexpr const char* WINDOWS_OLE_IMPORT_ERROR = "Windows OLE drag-and-dr
 // The window side, called on the UI thread only.
 class ToolkitHost {
 public:
-    using Widget = const void*;       // a toolkit widget, opaque to the manager
-    using NativeWindow = void*;       // its HWND
+    using Widget = const void*;  // a toolkit widget, opaque to the manager
+    using NativeWindow = void*;  // its HWND
     using TimerId = std::uint64_t;
 
     virtual ~ToolkitHost() = default;

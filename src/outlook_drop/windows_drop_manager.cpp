@@ -73,8 +73,8 @@ std::string format_name(CLIPFORMAT format) {
         // Predefined formats such as CF_HDROP have no name.
         return std::to_string(format);
     }
-    return text::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name),
-                                                   static_cast<std::size_t>(length)));
+    return text::utf16_to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(name), static_cast<std::size_t>(length)));
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
@@ -240,8 +240,8 @@ WindowsDropManager::WindowsDropManager(ToolkitHost& root, const std::vector<Tool
       callbacks_(std::move(callbacks)),
       diagnostic_log_(std::move(diagnostic_log)) {
     if constexpr (!WINDOWS_OLE_AVAILABLE) {
-        const std::string reason = *WINDOWS_OLE_IMPORT_ERROR != '\0' ? WINDOWS_OLE_IMPORT_ERROR
-                                                                     : "die COM-Unterstützung fehlt";
+        const std::string reason =
+            *WINDOWS_OLE_IMPORT_ERROR != '\0' ? WINDOWS_OLE_IMPORT_ERROR : "die COM-Unterstützung fehlt";
         throw DropError("Die Windows-OLE-Unterstützung ist nicht verfügbar: " + reason);
     }
     std::filesystem::create_directories(directory_);
@@ -283,7 +283,9 @@ WindowsDropManager::~WindowsDropManager() {
     *alive_ = false;
 }
 
-IDropTarget* WindowsDropManager::target(std::size_t index) const { return targets_.at(index).target; }
+IDropTarget* WindowsDropManager::target(std::size_t index) const {
+    return targets_.at(index).target;
+}
 
 ToolkitHost::NativeWindow WindowsDropManager::target_window(std::size_t index) const {
     return targets_.at(index).window;
@@ -337,7 +339,8 @@ std::vector<std::filesystem::path> WindowsDropManager::extract_virtual_files(IDa
                                                                              const std::vector<DescribedFile>& files) {
     std::vector<std::filesystem::path> written;
     for (std::size_t position = 0; position < files.size(); ++position) {
-        const std::string safe = fit_to_path_length(directory_, safe_attachment_filename(files[position].name, position));
+        const std::string safe =
+            fit_to_path_length(directory_, safe_attachment_filename(files[position].name, position));
         if (!has_supported_suffix(safe)) {
             continue;
         }
@@ -353,8 +356,8 @@ std::vector<std::filesystem::path> WindowsDropManager::extract_virtual_files(IDa
         part += ".part";
         write_file(part, bytes);
         if (!MoveFileExW(part.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            throw DropIoError(com::win32_message(
-                ("Umbenennen von " + text::path_to_utf8(part)).c_str(), GetLastError()));
+            throw DropIoError(
+                com::win32_message(("Umbenennen von " + text::path_to_utf8(part)).c_str(), GetLastError()));
         }
         append_log("Outlook-Datei vollständig gespeichert: " + text::path_to_utf8(destination) + " (" +
                    std::to_string(bytes.size()) + " Bytes)");
@@ -449,27 +452,27 @@ std::string WindowsDropManager::format_diagnostic(IDataObject* data, const std::
 
 void WindowsDropManager::handle(const Event& event) {
     switch (event.kind) {
-    case Event::Kind::enter:
-        if (callbacks_.on_enter) {
-            callbacks_.on_enter();
-        }
-        break;
-    case Event::Kind::leave:
-        if (callbacks_.on_leave) {
-            callbacks_.on_leave();
-        }
-        break;
-    case Event::Kind::files:
-        append_log("Tk-Ereignisschleife beginnt mit dem Öffnen der Datei");
-        if (callbacks_.on_files) {
-            callbacks_.on_files(event.paths);
-        }
-        break;
-    case Event::Kind::error:
-        if (callbacks_.on_error) {
-            callbacks_.on_error(event.text);
-        }
-        break;
+        case Event::Kind::enter:
+            if (callbacks_.on_enter) {
+                callbacks_.on_enter();
+            }
+            break;
+        case Event::Kind::leave:
+            if (callbacks_.on_leave) {
+                callbacks_.on_leave();
+            }
+            break;
+        case Event::Kind::files:
+            append_log("Tk-Ereignisschleife beginnt mit dem Öffnen der Datei");
+            if (callbacks_.on_files) {
+                callbacks_.on_files(event.paths);
+            }
+            break;
+        case Event::Kind::error:
+            if (callbacks_.on_error) {
+                callbacks_.on_error(event.text);
+            }
+            break;
     }
 }
 

@@ -38,8 +38,7 @@ public:
     // skipped) and arms the poll. `root` must outlive the manager. Throws the error that stopped
     // it, after undoing its own registrations and OLE initialisation.
     WindowsDropManager(ToolkitHost& root, const std::vector<ToolkitHost::Widget>& widgets,
-                       std::filesystem::path directory, DropCallbacks callbacks,
-                       std::filesystem::path diagnostic_log);
+                       std::filesystem::path directory, DropCallbacks callbacks, std::filesystem::path diagnostic_log);
     ~WindowsDropManager();  // closes
     WindowsDropManager(const WindowsDropManager&) = delete;
     WindowsDropManager& operator=(const WindowsDropManager&) = delete;
@@ -49,7 +48,8 @@ public:
     // The paths to open: Explorer's list as given, or the virtual PDF and XML files written into
     // the drop folder. Throws DropError naming the reasons of every format that failed.
     std::vector<std::filesystem::path> extract(IDataObject* data);
-    std::vector<std::filesystem::path> extract_virtual_files(IDataObject* data, const std::vector<DescribedFile>& files);
+    std::vector<std::filesystem::path> extract_virtual_files(IDataObject* data,
+                                                             const std::vector<DescribedFile>& files);
     // "FileContents" of the descriptor entry at `index`: as a stream first, then as a memory block.
     std::string get_file_contents(IDataObject* data, long index, std::optional<std::uint64_t> file_size);
 

@@ -16,8 +16,12 @@ constexpr std::size_t TEXT_LIMIT = 140;
 constexpr std::size_t REFERENCE_LIMIT = 35;
 constexpr std::size_t PAYLOAD_LIMIT = 331;
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
@@ -59,18 +63,15 @@ int iban_length(std::string_view country) {
         int length;
     };
     static constexpr Entry table[] = {
-        {"AD", 24}, {"AE", 23}, {"AL", 28}, {"AT", 20}, {"AZ", 28}, {"BA", 20}, {"BE", 16},
-        {"BG", 22}, {"BH", 22}, {"BR", 29}, {"BY", 28}, {"CH", 21}, {"CR", 22}, {"CY", 28},
-        {"CZ", 24}, {"DE", 22}, {"DK", 18}, {"DO", 28}, {"EE", 20}, {"EG", 29}, {"ES", 24},
-        {"FI", 18}, {"FO", 18}, {"FR", 27}, {"GB", 22}, {"GE", 22}, {"GI", 23}, {"GL", 18},
-        {"GR", 27}, {"GT", 28}, {"HR", 21}, {"HU", 28}, {"IE", 22}, {"IL", 23}, {"IQ", 23},
-        {"IS", 26}, {"IT", 27}, {"JO", 30}, {"KW", 30}, {"KZ", 20}, {"LB", 28}, {"LC", 32},
-        {"LI", 21}, {"LT", 20}, {"LU", 20}, {"LV", 21}, {"LY", 25}, {"MC", 27}, {"MD", 24},
-        {"ME", 22}, {"MK", 19}, {"MR", 27}, {"MT", 31}, {"MU", 30}, {"NL", 18}, {"NO", 15},
-        {"PK", 24}, {"PL", 28}, {"PS", 29}, {"PT", 25}, {"QA", 29}, {"RO", 24}, {"RS", 22},
-        {"SA", 24}, {"SC", 31}, {"SD", 18}, {"SE", 24}, {"SI", 19}, {"SK", 24}, {"SM", 27},
-        {"ST", 25}, {"SV", 28}, {"TL", 23}, {"TN", 24}, {"TR", 26}, {"UA", 29}, {"VA", 22},
-        {"VG", 24}, {"XK", 20},
+        {"AD", 24}, {"AE", 23}, {"AL", 28}, {"AT", 20}, {"AZ", 28}, {"BA", 20}, {"BE", 16}, {"BG", 22}, {"BH", 22},
+        {"BR", 29}, {"BY", 28}, {"CH", 21}, {"CR", 22}, {"CY", 28}, {"CZ", 24}, {"DE", 22}, {"DK", 18}, {"DO", 28},
+        {"EE", 20}, {"EG", 29}, {"ES", 24}, {"FI", 18}, {"FO", 18}, {"FR", 27}, {"GB", 22}, {"GE", 22}, {"GI", 23},
+        {"GL", 18}, {"GR", 27}, {"GT", 28}, {"HR", 21}, {"HU", 28}, {"IE", 22}, {"IL", 23}, {"IQ", 23}, {"IS", 26},
+        {"IT", 27}, {"JO", 30}, {"KW", 30}, {"KZ", 20}, {"LB", 28}, {"LC", 32}, {"LI", 21}, {"LT", 20}, {"LU", 20},
+        {"LV", 21}, {"LY", 25}, {"MC", 27}, {"MD", 24}, {"ME", 22}, {"MK", 19}, {"MR", 27}, {"MT", 31}, {"MU", 30},
+        {"NL", 18}, {"NO", 15}, {"PK", 24}, {"PL", 28}, {"PS", 29}, {"PT", 25}, {"QA", 29}, {"RO", 24}, {"RS", 22},
+        {"SA", 24}, {"SC", 31}, {"SD", 18}, {"SE", 24}, {"SI", 19}, {"SK", 24}, {"SM", 27}, {"ST", 25}, {"SV", 28},
+        {"TL", 23}, {"TN", 24}, {"TR", 26}, {"UA", 29}, {"VA", 22}, {"VG", 24}, {"XK", 20},
     };
     for (const Entry& e : table)
         if (country == e.country) return e.length;
@@ -90,8 +91,7 @@ bool bic_is_valid(std::string_view bic) {
 bool is_creditor_reference(std::string_view reference) {
     if (reference.size() < 5 || reference.size() > 25 || !reference.starts_with("RF")) return false;
     if (!is_digit(reference[2]) || !is_digit(reference[3])) return false;
-    return std::all_of(reference.begin(), reference.end(),
-                       [](char c) { return is_upper(c) || is_digit(c); }) &&
+    return std::all_of(reference.begin(), reference.end(), [](char c) { return is_upper(c) || is_digit(c); }) &&
            mod97_is_one(reference);
 }
 
@@ -112,8 +112,8 @@ std::string one_line(std::string_view text) {
 }
 
 std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(
-        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The first `limit` characters, never splitting one; trailing blanks dropped.
@@ -156,8 +156,7 @@ std::string joined(const std::array<std::string, 11>& lines) {
 bool iban_is_valid(std::string_view iban) {
     if (iban.size() < 5 || iban.size() > 34) return false;
     if (!is_upper(iban[0]) || !is_upper(iban[1]) || !is_digit(iban[2]) || !is_digit(iban[3])) return false;
-    if (!std::all_of(iban.begin() + 4, iban.end(), [](char c) { return is_upper(c) || is_digit(c); }))
-        return false;
+    if (!std::all_of(iban.begin() + 4, iban.end(), [](char c) { return is_upper(c) || is_digit(c); })) return false;
     const int expected = iban_length(iban.substr(0, 2));
     if (expected != 0 && static_cast<int>(iban.size()) != expected) return false;
     return mod97_is_one(iban);
@@ -215,8 +214,7 @@ std::optional<std::string> epc_payload(const Payment& payment) {
     const model::Decimal& due = payment.amount_due_value;
     if (!due.is_number() || due.sign() <= 0) return std::nullopt;
     const model::Decimal amount = due.round_half_away(2);
-    if (amount < model::Decimal::parse("0.01") || amount > model::Decimal::parse("999999999.99"))
-        return std::nullopt;
+    if (amount < model::Decimal::parse("0.01") || amount > model::Decimal::parse("999999999.99")) return std::nullopt;
     std::string name = cut(one_line(payment.payee), NAME_LIMIT);
     if (name.empty()) return std::nullopt;
 
@@ -229,8 +227,9 @@ std::optional<std::string> epc_payload(const Payment& payment) {
     } else {
         text = cut(remittance, TEXT_LIMIT);
     }
-    std::array<std::string, 11> lines = {"BCD", "002", "1", "SCT", bic_is_valid(bic) ? bic : std::string(),
-                                         name, iban, "EUR" + amount.to_fixed(2), "", reference, text};
+    std::array<std::string, 11> lines = {
+        "BCD", "002",     "1", "SCT", bic_is_valid(bic) ? bic : std::string(), name, iban, "EUR" + amount.to_fixed(2),
+        "",    reference, text};
     static_assert(REFERENCE_LIMIT >= 25, "a creditor reference has at most 25 characters");
     // Multi-byte characters can push a full name and text past the byte limit: the free text
     // gives way first, then the name.
@@ -250,13 +249,11 @@ QrMatrix qr_matrix(std::string_view payload) {
     struct Free {
         void operator()(QRcode* code) const { QRcode_free(code); }
     };
-    const std::unique_ptr<QRcode, Free> code(
-        QRcode_encodeData(static_cast<int>(payload.size()),
-                          reinterpret_cast<const unsigned char*>(payload.data()), 0, QR_ECLEVEL_M));
+    const std::unique_ptr<QRcode, Free> code(QRcode_encodeData(
+        static_cast<int>(payload.size()), reinterpret_cast<const unsigned char*>(payload.data()), 0, QR_ECLEVEL_M));
     if (!code) {
-        throw PaymentCodeError(errno == ERANGE
-                                   ? "Die Zahlungsdaten sind zu lang für einen QR-Code."
-                                   : "Der QR-Code für die Überweisung konnte nicht erstellt werden.");
+        throw PaymentCodeError(errno == ERANGE ? "Die Zahlungsdaten sind zu lang für einen QR-Code."
+                                               : "Der QR-Code für die Überweisung konnte nicht erstellt werden.");
     }
     QrMatrix matrix;
     matrix.size = code->width;

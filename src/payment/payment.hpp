@@ -25,23 +25,23 @@ public:
 
 // The payment box. Texts are trimmed as written; an empty text means the invoice does not say.
 struct Payment {
-    std::string amount_due;      // BT-115 as written ("1190.00"); empty when absent
+    std::string amount_due;           // BT-115 as written ("1190.00"); empty when absent
     model::Decimal amount_due_value;  // not a number when absent or not a decimal
-    std::string currency;        // BT-115's currencyID, else the invoice currency BT-5
-    std::string due_date;        // BT-9 as YYYY-MM-DD; empty when absent or not a valid date
-    std::string due_date_text;   // BT-9 as written
-    std::string payee;           // BT-59 payee name, else BT-27 seller name
-    std::string account_name;    // BT-85 of the chosen means
-    std::string iban;            // BT-84 of the chosen means, blanks removed, upper case
-    bool iban_valid = false;     // structure and ISO 7064 mod 97-10 check digits
-    std::string bic;             // BT-86 of the chosen means
-    std::string remittance;      // BT-83
+    std::string currency;             // BT-115's currencyID, else the invoice currency BT-5
+    std::string due_date;             // BT-9 as YYYY-MM-DD; empty when absent or not a valid date
+    std::string due_date_text;        // BT-9 as written
+    std::string payee;                // BT-59 payee name, else BT-27 seller name
+    std::string account_name;         // BT-85 of the chosen means
+    std::string iban;                 // BT-84 of the chosen means, blanks removed, upper case
+    bool iban_valid = false;          // structure and ISO 7064 mod 97-10 check digits
+    std::string bic;                  // BT-86 of the chosen means
+    std::string remittance;           // BT-83
     std::string mandate_reference;    // BT-89 (SEPA direct debit mandate)
     std::string creditor_identifier;  // BT-90 (SEPA creditor id)
     std::string debited_account;      // BT-91
-    std::string means_code;      // BT-81 of the chosen means ("58")
-    std::string means_text;      // BT-82 of the chosen means
-    std::string terms;           // BT-20 payment terms, as written
+    std::string means_code;           // BT-81 of the chosen means ("58")
+    std::string means_text;           // BT-82 of the chosen means
+    std::string terms;                // BT-20 payment terms, as written
     // The exact text of the EPC QR code, or nullopt when no code is shown (see epc_payload).
     std::optional<std::string> epc_qr;
 };
@@ -69,8 +69,8 @@ std::string iban_grouped(std::string_view iban);
 
 // A QR code's modules, row by row, without the quiet zone (draw 4 light modules around it).
 struct QrMatrix {
-    int size = 0;                      // modules per side
-    std::vector<std::uint8_t> modules; // size × size, 1 = dark
+    int size = 0;                       // modules per side
+    std::vector<std::uint8_t> modules;  // size × size, 1 = dark
 
     bool dark(int row, int column) const {
         return modules[static_cast<std::size_t>(row) * static_cast<std::size_t>(size) +

@@ -32,9 +32,7 @@ constexpr double POINTS_PER_INCH = 72.0;
 // as a failure to open or to draw, which is what the user sees.
 void silence_library_messages() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    });
+    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 PdfPreviewError open_error(const std::string& reason) {
@@ -59,8 +57,7 @@ std::string file_problem(const std::filesystem::path& path) {
 // file; the bytes in memory can.
 std::shared_ptr<const std::string> read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
-                                               std::istreambuf_iterator<char>());
+    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return nullptr;
     return bytes;
 }
@@ -71,11 +68,11 @@ PageSize displayed_size(const poppler::page& page) {
     const double width = std::fabs(box.width());
     const double height = std::fabs(box.height());
     switch (page.orientation()) {
-    case poppler::page::landscape:
-    case poppler::page::seascape:
-        return {height, width};
-    default:
-        return {width, height};
+        case poppler::page::landscape:
+        case poppler::page::seascape:
+            return {height, width};
+        default:
+            return {width, height};
     }
 }
 
@@ -99,8 +96,7 @@ PdfRenderer::PdfRenderer(const PdfPreviewSource& source) {
     auto impl = std::make_unique<Impl>();
     try {
         if (source.path) {
-            if (const std::string problem = file_problem(*source.path); !problem.empty())
-                throw open_error(problem);
+            if (const std::string problem = file_problem(*source.path); !problem.empty()) throw open_error(problem);
 #ifdef _WIN32
             impl->bytes = read_whole_file(*source.path);
             if (!impl->bytes) throw open_error("Die Datei kann nicht gelesen werden.");
@@ -120,14 +116,12 @@ PdfRenderer::PdfRenderer(const PdfPreviewSource& source) {
             impl->bytes = source.data;
         }
         if (impl->bytes) {
-            if (impl->bytes->size() > static_cast<std::size_t>(INT_MAX))
-                throw open_error("Die Datei ist zu groß.");
-            impl->document.reset(poppler::document::load_from_raw_data(
-                impl->bytes->data(), static_cast<int>(impl->bytes->size())));
+            if (impl->bytes->size() > static_cast<std::size_t>(INT_MAX)) throw open_error("Die Datei ist zu groß.");
+            impl->document.reset(
+                poppler::document::load_from_raw_data(impl->bytes->data(), static_cast<int>(impl->bytes->size())));
         }
         if (!impl->document) throw open_error("Die Datei ist beschädigt oder keine PDF.");
-        if (impl->document->is_locked())
-            throw open_error("Die PDF ist mit einem Kennwort geschützt.");
+        if (impl->document->is_locked()) throw open_error("Die PDF ist mit einem Kennwort geschützt.");
     } catch (const PdfPreviewError&) {
         throw;
     } catch (const std::exception& error) {
@@ -144,19 +138,19 @@ PdfRenderer::~PdfRenderer() = default;
 PdfRenderer::PdfRenderer(PdfRenderer&&) noexcept = default;
 PdfRenderer& PdfRenderer::operator=(PdfRenderer&&) noexcept = default;
 
-void PdfRenderer::close() noexcept { impl_.reset(); }
+void PdfRenderer::close() noexcept {
+    impl_.reset();
+}
 
 namespace {
 
-std::unique_ptr<poppler::page> load_page(const poppler::document* document, int page_count,
-                                         int page_index) {
+std::unique_ptr<poppler::page> load_page(const poppler::document* document, int page_count, int page_index) {
     if (!document) throw std::logic_error("Die PDF ist bereits geschlossen.");
     if (page_index < 0 || page_index >= page_count)
         throw std::out_of_range("Die PDF hat keine Seite " + std::to_string(page_index + 1) + ".");
     std::unique_ptr<poppler::page> page(document->create_page(page_index));
     if (!page)
-        throw std::runtime_error("Seite " + std::to_string(page_index + 1) +
-                                 " der PDF konnte nicht geladen werden.");
+        throw std::runtime_error("Seite " + std::to_string(page_index + 1) + " der PDF konnte nicht geladen werden.");
     return page;
 }
 
@@ -181,17 +175,15 @@ PageImage PdfRenderer::render_page(int page_index, double scale) const {
 
         poppler::page_renderer renderer;
         // Full hinting bends glyph outlines out of shape; smoothing alone matches print.
-        renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                                  poppler::page_renderer::text_antialiasing);
+        renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
         renderer.set_paper_color(0xFFFFFFFFu);
         renderer.set_image_format(poppler::image::format_argb32);
         // The slice names the exact size, so Poppler's own rounding of the page cannot differ.
         const double dpi = scale * POINTS_PER_INCH;
         const poppler::image drawn =
-            renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width),
-                                 static_cast<int>(height));
-        if (!drawn.is_valid() || drawn.format() != poppler::image::format_argb32 ||
-            drawn.width() != width || drawn.height() != height)
+            renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width), static_cast<int>(height));
+        if (!drawn.is_valid() || drawn.format() != poppler::image::format_argb32 || drawn.width() != width ||
+            drawn.height() != height)
             throw render_error("Die Seite ergab kein Bild.");
 
         PageImage image;

@@ -45,8 +45,7 @@ bool looks_like_pdf(std::string_view data) {
     return head.substr(start).starts_with("%PDF-");
 }
 
-std::vector<PdfPreviewSource> preview_sources(
-    const std::shared_ptr<const reader::InvoiceDocument>& document) {
+std::vector<PdfPreviewSource> preview_sources(const std::shared_ptr<const reader::InvoiceDocument>& document) {
     std::vector<PdfPreviewSource> sources;
     if (!document) return sources;
     if (const std::string suffix = utf8(document->source_path.extension());
@@ -85,8 +84,7 @@ bool is_pdf_attachment(const reader::XmlAttachment& attachment) {
     std::string mime = attachment.mime;
     for (char& c : mime)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return (mime == "application/pdf" || ends_with_pdf(attachment.name)) &&
-           looks_like_pdf(*attachment.data);
+    return (mime == "application/pdf" || ends_with_pdf(attachment.name)) && looks_like_pdf(*attachment.data);
 }
 
 std::string attachment_kind(std::string_view name, std::string_view xml_name) {

@@ -19,8 +19,8 @@ inline constexpr std::size_t PDF_MARKER_WINDOW = 1'024;
 // One previewable PDF. Every source from preview_sources has exactly one of `path` and
 // `attachment`; `data` serves PDFs that are already in memory.
 struct PdfPreviewSource {
-    std::string label;                         // the entry of the source combo box
-    std::optional<std::filesystem::path> path; // the opened invoice file
+    std::string label;                          // the entry of the source combo box
+    std::optional<std::filesystem::path> path;  // the opened invoice file
     // An embedded file of the document (sharing ownership of it), whose bytes the renderer reads
     // when it opens the source; null for the invoice file.
     std::shared_ptr<const reader::EmbeddedFile> attachment;
@@ -46,8 +46,7 @@ bool looks_like_pdf(std::string_view data);
 // order. Labels "Rechnung: {file name}", "Anlage: {display name}" and "XML-Anlage: {name}". The
 // sources of attachments keep `document` alive through their `attachment`; those of XML attachments
 // share only their decoded bytes.
-std::vector<PdfPreviewSource> preview_sources(
-    const std::shared_ptr<const reader::InvoiceDocument>& document);
+std::vector<PdfPreviewSource> preview_sources(const std::shared_ptr<const reader::InvoiceDocument>& document);
 
 // An attachment inside the XML that decoded, is named or typed as a PDF (".pdf" in any case, or
 // the MIME type application/pdf) and whose bytes look like one.

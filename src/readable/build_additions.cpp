@@ -112,11 +112,11 @@ void build_additions(const Context& context, std::vector<Section>& sections) {
 }
 
 void build_attachments(const Context& context, std::vector<Section>& sections) {
-    Table table{"",
-                "BG-24",
-                {{"Kennung", Align::Left}, {"Beschreibung", Align::Left}, {"Datei", Align::Left},
-                 {"Verweis", Align::Left}},
-                {}};
+    Table table{
+        "",
+        "BG-24",
+        {{"Kennung", Align::Left}, {"Beschreibung", Align::Left}, {"Datei", Align::Left}, {"Verweis", Align::Left}},
+        {}};
     for (const auto& document : context.invoice.documents) {
         std::string file = document.attachment.filename.text;
         if (!document.attachment.mime_code.text.empty()) {

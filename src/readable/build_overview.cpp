@@ -117,8 +117,7 @@ Table allowances_table(const Context& context) {
                 {}};
     const auto add = [&](const model::AllowanceCharge& entry) {
         Row row;
-        row.cells = {Value{allowance_kind(entry), entry.term},
-                     Value{allowance_reason(entry), entry.reason.term},
+        row.cells = {Value{allowance_kind(entry), entry.term}, Value{allowance_reason(entry), entry.reason.term},
                      Value{allowance_basis(context, entry), entry.base_amount.term},
                      Value{vat_text(entry.vat_category_code, entry.vat_rate), entry.vat_category_code.term},
                      Value{context.amount(entry.amount), entry.amount.term}};

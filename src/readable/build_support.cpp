@@ -46,10 +46,10 @@ void add_address(std::vector<Value>& lines, const model::Address& address) {
     std::string place = address.post_code.text;
     if (!place.empty() && !address.city.text.empty()) place += ' ';
     place += address.city.text;
-    const std::string place_term = !address.post_code.blank() && !address.city.blank()
-                                       ? std::string(address.post_code.term) + " / " + address.city.term
-                                       : std::string(address.post_code.blank() ? address.city.term
-                                                                               : address.post_code.term);
+    const std::string place_term =
+        !address.post_code.blank() && !address.city.blank()
+            ? std::string(address.post_code.term) + " / " + address.city.term
+            : std::string(address.post_code.blank() ? address.city.term : address.post_code.term);
     add_line(lines, place, place_term);
     add_line(lines, address.subdivision.text, address.subdivision.term);
     if (!address.country_code.blank())
@@ -69,7 +69,9 @@ void drop_empty_columns(Table& table) {
     }
 }
 
-std::string Context::amount(const model::Amount& value) const { return format_amount(value, currency); }
+std::string Context::amount(const model::Amount& value) const {
+    return format_amount(value, currency);
+}
 
 std::string allowance_kind(const model::AllowanceCharge& entry) {
     return entry.is_charge ? "Zuschlag" : "Nachlass";

@@ -11,7 +11,8 @@ namespace kolvaro::readable {
 namespace {
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
@@ -33,7 +34,9 @@ constexpr std::string_view DASH = " – ";
 
 }  // namespace
 
-std::string explained_code(std::string_view code) { return labels::explain_code(code); }
+std::string explained_code(std::string_view code) {
+    return labels::explain_code(code);
+}
 
 std::string code_meaning(std::string_view code) {
     const std::string explained = labels::explain_code(code);

@@ -12,7 +12,9 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct DecimalParts {
     bool negative = false;
@@ -89,9 +91,8 @@ std::string german_percent(std::string_view written) {
 std::string format_amount(const model::Amount& amount, std::string_view currency) {
     if (amount.blank()) return {};
     std::string out = german_decimal(amount.text, 2);
-    const std::string_view unit = amount.currency.present && !amount.currency.text.empty()
-                                      ? std::string_view(amount.currency.text)
-                                      : currency;
+    const std::string_view unit =
+        amount.currency.present && !amount.currency.text.empty() ? std::string_view(amount.currency.text) : currency;
     if (!unit.empty()) out.append(" ").append(unit);
     return out;
 }
@@ -102,8 +103,7 @@ std::string format_quantity(const model::Number& number) {
 }
 
 std::string format_date(const model::Date& date) {
-    if (date.iso.size() == 10)
-        return date.iso.substr(8, 2) + "." + date.iso.substr(5, 2) + "." + date.iso.substr(0, 4);
+    if (date.iso.size() == 10) return date.iso.substr(8, 2) + "." + date.iso.substr(5, 2) + "." + date.iso.substr(0, 4);
     return date.text;
 }
 
@@ -120,10 +120,9 @@ std::string group_iban(std::string_view account) {
     std::string compact;
     for (char c : account)
         if (c != ' ') compact += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool iban_like = compact.size() >= 15 && compact.size() <= 34 &&
-                           std::isalpha(static_cast<unsigned char>(compact[0])) &&
-                           std::isalpha(static_cast<unsigned char>(compact[1])) && is_digit(compact[2]) &&
-                           is_digit(compact[3]);
+    const bool iban_like =
+        compact.size() >= 15 && compact.size() <= 34 && std::isalpha(static_cast<unsigned char>(compact[0])) &&
+        std::isalpha(static_cast<unsigned char>(compact[1])) && is_digit(compact[2]) && is_digit(compact[3]);
     if (!iban_like) return std::string(trim(account));
     for (char c : compact)
         if (!std::isalnum(static_cast<unsigned char>(c))) return std::string(trim(account));

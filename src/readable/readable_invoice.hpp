@@ -38,8 +38,8 @@ struct Field {
 // A titled box: a party with its address lines, the invoice data, the notes.
 struct Block {
     std::string title;
-    std::string term;            // the group shown ("BG-7"); may be empty
-    std::vector<Value> lines;    // unlabelled lines first (name and address)
+    std::string term;                // the group shown ("BG-7"); may be empty
+    std::vector<Value> lines;        // unlabelled lines first (name and address)
     bool first_line_is_name = true;  // false for free texts (the notes)
     std::vector<Field> fields;
     bool empty() const { return lines.empty() && fields.empty(); }

@@ -25,11 +25,8 @@ struct Choice {
 
 // Choices in the order they are tried: the first with which the rest can still match wins.
 constexpr std::array<Choice, 3> MONTH{{{'1', '1', '0', '2'}, {'0', '0', '1', '9'}, {'1', '9'}}};
-constexpr std::array<Choice, 5> DAY{{{'3', '3', '0', '1'},
-                                     {'1', '2', '0', '9'},
-                                     {'0', '0', '1', '9'},
-                                     {'1', '9'},
-                                     {' ', ' ', '1', '9'}}};
+constexpr std::array<Choice, 5> DAY{
+    {{'3', '3', '0', '1'}, {'1', '2', '0', '9'}, {'0', '0', '1', '9'}, {'1', '9'}, {' ', ' ', '1', '9'}}};
 constexpr std::array<Choice, 3> HOUR{{{'2', '2', '0', '3'}, {'0', '1', '0', '9'}, {'0', '9'}}};
 constexpr std::array<Choice, 2> MINUTE{{{'0', '5', '0', '9'}, {'0', '9'}}};
 constexpr std::array<Choice, 3> SECOND{{{'6', '6', '0', '1'}, {'0', '5', '0', '9'}, {'0', '9'}}};
@@ -44,8 +41,12 @@ struct Step {
     char literal = 0;
 };
 
-constexpr Step field(Field f, std::span<const Choice> choices) { return {f, choices, 0}; }
-constexpr Step lit(char c) { return {FIELD_COUNT, {}, c}; }
+constexpr Step field(Field f, std::span<const Choice> choices) {
+    return {f, choices, 0};
+}
+constexpr Step lit(char c) {
+    return {FIELD_COUNT, {}, c};
+}
 
 bool same_letter(char a, char b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -78,8 +79,7 @@ private:
         }
         if (s.field == YEAR) {
             // Exactly four digits: two two-digit pieces.
-            if (!s.choices[0].matches(text_, pos) || !s.choices[0].matches(text_, pos + 2))
-                return std::nullopt;
+            if (!s.choices[0].matches(text_, pos) || !s.choices[0].matches(text_, pos + 2)) return std::nullopt;
             values_[YEAR] = digits_value(text_.substr(pos, 4));
             return match(step + 1, pos + 4);
         }
@@ -96,16 +96,16 @@ private:
     std::array<int, FIELD_COUNT> values_{};
 };
 
-constexpr std::array<Step, 3> COMPACT{
-    {field(YEAR, YEAR_DIGITS), field(MON, MONTH), field(DAY_OF_MONTH, DAY)}};
-constexpr std::array<Step, 5> DASHED{{field(YEAR, YEAR_DIGITS), lit('-'), field(MON, MONTH),
-                                      lit('-'), field(DAY_OF_MONTH, DAY)}};
-constexpr std::array<Step, 11> WITH_TIME{{field(YEAR, YEAR_DIGITS), lit('-'), field(MON, MONTH),
-                                          lit('-'), field(DAY_OF_MONTH, DAY), lit('T'),
-                                          field(HOURS, HOUR), lit(':'), field(MINUTES, MINUTE),
-                                          lit(':'), field(SECONDS, SECOND)}};
+constexpr std::array<Step, 3> COMPACT{{field(YEAR, YEAR_DIGITS), field(MON, MONTH), field(DAY_OF_MONTH, DAY)}};
+constexpr std::array<Step, 5> DASHED{
+    {field(YEAR, YEAR_DIGITS), lit('-'), field(MON, MONTH), lit('-'), field(DAY_OF_MONTH, DAY)}};
+constexpr std::array<Step, 11> WITH_TIME{{field(YEAR, YEAR_DIGITS), lit('-'), field(MON, MONTH), lit('-'),
+                                          field(DAY_OF_MONTH, DAY), lit('T'), field(HOURS, HOUR), lit(':'),
+                                          field(MINUTES, MINUTE), lit(':'), field(SECONDS, SECOND)}};
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 bool real_date(int year, int month, int day) {
     static constexpr std::array<int, 12> DAYS{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -129,15 +129,13 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
     return text.substr(0, pos);
 }
 
-std::optional<std::string> try_form(std::string_view cut, std::span<const Step> steps,
-                                    bool with_time) {
+std::optional<std::string> try_form(std::string_view cut, std::span<const Step> steps, bool with_time) {
     Matcher m(cut, steps);
     const auto end = m.run();
     if (!end || *end != cut.size()) return std::nullopt;
     const int year = m.value(YEAR), month = m.value(MON), day = m.value(DAY_OF_MONTH);
     if (!real_date(year, month, day)) return std::nullopt;
-    if (with_time && (m.value(HOURS) > 23 || m.value(MINUTES) > 59 || m.value(SECONDS) > 59))
-        return std::nullopt;
+    if (with_time && (m.value(HOURS) > 23 || m.value(MINUTES) > 59 || m.value(SECONDS) > 59)) return std::nullopt;
     std::string out;
     append_two(out, day);
     out += '.';

@@ -32,12 +32,13 @@ std::string utf8(const fs::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
-bool ends_with_xml(std::string_view name) { return ascii_lower(name).ends_with(".xml"); }
+bool ends_with_xml(std::string_view name) {
+    return ascii_lower(name).ends_with(".xml");
+}
 
 long code_point_count(std::string_view s) {
-    return static_cast<long>(std::count_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<long>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Where the platform keeps the home folder: HOME is rarely set on Windows, and a process
@@ -48,8 +49,7 @@ fs::path home_folder() {
         return fs::path(profile);
     const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
     const wchar_t* folder = _wgetenv(L"HOMEPATH");
-    if (folder != nullptr && *folder != L'\0')
-        return fs::path(std::wstring(drive != nullptr ? drive : L"") + folder);
+    if (folder != nullptr && *folder != L'\0') return fs::path(std::wstring(drive != nullptr ? drive : L"") + folder);
 #else
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home);
     if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
@@ -60,8 +60,7 @@ fs::path home_folder() {
 
 fs::path expand_home(const fs::path& path) {
     const std::string text = utf8(path);
-    if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/' && text[1] != '\\'))
-        return path;
+    if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/' && text[1] != '\\')) return path;
     const fs::path home = home_folder();
     if (home.empty()) return path;
     const std::string rest = text.size() > 2 ? text.substr(2) : std::string();
@@ -95,8 +94,7 @@ std::string read_file(const fs::path& path, std::size_t expected, std::size_t li
 #else
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
 #endif
-    if (!file)
-        throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
+    if (!file) throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
     // At most one byte past the limit: a file that grew since its size was taken is then still
     // refused by the parser's own size test.
     std::string data(std::min(expected, limit) + 1, '\0');
@@ -109,8 +107,7 @@ std::string read_file(const fs::path& path, std::size_t expected, std::size_t li
         if (control) control->advance(got);
         if (got == 0) {
             if (std::ferror(file.get()))
-                throw fs::filesystem_error(
-                    "read", path, std::error_code(errno ? errno : EIO, std::generic_category()));
+                throw fs::filesystem_error("read", path, std::error_code(errno ? errno : EIO, std::generic_category()));
             break;
         }
         used += got;
@@ -152,8 +149,7 @@ std::pair<int, long> candidate_score(const EmbeddedFile& candidate) {
     return candidate_score(candidate.name, tree ? tree->root() : Element());
 }
 
-std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments,
-                                         const LoadControl* control) {
+std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attachments, const LoadControl* control) {
     std::vector<XmlCandidate> out;
     const auto check = [control](std::size_t) {
         if (control) control->check();
@@ -177,8 +173,7 @@ std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attach
 
 InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     const fs::path resolved = fs::weakly_canonical(fs::absolute(expand_home(path)));
-    if (!is_regular(resolved))
-        throw InvoiceReadError("Die Datei wurde nicht gefunden:\n" + utf8(resolved));
+    if (!is_regular(resolved)) throw InvoiceReadError("Die Datei wurde nicht gefunden:\n" + utf8(resolved));
 
     const std::string extension = extension_of(resolved);
     InvoiceDocument doc;
@@ -186,8 +181,7 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     if (extension == ".xml") {
         const auto size = fs::file_size(resolved);
         if (size == 0) throw InvoiceReadError("Die XML-Datei ist leer.");
-        if (size > MAX_XML_BYTES)
-            throw InvoiceReadError("Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.");
+        if (size > MAX_XML_BYTES) throw InvoiceReadError("Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.");
         // Reading and parsing each count the file once.
         if (control) control->total = 2 * static_cast<std::uint64_t>(size);
         doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES, control);
@@ -239,9 +233,7 @@ std::string detect_format(Element root) {
         }
         profile = ascii_lower(profile);
     }
-    const auto has = [&](std::string_view needle) {
-        return profile.find(needle) != std::string::npos;
-    };
+    const auto has = [&](std::string_view needle) { return profile.find(needle) != std::string::npos; };
 
     if (local == "CrossIndustryInvoice") {
         if (has("xrechnung")) return "XRechnung (CII)";

@@ -17,12 +17,12 @@ namespace kolvaro::reader {
 // One opened file. Only load_invoice makes one; nothing changes it afterwards. Copies share the
 // parsed tree.
 struct InvoiceDocument {
-    std::filesystem::path source_path;     // absolute, resolved
-    std::string xml_name;                  // empty for a PDF without invoice XML
-    std::string xml_bytes;                 // exactly as stored
-    std::shared_ptr<const XmlTree> tree;   // null exactly when there is no invoice XML
-    std::vector<EmbeddedFile> attachments; // for a PDF, in its order; empty for an XML file
-    XmlAttachments xml_attachments;        // the files and links inside the invoice XML
+    std::filesystem::path source_path;      // absolute, resolved
+    std::string xml_name;                   // empty for a PDF without invoice XML
+    std::string xml_bytes;                  // exactly as stored
+    std::shared_ptr<const XmlTree> tree;    // null exactly when there is no invoice XML
+    std::vector<EmbeddedFile> attachments;  // for a PDF, in its order; empty for an XML file
+    XmlAttachments xml_attachments;         // the files and links inside the invoice XML
 
     Element root() const { return tree ? tree->root() : Element(); }
     bool has_xml() const { return tree != nullptr; }

@@ -15,15 +15,13 @@ LineItem cii_line(Element line, std::size_t running_number) {
     const Element net_price = first_descendant(agreement, "NetPriceProductTradePrice");
     const Element quantity = child(delivery, "BilledQuantity");
     const Element tax = first_descendant(settlement, "ApplicableTradeTax");
-    const Element totals =
-        first_descendant(settlement, "SpecifiedTradeSettlementLineMonetarySummation");
+    const Element totals = first_descendant(settlement, "SpecifiedTradeSettlementLineMonetarySummation");
     const Element note = first_descendant(delivery, "DeliveryNoteReferencedDocument");
 
     LineItem item;
     item.position = child_text(line_doc, "LineID");
     if (item.position.empty()) item.position = std::to_string(running_number);
-    item.item_id = first_nonempty({child_text(product, "SellerAssignedID"),
-                                   child_text(product, "BuyerAssignedID"),
+    item.item_id = first_nonempty({child_text(product, "SellerAssignedID"), child_text(product, "BuyerAssignedID"),
                                    child_text(product, "GlobalID")});
     item.description = child_text(product, "Description");
     item.name = first_nonempty({child_text(product, "Name"), item.description});
@@ -51,8 +49,8 @@ LineItem ubl_line(Element line, std::size_t running_number, std::string_view qua
     item.description = child_text(item_element, "Description");
     item.name = first_nonempty({child_text(item_element, "Name"), item.description});
     item.quantity = element_text(quantity);
-    item.unit = first_nonempty({attribute_by_local_name(quantity, "unitCode"),
-                                attribute_by_local_name(quantity, "unitCodeListID")});
+    item.unit = first_nonempty(
+        {attribute_by_local_name(quantity, "unitCode"), attribute_by_local_name(quantity, "unitCodeListID")});
     item.unit_price = child_text(price, "PriceAmount");
     item.price_basis = child_text(price, "BaseQuantity");
     item.tax_rate = child_text(tax, "Percent");

@@ -27,10 +27,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* FALLBACK_NAME = "eingebettete-datei";
 constexpr const char* MSG_UNREADABLE = "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: ";
-constexpr const char* MSG_CHANGED =
-    "Die PDF-Datei wurde seit dem Öffnen verändert. Bitte öffnen Sie sie erneut.";
+constexpr const char* MSG_CHANGED = "Die PDF-Datei wurde seit dem Öffnen verändert. Bitte öffnen Sie sie erneut.";
 
-std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes / 1'048'576) + " MB"; }
+std::string megabytes(std::uint64_t bytes) {
+    return std::to_string(bytes / 1'048'576) + " MB";
+}
 
 bool ends_with_xml(std::string_view name) {
     if (name.size() < 4) return false;
@@ -44,10 +45,14 @@ bool ends_with_xml(std::string_view name) {
 std::string reader_failure_text(const std::exception& error) {
     if (const auto* qpdf = dynamic_cast<const QPDFExc*>(&error)) {
         switch (qpdf->getErrorCode()) {
-            case qpdf_e_system: return "Die Datei kann nicht gelesen werden.";
-            case qpdf_e_password: return "Die PDF ist mit einem Kennwort geschützt.";
-            case qpdf_e_unsupported: return "Die PDF verwendet eine nicht unterstützte Funktion.";
-            default: break;
+            case qpdf_e_system:
+                return "Die Datei kann nicht gelesen werden.";
+            case qpdf_e_password:
+                return "Die PDF ist mit einem Kennwort geschützt.";
+            case qpdf_e_unsupported:
+                return "Die PDF verwendet eine nicht unterstützte Funktion.";
+            default:
+                break;
         }
     }
     return "Die Dateistruktur ist beschädigt.";
@@ -135,7 +140,11 @@ private:
 class Lister final : public Sink {
 public:
     Lister(const std::string& name, const EmbeddedLimits& limits, std::uint64_t& total_left, const LoadControl* control)
-        : name_(name), limits_(limits), total_left_(total_left), control_(control), name_says_xml_(ends_with_xml(name)) {}
+        : name_(name),
+          limits_(limits),
+          total_left_(total_left),
+          control_(control),
+          name_says_xml_(ends_with_xml(name)) {}
 
     std::uint64_t size = 0;
     std::string head;
@@ -154,12 +163,10 @@ private:
             throw InvoiceReadError(MSG_UNREADABLE + ("„" + name_ + "“ ist entpackt größer als ") +
                                    megabytes(limits_.file_bytes) + ".");
         if (bytes.size() > total_left_)
-            throw InvoiceReadError(MSG_UNREADABLE +
-                                   ("die eingebetteten Dateien sind entpackt zusammen größer als " +
-                                    megabytes(limits_.total_bytes) + "."));
+            throw InvoiceReadError(MSG_UNREADABLE + ("die eingebetteten Dateien sind entpackt zusammen größer als " +
+                                                     megabytes(limits_.total_bytes) + "."));
         total_left_ -= bytes.size();
-        if (head.size() < EMBEDDED_HEAD_BYTES)
-            head.append(bytes.substr(0, EMBEDDED_HEAD_BYTES - head.size()));
+        if (head.size() < EMBEDDED_HEAD_BYTES) head.append(bytes.substr(0, EMBEDDED_HEAD_BYTES - head.size()));
         collect(bytes);
     }
 
@@ -249,7 +256,9 @@ private:
     std::uint64_t size_;
 };
 
-std::string string_value(QPDFObjectHandle h) { return h.isString() ? h.getUTF8Value() : ""; }
+std::string string_value(QPDFObjectHandle h) {
+    return h.isString() ? h.getUTF8Value() : "";
+}
 
 // The entry's stream, preferring /UF as the file name does; null when there is none.
 QPDFObjectHandle embedded_stream(QPDFObjectHandle filespec) {
@@ -283,8 +292,7 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
     if (file.name.empty()) file.name = FALLBACK_NAME;
     Lister lister(file.name, listing.limits, listing.total_left, listing.control);
     if (!lister.pipe(stream))
-        throw InvoiceReadError(MSG_UNREADABLE + ("Der Datenstrom von „" + file.name +
-                                                 "“ lässt sich nicht entpacken."));
+        throw InvoiceReadError(MSG_UNREADABLE + ("Der Datenstrom von „" + file.name + "“ lässt sich nicht entpacken."));
     file.size = lister.size;
     file.head = std::move(lister.head);
     file.held = lister.held();

@@ -43,10 +43,10 @@ struct EmbeddedFile {
     // A file whose content is held in memory.
     EmbeddedFile(std::string name_, std::string data);
 
-    std::string name;        // as stored (UTF-8), possibly with a folder part; never empty
-    std::uint64_t size = 0;  // of the decoded content
-    std::string head;        // the content's first EMBEDDED_HEAD_BYTES bytes, all of a shorter one
-    std::shared_ptr<const std::string> held;        // the content, when kept in memory
+    std::string name;                         // as stored (UTF-8), possibly with a folder part; never empty
+    std::uint64_t size = 0;                   // of the decoded content
+    std::string head;                         // the content's first EMBEDDED_HEAD_BYTES bytes, all of a shorter one
+    std::shared_ptr<const std::string> held;  // the content, when kept in memory
     std::shared_ptr<const EmbeddedContent> stored;  // otherwise where it is read from
 
     // The whole content: the held bytes, or read anew. Throws InvoiceReadError when the PDF
@@ -62,7 +62,7 @@ struct EmbeddedFile {
 // the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
 // file count against its total (the file's size; a damaged file is read more than once), and a
 // cancel stops the reading and the inflating with LoadCancelled.
-std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path,
-                                               const EmbeddedLimits& limits = {}, LoadControl* control = nullptr);
+std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, const EmbeddedLimits& limits = {},
+                                               LoadControl* control = nullptr);
 
 }  // namespace kolvaro::reader

@@ -26,8 +26,7 @@ void fill_cii(InvoiceSummary& s, Element root) {
     // Anchors taken in the root are the first of their name anywhere, a line item's included.
     const Element doc = first_descendant(root, "ExchangedDocument");
     const Element settlement = first_descendant(root, "ApplicableHeaderTradeSettlement");
-    const Element totals =
-        first_descendant(settlement, "SpecifiedTradeSettlementHeaderMonetarySummation");
+    const Element totals = first_descendant(settlement, "SpecifiedTradeSettlementHeaderMonetarySummation");
 
     s.invoice_number = child_text(doc, "ID");
     s.issue_date = format_date(date_string(doc, "IssueDateTime"));
@@ -40,8 +39,7 @@ void fill_cii(InvoiceSummary& s, Element root) {
     s.delivery_note = join(unique_texts(numbers));
 
     const Element period = first_descendant(settlement, "BillingSpecifiedPeriod");
-    s.delivery_date = format_date_range(date_string(period, "StartDateTime"),
-                                        date_string(period, "EndDateTime"));
+    s.delivery_date = format_date_range(date_string(period, "StartDateTime"), date_string(period, "EndDateTime"));
     if (s.delivery_date.empty()) {
         const Element event = first_descendant(root, "ActualDeliverySupplyChainEvent");
         s.delivery_date = format_date(date_string(event, "OccurrenceDateTime"));
@@ -49,14 +47,13 @@ void fill_cii(InvoiceSummary& s, Element root) {
     if (s.delivery_date.empty()) {
         std::vector<std::string> dates;
         dates.reserve(notes.size());
-        for (const Element note : notes)
-            dates.push_back(format_date(descendant_text(note, "DateTimeString")));
+        for (const Element note : notes) dates.push_back(format_date(descendant_text(note, "DateTimeString")));
         s.delivery_date = join(unique_texts(dates));
     }
 
     // Only the first payment terms count, even when a later one has the due date.
-    s.due_date = format_date(
-        date_string(first_descendant(settlement, "SpecifiedTradePaymentTerms"), "DueDateDateTime"));
+    s.due_date =
+        format_date(date_string(first_descendant(settlement, "SpecifiedTradePaymentTerms"), "DueDateDateTime"));
     s.seller = party_name_cii(first_descendant(root, "SellerTradeParty"));
     s.buyer = party_name_cii(first_descendant(root, "BuyerTradeParty"));
     s.delivery_address = delivery_address_cii(root);
@@ -72,23 +69,21 @@ void fill_ubl(InvoiceSummary& s, Element root) {
     s.issue_date = format_date(child_text(root, "IssueDate"));
 
     std::vector<std::string> numbers;
-    for (const Element ref : children(root, "DespatchDocumentReference"))
-        numbers.push_back(child_text(ref, "ID"));
+    for (const Element ref : children(root, "DespatchDocumentReference")) numbers.push_back(child_text(ref, "ID"));
     s.delivery_note = join(unique_texts(numbers));
 
     Element period = child(delivery, "RequestedDeliveryPeriod");
     if (!period) period = child(delivery, "DeliveryPeriod");
-    s.delivery_date = first_nonempty(
-        {format_date(child_text(delivery, "ActualDeliveryDate")),
-         format_date_range(child_text(period, "StartDate"), child_text(period, "EndDate"))});
+    s.delivery_date =
+        first_nonempty({format_date(child_text(delivery, "ActualDeliveryDate")),
+                        format_date_range(child_text(period, "StartDate"), child_text(period, "EndDate"))});
     if (s.delivery_date.empty()) {
         const Element invoice_period = child(root, "InvoicePeriod");
-        s.delivery_date = format_date_range(child_text(invoice_period, "StartDate"),
-                                            child_text(invoice_period, "EndDate"));
+        s.delivery_date =
+            format_date_range(child_text(invoice_period, "StartDate"), child_text(invoice_period, "EndDate"));
     }
 
-    s.due_date = format_date(
-        first_nonempty({child_text(root, "DueDate"), child_text(root, "PaymentDueDate")}));
+    s.due_date = format_date(first_nonempty({child_text(root, "DueDate"), child_text(root, "PaymentDueDate")}));
     s.seller = party_name_ubl(child(root, "AccountingSupplierParty"));
     s.buyer = party_name_ubl(child(root, "AccountingCustomerParty"));
     s.delivery_address = delivery_address_ubl(root);
@@ -112,21 +107,19 @@ InvoiceSummary extract_summary(Element root) {
 std::string party_name_cii(Element party) {
     return first_nonempty(
         {child_text(party, "Name"),
-         descendant_text(first_descendant(party, "SpecifiedLegalOrganization"),
-                         "TradingBusinessName")});
+         descendant_text(first_descendant(party, "SpecifiedLegalOrganization"), "TradingBusinessName")});
 }
 
 std::string party_name_ubl(Element container) {
     const Element party = first_descendant(container, "Party");
     const Element legal = first_descendant(party, "PartyLegalEntity");
     const Element trading = first_descendant(party, "PartyName");
-    return first_nonempty({child_text(legal, "RegistrationName"), child_text(trading, "Name"),
-                           descendant_text(party, "Name")});
+    return first_nonempty(
+        {child_text(legal, "RegistrationName"), child_text(trading, "Name"), descendant_text(party, "Name")});
 }
 
 std::string format_postal_address(std::string_view name, const std::vector<std::string>& lines,
-                                  std::string_view postcode, std::string_view city,
-                                  std::string_view country) {
+                                  std::string_view postcode, std::string_view city, std::string_view country) {
     std::string place(trim(postcode));
     if (const auto c = trim(city); !c.empty()) {
         if (!place.empty()) place += ' ';
@@ -146,10 +139,8 @@ std::string delivery_address_cii(Element root) {
     const Element address = first_descendant(ship_to, "PostalTradeAddress");
     return format_postal_address(
         party_name_cii(ship_to),
-        {child_text(address, "LineOne"), child_text(address, "LineTwo"),
-         child_text(address, "LineThree")},
-        child_text(address, "PostcodeCode"), child_text(address, "CityName"),
-        child_text(address, "CountryID"));
+        {child_text(address, "LineOne"), child_text(address, "LineTwo"), child_text(address, "LineThree")},
+        child_text(address, "PostcodeCode"), child_text(address, "CityName"), child_text(address, "CountryID"));
 }
 
 std::string delivery_address_ubl(Element root) {
@@ -162,16 +153,13 @@ std::string delivery_address_ubl(Element root) {
     if (!address) address = first_descendant(delivery, "DeliveryAddress");
 
     // Unlike party_name_ubl, the trading name comes first here.
-    const auto name = first_nonempty(
-        {descendant_text(first_descendant(party, "PartyName"), "Name"),
-         descendant_text(first_descendant(party, "PartyLegalEntity"), "RegistrationName"),
-         child_text(location, "ID")});
+    const auto name = first_nonempty({descendant_text(first_descendant(party, "PartyName"), "Name"),
+                                      descendant_text(first_descendant(party, "PartyLegalEntity"), "RegistrationName"),
+                                      child_text(location, "ID")});
     const Element country = first_descendant(address, "Country");
 
-    std::vector<std::string> lines{child_text(address, "StreetName"),
-                                   child_text(address, "AdditionalStreetName")};
-    for (const Element line : children(address, "AddressLine"))
-        lines.push_back(element_text(line));
+    std::vector<std::string> lines{child_text(address, "StreetName"), child_text(address, "AdditionalStreetName")};
+    for (const Element line : children(address, "AddressLine")) lines.push_back(element_text(line));
     return format_postal_address(
         name, lines, child_text(address, "PostalZone"), child_text(address, "CityName"),
         first_nonempty({child_text(country, "IdentificationCode"), child_text(country, "Name")}));

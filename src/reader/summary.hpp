@@ -36,8 +36,7 @@ std::string party_name_ubl(Element container);
 // Name, lines, "postcode city" and country, trimmed, blanks and repeats left out, joined with
 // " · ".
 std::string format_postal_address(std::string_view name, const std::vector<std::string>& lines,
-                                  std::string_view postcode, std::string_view city,
-                                  std::string_view country);
+                                  std::string_view postcode, std::string_view city, std::string_view country);
 
 std::string delivery_address_cii(Element root);
 std::string delivery_address_ubl(Element root);

@@ -21,7 +21,9 @@ constexpr std::array<unsigned char, 256> make_classes() {
 }
 constexpr std::array<unsigned char, 256> CLASSES = make_classes();
 
-unsigned char class_of(char c) { return CLASSES[static_cast<unsigned char>(c)]; }
+unsigned char class_of(char c) {
+    return CLASSES[static_cast<unsigned char>(c)];
+}
 
 struct Shape {
     std::uintmax_t symbols = 0;  // alphabet characters
@@ -32,24 +34,23 @@ std::optional<Shape> shape_of(std::string_view text) {
     Shape shape;
     for (const char c : text) {
         switch (class_of(c)) {
-        case SPACE:
-            break;
-        case PAD:
-            if (++shape.padding > 2) return std::nullopt;
-            break;
-        case SYMBOL:
-            if (shape.padding > 0) return std::nullopt;
-            ++shape.symbols;
-            break;
-        default:
-            return std::nullopt;
+            case SPACE:
+                break;
+            case PAD:
+                if (++shape.padding > 2) return std::nullopt;
+                break;
+            case SYMBOL:
+                if (shape.padding > 0) return std::nullopt;
+                ++shape.symbols;
+                break;
+            default:
+                return std::nullopt;
         }
     }
     const auto rest = shape.symbols % 4;
     if (rest == 1) return std::nullopt;
     // Padding, where written, has to complete the last group exactly.
-    if (shape.padding > 0 && (rest == 0 || static_cast<int>(4 - rest) != shape.padding))
-        return std::nullopt;
+    if (shape.padding > 0 && (rest == 0 || static_cast<int>(4 - rest) != shape.padding)) return std::nullopt;
     return shape;
 }
 
@@ -58,7 +59,9 @@ std::uintmax_t size_of(const Shape& shape) {
     return shape.symbols / 4 * 3 + (rest == 0 ? 0 : rest - 1);
 }
 
-std::string trimmed(std::string_view text) { return std::string(trim(text)); }
+std::string trimmed(std::string_view text) {
+    return std::string(trim(text));
+}
 
 // The last component of a stored name, either separator counting; empty when none is left.
 std::string last_component(std::string_view name) {
@@ -84,13 +87,11 @@ std::string file_name_part(std::string_view text) {
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
     if (suffix.empty() || text.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          const auto low = [](char c) {
-                              return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-                          };
-                          return low(a) == low(b);
-                      });
+    return std::equal(
+        suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()), [](char a, char b) {
+            const auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            return low(a) == low(b);
+        });
 }
 
 std::string made_name(std::string_view document_id, std::string_view mime, std::size_t position) {
@@ -101,8 +102,8 @@ std::string made_name(std::string_view document_id, std::string_view mime, std::
     return base;
 }
 
-XmlAttachment attachment_from(Element object, Element document, std::size_t position,
-                              std::uintmax_t each, std::uintmax_t& budget) {
+XmlAttachment attachment_from(Element object, Element document, std::size_t position, std::uintmax_t each,
+                              std::uintmax_t& budget) {
     const bool cii = object.local() == "AttachmentBinaryObject";
     XmlAttachment a;
     a.mime = trimmed(attribute_by_local_name(object, "mimeCode"));
@@ -123,8 +124,9 @@ XmlAttachment attachment_from(Element object, Element document, std::size_t posi
         return a;
     }
     if (*size > budget) {
-        a.error = "Die Anlagen der XML sind entpackt zusammen größer als 1000 MB; "
-                  "diese wird nicht mehr gelesen.";
+        a.error =
+            "Die Anlagen der XML sind entpackt zusammen größer als 1000 MB; "
+            "diese wird nicht mehr gelesen.";
         return a;
     }
     auto bytes = decode_base64(text);
@@ -231,8 +233,8 @@ XmlAttachments read_xml_attachments(Element root, const XmlAttachmentLimits& lim
                 attachment_from(element, element.parent(), result.files.size() + 1, limits.each, budget));
         } else if (local == "EmbeddedDocumentBinaryObject") {
             // cac:AdditionalDocumentReference / cac:Attachment / cbc:EmbeddedDocumentBinaryObject
-            result.files.push_back(attachment_from(element, element.parent().parent(),
-                                                   result.files.size() + 1, limits.each, budget));
+            result.files.push_back(
+                attachment_from(element, element.parent().parent(), result.files.size() + 1, limits.each, budget));
         } else if (local == "URIID" && element.parent().local() == "AdditionalReferencedDocument") {
             const Element document = element.parent();
             XmlReference link{trimmed(element.text()), trimmed(child_text(document, "IssuerAssignedID")),

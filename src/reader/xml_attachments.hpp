@@ -41,8 +41,8 @@ struct XmlReference {
 };
 
 struct XmlAttachments {
-    std::vector<XmlAttachment> files;   // in document order
-    std::vector<XmlReference> links;    // in document order
+    std::vector<XmlAttachment> files;  // in document order
+    std::vector<XmlReference> links;   // in document order
 };
 
 struct XmlAttachmentLimits {

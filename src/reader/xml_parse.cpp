@@ -29,11 +29,12 @@ constexpr const char* MSG_DTD =
     "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus Sicherheitsgründen "
     "nicht geöffnet.";
 constexpr const char* MSG_MALFORMED = "Die XML-Datei ist nicht wohlgeformt: ";
-constexpr const char* MSG_TOO_DEEP =
-    "Die XML-Datei ist tiefer als 1.000 Ebenen verschachtelt und wird nicht geöffnet.";
+constexpr const char* MSG_TOO_DEEP = "Die XML-Datei ist tiefer als 1.000 Ebenen verschachtelt und wird nicht geöffnet.";
 static_assert(MAX_XML_DEPTH == 1000, "MSG_TOO_DEEP names the limit");
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool has_dtd_marker(std::string_view data) {
     std::string head(data.substr(0, DTD_SCAN_BYTES));
@@ -47,7 +48,9 @@ int convert_multibyte(void* data, const char* s) {
     return static_cast<text::Charset*>(data)->decode_one(std::string_view(s, 2));
 }
 
-void release_converter(void* data) { delete static_cast<text::Charset*>(data); }
+void release_converter(void* data) {
+    delete static_cast<text::Charset*>(data);
+}
 
 // Single-byte encodings go through the 256-entry map; double-byte ones whose lead byte alone
 // says that a second byte follows (Shift_JIS, GBK, Big5, EUC-KR) through the convert callback.
@@ -157,8 +160,8 @@ void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_
     refuse_dtd(data);
 }
 
-void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                       const XML_Char*, const XML_Char*, const XML_Char*) {
+void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                       const XML_Char*, const XML_Char*) {
     refuse_dtd(data);
 }
 
@@ -182,8 +185,7 @@ bool decode_utf16(std::string_view data, std::string& out) {
     const auto* b = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t units = data.size() / 2;
     auto unit = [&](std::size_t i) -> char16_t {
-        return static_cast<char16_t>(big_endian ? (b[2 * i] << 8) | b[2 * i + 1]
-                                             : (b[2 * i + 1] << 8) | b[2 * i]);
+        return static_cast<char16_t>(big_endian ? (b[2 * i] << 8) | b[2 * i + 1] : (b[2 * i + 1] << 8) | b[2 * i]);
     };
     std::string result;
     result.reserve(data.size());
@@ -204,10 +206,10 @@ bool decode_utf16(std::string_view data, std::string& out) {
 
 // Windows-1252 leaves 81, 8D, 8F, 90 and 9D unassigned; ICU's table maps them to C1 controls,
 // so the table lives here.
-constexpr std::array<char16_t, 32> CP1252_80_9F = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> CP1252_80_9F = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool decode_windows1252(std::string_view data, std::string& out) {
     std::string result;
@@ -268,8 +270,7 @@ std::optional<std::string> declared_encoding(std::string_view data) {
         if (static_cast<unsigned char>(c) < 0x80) head += c;
     std::string lower = head;
     std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
-    for (auto at = lower.find("encoding"); at != std::string::npos;
-         at = lower.find("encoding", at + 1)) {
+    for (auto at = lower.find("encoding"); at != std::string::npos; at = lower.find("encoding", at + 1)) {
         std::size_t i = at + 8;
         while (i < head.size() && is_regex_space(head[i])) ++i;
         if (i >= head.size() || head[i] != '=') continue;
@@ -287,8 +288,7 @@ std::optional<std::string> declared_encoding(std::string_view data) {
 }  // namespace
 
 bool looks_like_xml(std::string_view data) {
-    if (data.size() >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') ||
-                             (data[0] == '\xFE' && data[1] == '\xFF')))
+    if (data.size() >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') || (data[0] == '\xFE' && data[1] == '\xFF')))
         return true;
     const auto start = data.find_first_not_of(std::string_view("\xEF\xBB\xBF\x00\x09\x0D\x0A\x20", 8));
     return start != std::string_view::npos && data[start] == '<';
@@ -301,8 +301,7 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
     if (has_dtd_marker(data)) throw InvoiceReadError(MSG_DTD);
 
     ParseState st(data.size());
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
-        XML_ParserCreateNS(nullptr, NS_SEPARATOR));
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, NS_SEPARATOR));
     if (!parser) throw std::bad_alloc();
     st.parser = parser.get();
     XML_SetUserData(st.parser, &st);
@@ -335,22 +334,23 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
         const auto code = XML_GetErrorCode(st.parser);
         if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
         throw InvoiceReadError(std::string(MSG_MALFORMED) + xml_error_text(code) + ": Zeile " +
-                               std::to_string(XML_GetCurrentLineNumber(st.parser)) +
-                               ", Spalte " +
+                               std::to_string(XML_GetCurrentLineNumber(st.parser)) + ", Spalte " +
                                std::to_string(XML_GetCurrentColumnNumber(st.parser)));
     }
     return st.builder.finish();
 }
 
 std::optional<std::string> decode_xml_if_changed(std::string_view data) {
-    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF")
-        return text::replace_invalid_utf8(data.substr(3));
+    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF") return text::replace_invalid_utf8(data.substr(3));
     std::string out;
     if (const auto name = declared_encoding(data)) {
         switch (decode_declared(*name, data, out)) {
-            case Decoded::unchanged: return std::nullopt;
-            case Decoded::into_out: return out;
-            case Decoded::failed: break;
+            case Decoded::unchanged:
+                return std::nullopt;
+            case Decoded::into_out:
+                return out;
+            case Decoded::failed:
+                break;
         }
     }
     if (text::is_valid_utf8(data)) return std::nullopt;

@@ -39,12 +39,13 @@ std::size_t Element::attribute_count() const {
 
 XmlAttribute Element::attribute(std::size_t i) const {
     if (i >= attribute_count()) return {};
-    const auto& rec = tree_->attribute_record(tree_->node(index_).attr_begin +
-                                              static_cast<std::uint32_t>(i));
+    const auto& rec = tree_->attribute_record(tree_->node(index_).attr_begin + static_cast<std::uint32_t>(i));
     return {tree_->name(rec.name), tree_->chars(rec.value_offset, rec.value_length)};
 }
 
-std::size_t Element::child_count() const { return tree_ ? tree_->node(index_).child_count : 0; }
+std::size_t Element::child_count() const {
+    return tree_ ? tree_->node(index_).child_count : 0;
+}
 
 Element Element::first_child() const {
     if (!tree_) return {};
@@ -75,7 +76,9 @@ std::uint32_t Element::subtree_end() const {
     return tree_ ? tree_->node(index_).subtree_end : 0;
 }
 
-int Element::depth() const { return tree_ ? static_cast<int>(tree_->node(index_).depth) : 0; }
+int Element::depth() const {
+    return tree_ ? static_cast<int>(tree_->node(index_).depth) : 0;
+}
 
 // --- XmlTreeBuilder ---------------------------------------------------------------------------
 
@@ -177,10 +180,8 @@ std::shared_ptr<const XmlTree> XmlTreeBuilder::finish() {
 // --- names ------------------------------------------------------------------------------------
 
 std::string_view local_name(std::string_view name) {
-    if (const auto brace = name.rfind('}'); brace != std::string_view::npos)
-        return name.substr(brace + 1);
-    if (const auto colon = name.rfind(':'); colon != std::string_view::npos)
-        return name.substr(colon + 1);
+    if (const auto brace = name.rfind('}'); brace != std::string_view::npos) return name.substr(brace + 1);
+    if (const auto colon = name.rfind(':'); colon != std::string_view::npos) return name.substr(colon + 1);
     return name;
 }
 
@@ -267,7 +268,9 @@ std::string descendant_text(Element element, std::string_view local) {
     return element_text(first_descendant(element, local));
 }
 
-std::string_view trim(std::string_view text) { return kolvaro::text::trim(text); }
+std::string_view trim(std::string_view text) {
+    return kolvaro::text::trim(text);
+}
 
 std::string first_nonempty(std::initializer_list<std::string_view> texts) {
     for (const auto text : texts)

@@ -34,9 +34,9 @@ public:
     explicit operator bool() const { return tree_ != nullptr; }
 
     std::string_view tag() const;
-    std::string_view local() const;           // local name of the tag
-    std::string_view text() const;            // own text; empty when none
-    std::string_view tail() const;            // text after the end tag; empty when none
+    std::string_view local() const;  // local name of the tag
+    std::string_view text() const;   // own text; empty when none
+    std::string_view tail() const;   // text after the end tag; empty when none
     std::size_t attribute_count() const;
     XmlAttribute attribute(std::size_t i) const;  // in start-tag order
     std::size_t child_count() const;
@@ -69,7 +69,7 @@ public:
     // 52 bytes per element: offsets are 32-bit because a parsed document is at most
     // MAX_XML_BYTES of input, which never decodes to more than 4 GiB of text.
     struct Node {
-        std::uint32_t name = 0;        // index into names
+        std::uint32_t name = 0;  // index into names
         std::uint32_t parent = NONE;
         std::uint32_t first_child = NONE;
         std::uint32_t next_sibling = NONE;
@@ -96,9 +96,7 @@ public:
     XmlTree& operator=(const XmlTree&) = delete;
 
     Element root() const { return nodes_.empty() ? Element() : Element(this, 0); }
-    Element element(std::uint32_t index) const {
-        return index < nodes_.size() ? Element(this, index) : Element();
-    }
+    Element element(std::uint32_t index) const { return index < nodes_.size() ? Element(this, index) : Element(); }
     std::size_t element_count() const { return nodes_.size(); }
 
     const Node& node(std::uint32_t index) const { return nodes_[index]; }
@@ -113,9 +111,9 @@ private:
     friend class XmlTreeBuilder;
     std::vector<Node> nodes_;
     std::vector<AttributeRecord> attributes_;
-    std::vector<std::string> names_;   // braced form
+    std::vector<std::string> names_;        // braced form
     std::vector<std::string_view> locals_;  // views into names_
-    std::string chars_;                // every text, tail and attribute value, back to back
+    std::string chars_;                     // every text, tail and attribute value, back to back
 };
 
 // --- lookups by local name, namespace-blind, case-sensitive --------------------------------

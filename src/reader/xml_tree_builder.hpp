@@ -35,9 +35,9 @@ private:
     std::uint32_t append_chars(std::string_view text);
 
     std::shared_ptr<XmlTree> tree_;
-    std::vector<std::uint32_t> open_;       // indices of the elements not yet ended
-    std::vector<std::uint32_t> last_child_; // parallel to open_
-    std::uint32_t target_ = XmlTree::NONE;  // element whose text or tail receives characters
+    std::vector<std::uint32_t> open_;        // indices of the elements not yet ended
+    std::vector<std::uint32_t> last_child_;  // parallel to open_
+    std::uint32_t target_ = XmlTree::NONE;   // element whose text or tail receives characters
     bool target_is_tail_ = false;
 };
 

@@ -39,7 +39,9 @@ std::string Charset::canonical_name() const {
     return U_SUCCESS(err) && name != nullptr ? std::string(name) : std::string();
 }
 
-int Charset::max_bytes_per_char() const { return ucnv_getMaxCharSize(converter_->handle); }
+int Charset::max_bytes_per_char() const {
+    return ucnv_getMaxCharSize(converter_->handle);
+}
 
 int Charset::decode_one(std::string_view bytes) {
     UConverter* const conv = converter_->handle;
@@ -68,9 +70,8 @@ std::optional<std::string> Charset::to_utf8(std::string_view bytes) {
     for (;;) {
         char* t = buffer.data();
         err = U_ZERO_ERROR;
-        ucnv_convertEx(utf8, converter_->handle, &t, buffer.data() + buffer.size(), &s, s_end,
-                       pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(), reset,
-                       true, &err);
+        ucnv_convertEx(utf8, converter_->handle, &t, buffer.data() + buffer.size(), &s, s_end, pivot.data(),
+                       &pivot_source, &pivot_target, pivot.data() + pivot.size(), reset, true, &err);
         reset = false;
         result.append(buffer.data(), static_cast<std::size_t>(t - buffer.data()));
         if (err == U_BUFFER_OVERFLOW_ERROR) continue;

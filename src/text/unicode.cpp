@@ -49,7 +49,9 @@ void append_folded_icu(std::string& out, std::string_view text) {
 
 }  // namespace
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_white_space(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 std::string_view trim(std::string_view text) {
     std::size_t begin = 0;

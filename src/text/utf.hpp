@@ -10,9 +10,15 @@ namespace kolvaro::text {
 
 inline constexpr char32_t REPLACEMENT = U'\uFFFD';
 
-constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-constexpr bool is_lead_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool is_trail_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+constexpr bool is_lead_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool is_trail_surrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 constexpr char32_t combine_surrogates(char16_t lead, char16_t trail) {
     return 0x10000 + ((char32_t{lead} - 0xD800) << 10) + (char32_t{trail} - 0xDC00);
 }

@@ -30,19 +30,16 @@ std::string random_part() {
 std::string name_safe(std::string_view version) {
     std::string safe(version);
     for (char& c : safe) {
-        const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                          (c >= 'A' && c <= 'Z') || c == '.';
+        const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.';
         c = keep ? c : '_';
     }
     return safe;
 }
 
-std::filesystem::path create_partial_file(const std::filesystem::path& folder,
-                                          std::string_view version) {
+std::filesystem::path create_partial_file(const std::filesystem::path& folder, std::string_view version) {
     const std::string prefix = "Kolvaro-Update-" + name_safe(version) + "-";
     for (int attempt = 0; attempt < 32; ++attempt) {
-        std::filesystem::path path =
-            folder / (prefix + random_part() + ".exe" + std::string(PARTIAL_SUFFIX));
+        std::filesystem::path path = folder / (prefix + random_part() + ".exe" + std::string(PARTIAL_SUFFIX));
         if (detail::create_new_file(path)) {
             return path;
         }
@@ -85,8 +82,8 @@ private:
     std::filesystem::path path_;
 };
 
-std::filesystem::path fetch_into(PartialFile& partial, const UpdateInfo& update,
-                                 const std::string& expected_sha256, const UpdateSettings& settings) {
+std::filesystem::path fetch_into(PartialFile& partial, const UpdateInfo& update, const std::string& expected_sha256,
+                                 const UpdateSettings& settings) {
     std::error_code error;
     const std::filesystem::path folder =
         settings.download_dir.empty() ? std::filesystem::temp_directory_path(error) : settings.download_dir;

@@ -122,8 +122,8 @@ std::optional<UrlParts> parse_url(std::string_view text) {
     UrlParts parts;
     parts.scheme = ascii_lower(url_part(url.get(), CURLUPART_SCHEME).value_or(""));
     parts.host = url_part(url.get(), CURLUPART_HOST).value_or("");
-    parts.has_user_info = url_part(url.get(), CURLUPART_USER).has_value() ||
-                          url_part(url.get(), CURLUPART_PASSWORD).has_value();
+    parts.has_user_info =
+        url_part(url.get(), CURLUPART_USER).has_value() || url_part(url.get(), CURLUPART_PASSWORD).has_value();
     return parts;
 }
 
@@ -245,7 +245,9 @@ struct HttpsResponse::Transfer {
         return length;
     }
 
-    std::size_t available() const { return pending.size() - pending_pos; }
+    std::size_t available() const {
+        return pending.size() - pending_pos;
+    }
 
     long status() const {
         long value = 0;
@@ -302,13 +304,11 @@ struct HttpsResponse::Transfer {
                 break;
             }
             const Clock::time_point deadline = std::max(wait_start, last_activity) + timeout;
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
                 throw HttpsError(failure_text(CURLE_OPERATION_TIMEDOUT) + " (keine Daten erhalten).");
             }
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(left, 1000)),
-                            nullptr);
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(left, 1000)), nullptr);
         }
     }
 
@@ -370,8 +370,7 @@ HttpsResponse::HttpsResponse(HttpsRequest request) : request_(std::move(request)
             }
         }
         if (status < 200 || status > 299) {
-            throw HttpsError("Der Server antwortete mit dem HTTP-Status " + std::to_string(status) +
-                             ".");
+            throw HttpsError("Der Server antwortete mit dem HTTP-Status " + std::to_string(status) + ".");
         }
         const char* effective = nullptr;
         curl_easy_getinfo(transfer_->easy, CURLINFO_EFFECTIVE_URL, &effective);
@@ -382,7 +381,9 @@ HttpsResponse::HttpsResponse(HttpsRequest request) : request_(std::move(request)
 
 HttpsResponse::~HttpsResponse() = default;
 
-const std::string& HttpsResponse::final_url() const { return final_url_; }
+const std::string& HttpsResponse::final_url() const {
+    return final_url_;
+}
 
 std::optional<std::string> HttpsResponse::header(std::string_view name) const {
     const std::string wanted = ascii_lower(name);

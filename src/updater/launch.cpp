@@ -39,8 +39,7 @@ void launch_installer(const std::filesystem::path& path) {
     try {
         detail::start_process(path, INSTALLER_UPDATE_SWITCH);
     } catch (const std::exception& failure) {
-        throw UpdateError(std::string("Das Installationsprogramm konnte nicht gestartet werden: ") +
-                          failure.what());
+        throw UpdateError(std::string("Das Installationsprogramm konnte nicht gestartet werden: ") + failure.what());
     }
 }
 

@@ -12,8 +12,7 @@ struct Sha256::Context {
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
-    if (context_->digest == nullptr ||
-        EVP_DigestInit_ex(context_->digest, EVP_sha256(), nullptr) != 1) {
+    if (context_->digest == nullptr || EVP_DigestInit_ex(context_->digest, EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("Die SHA-256-Berechnung ließ sich nicht starten.");
     }
 }

@@ -19,7 +19,9 @@ kolvaro::text::Utf8Step step_at(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::string_view trim_space(std::string_view text) { return kolvaro::text::trim(text); }
+std::string_view trim_space(std::string_view text) {
+    return kolvaro::text::trim(text);
+}
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
@@ -74,9 +76,8 @@ std::string quoted(std::string_view text) {
 }
 
 bool is_sha256_hex(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace kolvaro::updater::detail

@@ -73,8 +73,7 @@ bool is_newer_version(std::string_view candidate, std::string_view current);
 // Returns the value unchanged when it is an https URL with a path on one of the allowed hosts
 // (port, query and fragment allowed, user information not); throws
 // "Die Update-Adresse ist nicht zulässig." otherwise.
-std::string validate_update_url(std::string_view value,
-                                const UpdateSettings& settings = built_in_settings());
+std::string validate_update_url(std::string_view value, const UpdateSettings& settings = built_in_settings());
 
 // A response body read piece by piece.
 class ResponseBody {
@@ -90,8 +89,7 @@ public:
 std::string read_limited(ResponseBody& response, std::size_t maximum);
 
 // The manifest's bytes (UTF-8, one byte-order mark allowed) turned into an UpdateInfo.
-UpdateInfo parse_update_info(std::string_view body,
-                             const UpdateSettings& settings = built_in_settings());
+UpdateInfo parse_update_info(std::string_view body, const UpdateSettings& settings = built_in_settings());
 
 // Fetches and validates the manifest at settings.manifest_url. Whether it offers a newer version
 // is left to the caller.

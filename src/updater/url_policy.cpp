@@ -16,14 +16,12 @@ bool is_allowed_host(std::string_view host, const UpdateSettings& settings) {
 // The checks on the text as written; the parser's view is compared with it afterwards, so that
 // a lenient parser cannot make the policy look at one host and the request go to another.
 bool passes(std::string_view value, const UpdateSettings& settings) {
-    if (std::any_of(value.begin(), value.end(), [](char c) {
-            return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
-        })) {
+    if (std::any_of(value.begin(), value.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
         return false;
     }
     const std::size_t scheme_end = value.find("://");
-    if (scheme_end == std::string_view::npos ||
-        detail::ascii_lower(value.substr(0, scheme_end)) != "https") {
+    if (scheme_end == std::string_view::npos || detail::ascii_lower(value.substr(0, scheme_end)) != "https") {
         return false;
     }
     const std::string_view rest = value.substr(scheme_end + 3);

@@ -6,9 +6,7 @@
 namespace kolvaro::updater {
 
 VersionTuple version_tuple(std::string_view value) {
-    const auto invalid = [value] {
-        return UpdateError("Ungültige Versionsnummer: " + detail::quoted(value));
-    };
+    const auto invalid = [value] { return UpdateError("Ungültige Versionsnummer: " + detail::quoted(value)); };
     std::string_view text = detail::trim_space(value);
     if (text.starts_with('v')) {
         text.remove_prefix(1);

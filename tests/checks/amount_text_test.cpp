@@ -7,10 +7,18 @@ namespace {
 
 TEST(FormatAmount, GermanFormFromTheXmlText) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1234", "1.234,00 EUR"},     {"1234.5", "1.234,50 EUR"},   {"-1234.567", "-1.234,567 EUR"},
-        {"0.5", "0,50 EUR"},           {".5", "0,50 EUR"},           {"+7", "7,00 EUR"},
-        {"  12.30\n", "12,30 EUR"},    {"1234567.00", "1.234.567,00 EUR"}, {"000123", "123,00 EUR"},
-        {"-0.00", "0,00 EUR"},         {"", "„“ EUR"},               {"12,50", "„12,50“ EUR"},
+        {"1234", "1.234,00 EUR"},
+        {"1234.5", "1.234,50 EUR"},
+        {"-1234.567", "-1.234,567 EUR"},
+        {"0.5", "0,50 EUR"},
+        {".5", "0,50 EUR"},
+        {"+7", "7,00 EUR"},
+        {"  12.30\n", "12,30 EUR"},
+        {"1234567.00", "1.234.567,00 EUR"},
+        {"000123", "123,00 EUR"},
+        {"-0.00", "0,00 EUR"},
+        {"", "„“ EUR"},
+        {"12,50", "„12,50“ EUR"},
         {"1E3", "„1E3“ EUR"},
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(format_amount(std::string_view(text), "EUR"), shown) << text;

@@ -56,16 +56,16 @@ TEST_P(CoreRuleBinding, FiresAsTheOfficialStylesheetDoes) {
     const Checked checked = check_xml(document(c.doc, c.body));
     ASSERT_TRUE(checked.result.checked) << checked.result.reason;
     switch (c.expect) {
-    case Expect::silent:
-        EXPECT_FALSE(checked.fired(c.rule)) << checked.listing();
-        break;
-    case Expect::fatal:
-        EXPECT_TRUE(checked.fired(c.rule, Severity::fatal)) << checked.listing();
-        break;
-    case Expect::warning:
-        EXPECT_TRUE(checked.fired(c.rule, Severity::warning)) << checked.listing();
-        EXPECT_FALSE(checked.fired(c.rule, Severity::fatal)) << checked.listing();
-        break;
+        case Expect::silent:
+            EXPECT_FALSE(checked.fired(c.rule)) << checked.listing();
+            break;
+        case Expect::fatal:
+            EXPECT_TRUE(checked.fired(c.rule, Severity::fatal)) << checked.listing();
+            break;
+        case Expect::warning:
+            EXPECT_TRUE(checked.fired(c.rule, Severity::warning)) << checked.listing();
+            EXPECT_FALSE(checked.fired(c.rule, Severity::fatal)) << checked.listing();
+            break;
     }
 }
 
@@ -286,8 +286,7 @@ constexpr const char* cii_settlement_open =
     "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>";
 
 std::string cii_line(std::string_view id, std::string_view net) {
-    return "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" +
-           std::string(id) +
+    return "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" + std::string(id) +
            "</ram:LineID></ram:AssociatedDocumentLineDocument><ram:SpecifiedLineTradeSettlement>"
            "<ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>" +
            std::string(net) +
@@ -296,12 +295,12 @@ std::string cii_line(std::string_view id, std::string_view net) {
 }
 
 TEST(CoreRuleMessages, LineSumNamesBothAmountsInGermanForm) {
-    const Checked checked = check_xml(document(
-        Doc::cii, cii_line("1", "1000.00") + cii_line("2", "233.90") + cii_settlement_open +
-                      "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:LineTotalAmount>"
-                      "1234.00</ram:LineTotalAmount>"
-                      "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
-                      "</ram:ApplicableHeaderTradeSettlement>"));
+    const Checked checked =
+        check_xml(document(Doc::cii, cii_line("1", "1000.00") + cii_line("2", "233.90") + cii_settlement_open +
+                                         "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:LineTotalAmount>"
+                                         "1234.00</ram:LineTotalAmount>"
+                                         "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+                                         "</ram:ApplicableHeaderTradeSettlement>"));
     const Finding* f = finding(checked, "BR-CO-10");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_EQ(f->severity, Severity::fatal);
@@ -309,19 +308,17 @@ TEST(CoreRuleMessages, LineSumNamesBothAmountsInGermanForm) {
               "Die Summe der Positionsnettobeträge (BT-106) ist 1.234,00 EUR; die Positionen "
               "(BT-131) ergeben zusammen 1.233,90 EUR.");
     EXPECT_EQ(f->business_terms, (std::vector<std::string>{"BT-106", "BT-131"}));
-    EXPECT_TRUE(
-        f->path.ends_with("/SpecifiedTradeSettlementHeaderMonetarySummation[1]/LineTotalAmount[1]"))
-        << f->path;
+    EXPECT_TRUE(f->path.ends_with("/SpecifiedTradeSettlementHeaderMonetarySummation[1]/LineTotalAmount[1]")) << f->path;
 }
 
 TEST(CoreRuleMessages, VatAmountOffByMoreThanOneShowsTheExpectedAmount) {
-    const Checked checked = check_xml(document(
-        Doc::ubl,
-        "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:TaxTotal>"
-        "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">1000.00</cbc:TaxableAmount>"
-        "<cbc:TaxAmount currencyID=\"EUR\">170.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID>"
-        "<cbc:Percent>19</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
-        "</cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"));
+    const Checked checked =
+        check_xml(document(Doc::ubl,
+                           "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:TaxTotal>"
+                           "<cac:TaxSubtotal><cbc:TaxableAmount currencyID=\"EUR\">1000.00</cbc:TaxableAmount>"
+                           "<cbc:TaxAmount currencyID=\"EUR\">170.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID>"
+                           "<cbc:Percent>19</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+                           "</cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"));
     const Finding* f = finding(checked, "BR-CO-17");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_NE(f->message.find("170,00 EUR"), std::string::npos) << f->message;
@@ -332,27 +329,25 @@ TEST(CoreRuleMessages, VatAmountOffByMoreThanOneShowsTheExpectedAmount) {
 
 // Where the official stylesheet stops at an empty amount, the check names that amount and goes on.
 TEST(CoreRuleValues, EmptyLineAmountIsAFindingAndTheOtherRulesStillRun) {
-    const Checked checked = check_xml(document(
-        Doc::cii, cii_line("1", "") + cii_settlement_open +
-                      "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:LineTotalAmount>"
-                      "10.00</ram:LineTotalAmount>"
-                      "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
-                      "</ram:ApplicableHeaderTradeSettlement>"));
+    const Checked checked =
+        check_xml(document(Doc::cii, cii_line("1", "") + cii_settlement_open +
+                                         "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:LineTotalAmount>"
+                                         "10.00</ram:LineTotalAmount>"
+                                         "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+                                         "</ram:ApplicableHeaderTradeSettlement>"));
     const Finding* f = finding(checked, "BR-CO-10");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_NE(f->message.find("(BT-131) ist leer"), std::string::npos) << f->message;
-    EXPECT_TRUE(
-        f->path.ends_with("/SpecifiedTradeSettlementLineMonetarySummation[1]/LineTotalAmount[1]"))
-        << f->path;
+    EXPECT_TRUE(f->path.ends_with("/SpecifiedTradeSettlementLineMonetarySummation[1]/LineTotalAmount[1]")) << f->path;
     EXPECT_TRUE(checked.fired("BR-02", Severity::fatal)) << checked.listing();
     EXPECT_TRUE(checked.fired("BR-25", Severity::fatal)) << checked.listing();
 }
 
 TEST(CoreRuleValues, PriceThatIsNoNumberIsQuoted) {
-    const Checked checked = check_xml(document(
-        Doc::ubl,
-        "<cac:InvoiceLine><cbc:ID>7</cbc:ID><cac:Price><cbc:PriceAmount currencyID=\"EUR\">"
-        "zwölf</cbc:PriceAmount></cac:Price></cac:InvoiceLine>"));
+    const Checked checked =
+        check_xml(document(Doc::ubl,
+                           "<cac:InvoiceLine><cbc:ID>7</cbc:ID><cac:Price><cbc:PriceAmount currencyID=\"EUR\">"
+                           "zwölf</cbc:PriceAmount></cac:Price></cac:InvoiceLine>"));
     const Finding* f = finding(checked, "BR-27");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_NE(f->message.find("„7“"), std::string::npos) << f->message;
@@ -360,10 +355,10 @@ TEST(CoreRuleValues, PriceThatIsNoNumberIsQuoted) {
 }
 
 TEST(CoreRuleValues, NegativePriceShowsTheAmount) {
-    const Checked checked = check_xml(document(
-        Doc::ubl,
-        "<cac:InvoiceLine><cbc:ID>7</cbc:ID><cac:Price><cbc:PriceAmount currencyID=\"EUR\">"
-        "-1234.5</cbc:PriceAmount></cac:Price></cac:InvoiceLine>"));
+    const Checked checked =
+        check_xml(document(Doc::ubl,
+                           "<cac:InvoiceLine><cbc:ID>7</cbc:ID><cac:Price><cbc:PriceAmount currencyID=\"EUR\">"
+                           "-1234.5</cbc:PriceAmount></cac:Price></cac:InvoiceLine>"));
     const Finding* f = finding(checked, "BR-27");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_NE(f->message.find("negativ (-1.234,50 EUR)"), std::string::npos) << f->message;
@@ -371,9 +366,9 @@ TEST(CoreRuleValues, NegativePriceShowsTheAmount) {
 
 // The official rule fires once per line for the same missing breakdown; one finding says it.
 TEST(CoreRuleFindings, MissingBreakdownIsReportedOnceForAllLines) {
-    const Checked checked = check_xml(
-        document(Doc::cii, cii_line("1", "1.00") + cii_line("2", "2.00") + cii_line("3", "3.00") +
-                               cii_settlement_open + "</ram:ApplicableHeaderTradeSettlement>"));
+    const Checked checked =
+        check_xml(document(Doc::cii, cii_line("1", "1.00") + cii_line("2", "2.00") + cii_line("3", "3.00") +
+                                         cii_settlement_open + "</ram:ApplicableHeaderTradeSettlement>"));
     EXPECT_EQ(count(checked, "BR-CO-18"), 1u) << checked.listing();
     EXPECT_EQ(count(checked, "BR-25"), 3u) << checked.listing();
 }

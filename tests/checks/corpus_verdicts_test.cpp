@@ -117,7 +117,8 @@ TEST_P(CorpusVerdict, FailedRulesAreTheOfficialOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusVerdict, ::testing::ValuesIn(load_verdicts()), [](const auto& info) {
-    std::string name = std::to_string(info.index) + "_" + fs::path(info.param.verdict["path"].template get<std::string>()).stem().string();
+    std::string name = std::to_string(info.index) + "_" +
+                       fs::path(info.param.verdict["path"].template get<std::string>()).stem().string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
@@ -138,7 +139,8 @@ TEST(CorpusVerdicts, CorrectMinimumAndBasicWlInvoicesGiveNoError) {
         const char* rule_set;
     } samples[] = {
         {"zugferd-corpus/ZUGFeRDv2/correct/intarsys/MINIMUM/zugferd_2p0_MINIMUM.pdf", "ZUGFeRD MINIMUM"},
-        {"zugferd-corpus/ZUGFeRDv2/correct/symtrax/Beispiele/BASIC WL/zugferd_2p1_BASIC-WL_Einfach.pdf", "Factur-X BASIC WL"},
+        {"zugferd-corpus/ZUGFeRDv2/correct/symtrax/Beispiele/BASIC WL/zugferd_2p1_BASIC-WL_Einfach.pdf",
+         "Factur-X BASIC WL"},
         {"zugferd-corpus/ZUGFeRDv2/correct/FNFE-factur-x-examples/Facture_UE_BASICWL.pdf", "Factur-X BASIC WL"},
     };
     for (const auto& s : samples) {

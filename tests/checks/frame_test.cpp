@@ -30,7 +30,8 @@ std::string ubl_with_customization(const std::string& root, const std::string& i
                                              : "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
     return "<" + root + " xmlns=\"" + ns +
            "\" xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
-           "<cbc:CustomizationID>" + id + "</cbc:CustomizationID></" + root + ">";
+           "<cbc:CustomizationID>" +
+           id + "</cbc:CustomizationID></" + root + ">";
 }
 
 struct RuleSetCase {
@@ -54,25 +55,43 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, RuleSetChoice,
     ::testing::Values(
         RuleSetCase{"En16931", cii_with_guideline("urn:cen.eu:en16931:2017"), true, "EN 16931"},
-        RuleSetCase{"XRechnung30", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0"), true, "XRechnung 3.0"},
-        RuleSetCase{"XRechnung12", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_1.2"), true, "XRechnung 1.2"},
-        RuleSetCase{"XRechnungExtension",
-                    ubl_with_customization("Invoice", "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:xeinkauf.de:kosit:extension:xrechnung_3.0"),
-                    true, "XRechnung 3.0 (Extension)"},
-        RuleSetCase{"FacturXExtended", cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended"), true, "EN 16931 (Factur-X EXTENDED)"},
-        RuleSetCase{"ZugferdExtended", cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:zugferd.de:2p0:extended"), true, "EN 16931 (ZUGFeRD EXTENDED)"},
-        RuleSetCase{"FacturXBasic", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic"), true, "EN 16931 (Factur-X BASIC)"},
+        RuleSetCase{"XRechnung30",
+                    cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0"), true,
+                    "XRechnung 3.0"},
+        RuleSetCase{"XRechnung12",
+                    cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_1.2"),
+                    true, "XRechnung 1.2"},
+        RuleSetCase{
+            "XRechnungExtension",
+            ubl_with_customization(
+                "Invoice",
+                "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:xeinkauf.de:kosit:extension:xrechnung_3.0"),
+            true, "XRechnung 3.0 (Extension)"},
+        RuleSetCase{"FacturXExtended",
+                    cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended"), true,
+                    "EN 16931 (Factur-X EXTENDED)"},
+        RuleSetCase{"ZugferdExtended",
+                    cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:zugferd.de:2p0:extended"), true,
+                    "EN 16931 (ZUGFeRD EXTENDED)"},
+        RuleSetCase{"FacturXBasic", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic"),
+                    true, "EN 16931 (Factur-X BASIC)"},
         RuleSetCase{"FacturXMinimum", cii_with_guideline("urn:factur-x.eu:1p0:minimum"), true, "Factur-X MINIMUM"},
         RuleSetCase{"ZugferdMinimum", cii_with_guideline("urn:zugferd.de:2p0:minimum"), true, "ZUGFeRD MINIMUM"},
         RuleSetCase{"FacturXBasicWl", cii_with_guideline("urn:factur-x.eu:1p0:basicwl"), true, "Factur-X BASIC WL"},
-        RuleSetCase{"Peppol", ubl_with_customization("CreditNote", "urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"), true, "EN 16931 (Peppol BIS Billing 3.0)"},
+        RuleSetCase{
+            "Peppol",
+            ubl_with_customization("CreditNote",
+                                   "urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"),
+            true, "EN 16931 (Peppol BIS Billing 3.0)"},
         RuleSetCase{"UnknownIdentifier", cii_with_guideline("urn:example:eigenes-profil"), true, "EN 16931"},
-        RuleSetCase{"NoIdentifier", "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>", true, "EN 16931"},
+        RuleSetCase{"NoIdentifier", "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>", true,
+                    "EN 16931"},
         RuleSetCase{"Zugferd10",
-                    "<rsm:CrossIndustryDocument xmlns:rsm=\"urn:ferd:CrossIndustryDocument:invoice:1p0\"/>",
-                    false, "ZUGFeRD 1.0"},
+                    "<rsm:CrossIndustryDocument xmlns:rsm=\"urn:ferd:CrossIndustryDocument:invoice:1p0\"/>", false,
+                    "ZUGFeRD 1.0"},
         RuleSetCase{"OtherXml", "<Bestellung xmlns=\"urn:example\"/>", false, "kein CII- oder UBL-Dokument"},
-        RuleSetCase{"UblNameInTheWrongNamespace", "<Invoice xmlns=\"urn:example\"/>", false, "kein CII- oder UBL-Dokument"}),
+        RuleSetCase{"UblNameInTheWrongNamespace", "<Invoice xmlns=\"urn:example\"/>", false,
+                    "kein CII- oder UBL-Dokument"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuleSetChoice, NoXmlIsNotChecked) {
@@ -103,9 +122,9 @@ TEST(RuleSetChoice, ProfilesWithoutLinesLeaveOutTheLineRules) {
 
 TEST(RuleFamilies, EachRuleIdBelongsToItsLongestFamily) {
     const std::pair<const char*, const char*> cases[] = {
-        {"BR-01", "BR"},          {"BR-CO-10", "BR-CO"},         {"BR-DEC-19", "BR-DEC"},
-        {"BR-AE-08", "BR-AE"},    {"BR-CL-23", "BR-CL"},         {"CII-SR-464", "CII-SR"},
-        {"UBL-CR-002", "UBL-CR"}, {"BR-DE-23-a", "BR-DE"},       {"BR-DE-CVD-06-a", "BR-DE-CVD"},
+        {"BR-01", "BR"},          {"BR-CO-10", "BR-CO"},           {"BR-DEC-19", "BR-DEC"},
+        {"BR-AE-08", "BR-AE"},    {"BR-CL-23", "BR-CL"},           {"CII-SR-464", "CII-SR"},
+        {"UBL-CR-002", "UBL-CR"}, {"BR-DE-23-a", "BR-DE"},         {"BR-DE-CVD-06-a", "BR-DE-CVD"},
         {"BR-DEX-02", "BR-DEX"},  {"BR-TMP-CVD-01", "BR-TMP-CVD"}, {"XYZ-1", ""},
     };
     for (const auto& [rule, family] : cases) EXPECT_EQ(family_of(rule), family) << rule;
@@ -126,15 +145,16 @@ TEST(ValidationResult, NamesTheFamiliesNoModuleChecks) {
 
 TEST(ValidationResult, ErrorsComeFirstThenDocumentOrder) {
     // A warning early in the document (CII-SR-002), an error later (BR-CL-04), another warning.
-    const Checked checked = check_xml(std::string(CII_OPEN) +
-                                      "<rsm:ExchangedDocumentContext><ram:TestIndicator/>"
-                                      "<ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>urn:cen.eu:en16931:2017</ram:ID>"
-                                      "</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
-                                      "<rsm:ExchangedDocument><ram:TypeCode>380</ram:TypeCode><ram:Name>x</ram:Name></rsm:ExchangedDocument>"
-                                      "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>"
-                                      "<ram:InvoiceCurrencyCode>EURO</ram:InvoiceCurrencyCode>"
-                                      "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
-                                      "</rsm:CrossIndustryInvoice>");
+    const Checked checked = check_xml(
+        std::string(CII_OPEN) +
+        "<rsm:ExchangedDocumentContext><ram:TestIndicator/>"
+        "<ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>urn:cen.eu:en16931:2017</ram:ID>"
+        "</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+        "<rsm:ExchangedDocument><ram:TypeCode>380</ram:TypeCode><ram:Name>x</ram:Name></rsm:ExchangedDocument>"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>"
+        "<ram:InvoiceCurrencyCode>EURO</ram:InvoiceCurrencyCode>"
+        "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
+        "</rsm:CrossIndustryInvoice>");
     // The fragment also lacks what the core rules require; the order is shown on the others.
     std::vector<Finding> findings;
     for (const auto& f : checked.result.findings) {
@@ -152,8 +172,9 @@ TEST(ValidationResult, ErrorsComeFirstThenDocumentOrder) {
     EXPECT_EQ(currency.message, "„EURO“ steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
     EXPECT_EQ(currency.business_terms, std::vector<std::string>{"BT-5"});
     EXPECT_EQ(currency.element.local(), "InvoiceCurrencyCode");
-    EXPECT_EQ(currency.path,
-              "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/ApplicableHeaderTradeSettlement[1]/InvoiceCurrencyCode[1]");
+    EXPECT_EQ(
+        currency.path,
+        "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/ApplicableHeaderTradeSettlement[1]/InvoiceCurrencyCode[1]");
     // The element to reveal is the one that should not be there, not its parent.
     EXPECT_EQ(findings[1].element.local(), "TestIndicator");
 }
@@ -167,7 +188,8 @@ TEST(ValidationResult, AnEmptyValueReadsAsEmpty) {
                                       "</rsm:CrossIndustryInvoice>");
     for (const auto& f : checked.result.findings) {
         if (f.rule == "BR-CL-04") {
-            EXPECT_EQ(f.message, "Ein leerer Wert steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
+            EXPECT_EQ(f.message,
+                      "Ein leerer Wert steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
             return;
         }
     }
@@ -184,7 +206,9 @@ TEST(ValidationResult, PathsCountSameNamedSiblings) {
     ASSERT_TRUE(checked.fired("CII-SR-037")) << checked.listing();
     for (const auto& f : checked.result.findings) {
         if (f.rule == "CII-SR-037") {
-            EXPECT_EQ(f.path, "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/IncludedSupplyChainTradeLineItem[2]/LineStatusCode[1]");
+            EXPECT_EQ(
+                f.path,
+                "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/IncludedSupplyChainTradeLineItem[2]/LineStatusCode[1]");
         }
     }
 }
@@ -250,9 +274,10 @@ TEST(CheckContext, BuildsTheModelOnceOnFirstUse) {
 
 // The window checks off the UI thread while the views read the same tree.
 TEST(CheckInvoice, SeveralThreadsOnOneTreeAgree) {
-    const std::string xml = std::string(CII_OPEN) +
-                            "<rsm:ExchangedDocument><ram:Name>x</ram:Name><ram:TypeCode>999</ram:TypeCode></rsm:ExchangedDocument>"
-                            "</rsm:CrossIndustryInvoice>";
+    const std::string xml =
+        std::string(CII_OPEN) +
+        "<rsm:ExchangedDocument><ram:Name>x</ram:Name><ram:TypeCode>999</ram:TypeCode></rsm:ExchangedDocument>"
+        "</rsm:CrossIndustryInvoice>";
     const Checked reference = check_xml(xml);
     ASSERT_FALSE(reference.result.findings.empty());
     std::vector<std::string> listings(8);

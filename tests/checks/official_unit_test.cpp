@@ -98,8 +98,8 @@ TEST_P(OfficialUnitTest, RuleFiresAsTheCaseSays) {
         EXPECT_FALSE(checked.fired(rule)) << rule << " fired:\n" << checked.listing();
     } else {
         const Severity severity = outcome == "error" ? Severity::fatal : Severity::warning;
-        EXPECT_TRUE(checked.fired(rule, severity))
-            << rule << " did not fire as " << severity_text(severity) << ":\n" << checked.listing();
+        EXPECT_TRUE(checked.fired(rule, severity)) << rule << " did not fire as " << severity_text(severity) << ":\n"
+                                                   << checked.listing();
     }
 }
 

@@ -35,7 +35,8 @@ TEST(VatRules, TaxAmountMessageNamesTheAmountsAndRevealsTheTaxAmount) {
         "<ram:ApplicableTradeTax><ram:CalculatedAmount>192.50</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>"
         "<ram:BasisAmount>1000.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode>"
         "<ram:RateApplicablePercent>19</ram:RateApplicablePercent></ram:ApplicableTradeTax>"
-        "</ram:ApplicableHeaderTradeSettlement>" + CII_TAIL);
+        "</ram:ApplicableHeaderTradeSettlement>" +
+        CII_TAIL);
     const Finding* f = finding(checked, "BR-S-09");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_EQ(f->severity, Severity::fatal);
@@ -87,7 +88,8 @@ TEST(VatRules, NotSubjectToVatNamesTheOtherCategory) {
         "<ram:ApplicableHeaderTradeSettlement><ram:ApplicableTradeTax><ram:CalculatedAmount>0</ram:CalculatedAmount>"
         "<ram:TypeCode>VAT</ram:TypeCode><ram:BasisAmount>0</ram:BasisAmount><ram:ExemptionReason>Nicht steuerbar"
         "</ram:ExemptionReason><ram:CategoryCode>O</ram:CategoryCode></ram:ApplicableTradeTax>"
-        "</ram:ApplicableHeaderTradeSettlement>" + CII_TAIL);
+        "</ram:ApplicableHeaderTradeSettlement>" +
+        CII_TAIL);
     const Finding* f = finding(checked, "BR-O-12");
     ASSERT_NE(f, nullptr) << checked.listing();
     EXPECT_NE(f->message.find("Rechnungsposition (BG-25) mit der Kategorie „S“"), std::string::npos) << f->message;

@@ -23,7 +23,8 @@ constexpr const char* DOC =
 class XPathOnADocument : public ::testing::Test {
 protected:
     XPathOnADocument()
-        : tree_(reader::safe_parse_xml(DOC)), names_(std::map<std::string, std::string>{{"r", "urn:r"}, {"b", "urn:b"}}) {}
+        : tree_(reader::safe_parse_xml(DOC)),
+          names_(std::map<std::string, std::string>{{"r", "urn:r"}, {"b", "urn:b"}}) {}
 
     bool holds(const char* expr) {
         auto e = compile(expr, names_);
@@ -58,11 +59,11 @@ TEST_F(XPathOnADocument, PathsAndCounts) {
 }
 
 TEST_F(XPathOnADocument, GeneralComparisonsOverUntypedValues) {
-    EXPECT_TRUE(holds("b:item/b:code = 'B'"));        // some item matches
-    EXPECT_TRUE(holds("b:item/b:code != 'B'"));       // and some does not
-    EXPECT_FALSE(holds("b:item[1]/b:code = 'A'"));    // " A " is not "A" without normalising
+    EXPECT_TRUE(holds("b:item/b:code = 'B'"));      // some item matches
+    EXPECT_TRUE(holds("b:item/b:code != 'B'"));     // and some does not
+    EXPECT_FALSE(holds("b:item[1]/b:code = 'A'"));  // " A " is not "A" without normalising
     EXPECT_TRUE(holds("b:item/normalize-space(b:code) = 'A'"));
-    EXPECT_TRUE(holds("b:item/b:amount = 10.5"));     // untyped against a number: numeric
+    EXPECT_TRUE(holds("b:item/b:amount = 10.5"));  // untyped against a number: numeric
     EXPECT_TRUE(holds("b:item/b:amount > 3"));
     EXPECT_TRUE(holds("b:item[@flag = true()]/@id = '1'"));  // untyped against a boolean
     EXPECT_TRUE(holds("b:item[@flag = false()]/@id = '2'"));
@@ -144,9 +145,8 @@ TEST(RuleTable, FirstMatchingRuleOfAPatternIsTheOnlyOne) {
     std::vector<std::string> fired;
     for (const auto& f : sink.findings()) fired.push_back(f.rule + " " + f.message);
     // Pattern by pattern; the frame sorts afterwards.
-    const std::vector<std::string> expected = {
-        "CII-SR-001 erste", "CII-SR-002 zweite", "CII-SR-001 erste",
-        "CII-SR-003 dritte x zweimal", "CII-SR-003 dritte x zweimal"};
+    const std::vector<std::string> expected = {"CII-SR-001 erste", "CII-SR-002 zweite", "CII-SR-001 erste",
+                                               "CII-SR-003 dritte x zweimal", "CII-SR-003 dritte x zweimal"};
     EXPECT_EQ(fired, expected);
     EXPECT_EQ(sink.findings()[3].business_terms, (std::vector<std::string>{"BT-1", "BT-2"}));
 }

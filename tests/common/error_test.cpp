@@ -4,7 +4,9 @@
 #include "common/stacktrace.hpp"
 
 // Outside the anonymous namespace, so that its symbol is exported and can be named.
-[[gnu::noinline]] kolvaro::Error make_error_deep_inside() { return kolvaro::Error("Nachricht"); }
+[[gnu::noinline]] kolvaro::Error make_error_deep_inside() {
+    return kolvaro::Error("Nachricht");
+}
 
 namespace {
 

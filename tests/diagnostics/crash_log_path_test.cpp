@@ -19,7 +19,9 @@ using kolvaro::diagnostics::log_directory;
 
 namespace {
 
-fs::path temp_dir() { return fs::temp_directory_path(); }
+fs::path temp_dir() {
+    return fs::temp_directory_path();
+}
 
 // Restores %LOCALAPPDATA% in the C runtime's environment, where the folder rule reads it.
 class LocalAppData : public ::testing::Test {
@@ -77,8 +79,8 @@ TEST(EmptyLocalAppData, SetButEmptyMeansTheTemporaryDirectory) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               block.data(), nullptr, &startup, &process));
+    ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                               nullptr, &startup, &process));
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 1;
     GetExitCodeProcess(process.hProcess, &exit_code);
@@ -122,8 +124,8 @@ TEST(CrashLog, AbortAfterTwoEntriesKeepsAllThree) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               block.data(), nullptr, &startup, &process));
+    ASSERT_TRUE(CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                               nullptr, &startup, &process));
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 0;
     GetExitCodeProcess(process.hProcess, &exit_code);

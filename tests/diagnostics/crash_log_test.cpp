@@ -134,8 +134,7 @@ TEST_F(CrashLog, EveryStartAppendsAStartEntryAfterAnEmptyLine) {
     ASSERT_EQ(run_probe("start"), 0);
     const std::string text = read_file(log());
     const std::regex entry(R"(\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Programmstart Kolvaro 1\.6\.0\n)");
-    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator()), 2)
-        << text;
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator()), 2) << text;
 }
 
 TEST_F(CrashLog, AFatalFaultWritesTheStackAndTheProcessStillDiesOfIt) {

@@ -52,9 +52,9 @@ Outcome run_binary(const std::vector<std::string>& args) {
 }
 
 TEST(Binary, DescribesTheThreeExamples) {
-    const Outcome p = run_binary({(EXAMPLES_DIR / "rechnung-cii.xml").string(),
-                                  (EXAMPLES_DIR / "rechnung-ubl.xml").string(),
-                                  (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
+    const Outcome p =
+        run_binary({(EXAMPLES_DIR / "rechnung-cii.xml").string(), (EXAMPLES_DIR / "rechnung-ubl.xml").string(),
+                    (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.err, "");
     const auto lines = test::json_lines<nlohmann::json>(p.out);
@@ -73,8 +73,7 @@ TEST(Binary, UnreadableFileGivesErrorObjectAndStatusOne) {
     EXPECT_EQ(p.status, 1);
     const auto lines = test::json_lines<nlohmann::json>(p.out);
     ASSERT_EQ(lines.size(), 2u) << p.out;
-    EXPECT_EQ(lines[0], (nlohmann::json{{"source_path", bad.string()},
-                                        {"error", "Die XML-Datei ist leer."}}));
+    EXPECT_EQ(lines[0], (nlohmann::json{{"source_path", bad.string()}, {"error", "Die XML-Datei ist leer."}}));
     EXPECT_EQ(lines[1]["has_xml"], true);
 }
 
@@ -91,8 +90,7 @@ TEST(Binary, ExtractFailureGoesToStandardErrorWithStatusOne) {
     const Outcome p = run_binary({"--extract-xml", (dir.path() / "x.xml").string(), pdf.string()});
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.out, "");
-    EXPECT_EQ(p.err, "Die Datei enthält keine Rechnungs-XML:\n" +
-                         fs::canonical(pdf).string() + "\n");
+    EXPECT_EQ(p.err, "Die Datei enthält keine Rechnungs-XML:\n" + fs::canonical(pdf).string() + "\n");
 }
 
 TEST(Binary, HelpIsGermanAndSucceeds) {

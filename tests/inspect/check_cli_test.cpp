@@ -50,19 +50,18 @@ TEST_P(CheckStatus, ExitStatusAndOneBlockPerFile) {
     EXPECT_EQ(blocks, GetParam().files.size()) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CheckStatus,
-    ::testing::Values(CheckCase{"NothingFatal", {"old"}, EXIT_ALL_READ},
-                      CheckCase{"OneFatal", {"old", "fatal"}, EXIT_FATAL_FINDINGS},
-                      CheckCase{"Unreadable", {"missing"}, EXIT_SOME_FAILED},
-                      // A file that was not read at all outranks one with errors.
-                      CheckCase{"UnreadableAndFatal", {"fatal", "missing"}, EXIT_SOME_FAILED}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, CheckStatus,
+                         ::testing::Values(CheckCase{"NothingFatal", {"old"}, EXIT_ALL_READ},
+                                           CheckCase{"OneFatal", {"old", "fatal"}, EXIT_FATAL_FINDINGS},
+                                           CheckCase{"Unreadable", {"missing"}, EXIT_SOME_FAILED},
+                                           // A file that was not read at all outranks one with errors.
+                                           CheckCase{"UnreadableAndFatal", {"fatal", "missing"}, EXIT_SOME_FAILED}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckText, SaysWhatIsWrongAndWhere) {
     TempDir dir;
-    const Outcome r = invoke({"--check", dir.file("falsch.xml", WRONG_TYPE_CODE).string(),
-                              dir.file("alt.xml", ZUGFERD_1).string()});
+    const Outcome r =
+        invoke({"--check", dir.file("falsch.xml", WRONG_TYPE_CODE).string(), dir.file("alt.xml", ZUGFERD_1).string()});
     EXPECT_NE(r.out.find("Regelwerk: EN 16931\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Fehler BR-CL-01: „999“ steht nicht in der Codeliste „Rechnungsart-Code (UNTDID 1001)“.\n"
                          "  Geschäftsbegriff: BT-3 · Element: /Invoice[1]/InvoiceTypeCode[1]\n"),

@@ -55,29 +55,21 @@ bool contains(const std::string& text, const char* part) {
 // the name; otherwise another identifier may still mention a profile.
 std::set<std::string> allowed_formats(const Facts& facts) {
     const std::string syntax = facts["syntax"];
-    const std::string guideline = lower(facts["guideline_id"].is_string()
-                                            ? facts["guideline_id"].get<std::string>()
-                                            : std::string());
+    const std::string guideline =
+        lower(facts["guideline_id"].is_string() ? facts["guideline_id"].get<std::string>() : std::string());
     const std::string root = facts["root_local"];
     const std::string ns = lower(facts["root_ns"].get<std::string>());
-    const auto by_profile = [&](const char* xrechnung, const char* brand, const char* plain)
-        -> std::set<std::string> {
+    const auto by_profile = [&](const char* xrechnung, const char* brand, const char* plain) -> std::set<std::string> {
         if (contains(guideline, "xrechnung")) return {xrechnung};
-        if (brand && (contains(guideline, "factur-x") || contains(guideline, "zugferd")))
-            return {xrechnung, brand};
-        return brand ? std::set<std::string>{xrechnung, brand, plain}
-                     : std::set<std::string>{xrechnung, plain};
+        if (brand && (contains(guideline, "factur-x") || contains(guideline, "zugferd"))) return {xrechnung, brand};
+        return brand ? std::set<std::string>{xrechnung, brand, plain} : std::set<std::string>{xrechnung, plain};
     };
-    if (syntax == "CII")
-        return by_profile("XRechnung (CII)", "ZUGFeRD / Factur-X (CII)", "CII-Rechnung");
-    if (syntax == "UBL-Invoice")
-        return by_profile("XRechnung / UBL-Rechnung", nullptr, "UBL-Rechnung");
-    if (syntax == "UBL-CreditNote")
-        return by_profile("XRechnung / UBL-Gutschrift", nullptr, "UBL-Gutschrift");
+    if (syntax == "CII") return by_profile("XRechnung (CII)", "ZUGFeRD / Factur-X (CII)", "CII-Rechnung");
+    if (syntax == "UBL-Invoice") return by_profile("XRechnung / UBL-Rechnung", nullptr, "UBL-Rechnung");
+    if (syntax == "UBL-CreditNote") return by_profile("XRechnung / UBL-Gutschrift", nullptr, "UBL-Gutschrift");
     // The facts' "other" is namespace-strict; our names go by local name (and "ubl" in the
     // namespace), so only roots that our rules do not name are checked here.
-    if (root == "CrossIndustryInvoice" ||
-        ((root == "Invoice" || root == "CreditNote") && contains(ns, "ubl")))
+    if (root == "CrossIndustryInvoice" || ((root == "Invoice" || root == "CreditNote") && contains(ns, "ubl")))
         return {};
     return {"XML-Dokument (" + root + ")"};
 }
@@ -90,8 +82,7 @@ template <class J>
 std::vector<NameSize> sorted_name_sizes(const J& files) {
     std::vector<NameSize> list;
     for (const auto& file : files)
-        list.emplace_back(file["name"].template get<std::string>(),
-                          file["size"].template get<std::size_t>());
+        list.emplace_back(file["name"].template get<std::string>(), file["size"].template get<std::size_t>());
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -153,8 +144,7 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
         EXPECT_EQ(record["element_count"], Json(facts["element_count"]));
         const auto formats = allowed_formats(facts);
         if (!formats.empty()) {
-            EXPECT_TRUE(formats.count(record["format"].get<std::string>()))
-                << "Format: " << record["format"];
+            EXPECT_TRUE(formats.count(record["format"].get<std::string>())) << "Format: " << record["format"];
         }
     } else {
         EXPECT_EQ(record["has_xml"], false);
@@ -172,8 +162,7 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
         return;
     }
 
-    EXPECT_EQ(sorted_name_sizes(record["attachments"]),
-              sorted_name_sizes(facts["embedded_files"]));
+    EXPECT_EQ(sorted_name_sizes(record["attachments"]), sorted_name_sizes(facts["embedded_files"]));
     if (xml_parsed) {
         EXPECT_EQ(record["xml_name"], Json(facts["invoice_xml"]));
         for (const auto& file : facts["embedded_files"])
@@ -181,10 +170,9 @@ TEST_P(CorpusFacts, ReaderAgreesWithTheFacts) {
                 EXPECT_EQ(document.xml_bytes.size(), file["size"].get<std::size_t>());
             }
         // The chosen XML is one of the attachments, byte for byte.
-        const bool among = std::any_of(
-            document.attachments.begin(), document.attachments.end(), [&](const auto& file) {
-                return file.name == document.xml_name && *file.bytes() == document.xml_bytes;
-            });
+        const bool among = std::any_of(document.attachments.begin(), document.attachments.end(), [&](const auto& file) {
+            return file.name == document.xml_name && *file.bytes() == document.xml_bytes;
+        });
         EXPECT_TRUE(among);
     } else {
         EXPECT_EQ(record["xml_name"], "");

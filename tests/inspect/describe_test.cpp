@@ -17,24 +17,24 @@ using test::TempDir;
 const char* const CII_NS = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
 const char* const UBL_NS = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
 
-Json no_attachments() { return Json::array(); }
-
-Json summary(const char* format, const char* number, const char* issue, const char* note,
-             const char* delivery, const char* due, const char* seller, const char* buyer,
-             const char* address, const char* currency, const char* total) {
-    return {{"format_name", format}, {"invoice_number", number}, {"issue_date", issue},
-            {"delivery_note", note}, {"delivery_date", delivery}, {"due_date", due},
-            {"seller", seller},      {"buyer", buyer},            {"delivery_address", address},
-            {"currency", currency},  {"grand_total", total}};
+Json no_attachments() {
+    return Json::array();
 }
 
-Json line(const char* position, const char* item_id, const char* name, const char* description,
-          const char* quantity, const char* unit, const char* unit_price, const char* basis,
-          const char* tax_rate, const char* total) {
-    return {{"position", position},     {"item_id", item_id},   {"name", name},
+Json summary(const char* format, const char* number, const char* issue, const char* note, const char* delivery,
+             const char* due, const char* seller, const char* buyer, const char* address, const char* currency,
+             const char* total) {
+    return {{"format_name", format},       {"invoice_number", number}, {"issue_date", issue}, {"delivery_note", note},
+            {"delivery_date", delivery},   {"due_date", due},          {"seller", seller},    {"buyer", buyer},
+            {"delivery_address", address}, {"currency", currency},     {"grand_total", total}};
+}
+
+Json line(const char* position, const char* item_id, const char* name, const char* description, const char* quantity,
+          const char* unit, const char* unit_price, const char* basis, const char* tax_rate, const char* total) {
+    return {{"position", position},       {"item_id", item_id},   {"name", name},
             {"description", description}, {"quantity", quantity}, {"unit", unit},
-            {"unit_price", unit_price}, {"price_basis", basis}, {"tax_rate", tax_rate},
-            {"line_total", total},      {"delivery_note", ""}};
+            {"unit_price", unit_price},   {"price_basis", basis}, {"tax_rate", tax_rate},
+            {"line_total", total},        {"delivery_note", ""}};
 }
 
 const char* const SELLER = "Lindenhof Büromöbel GmbH";
@@ -42,8 +42,7 @@ const char* const BUYER = "Gemeindeverwaltung Kleinhausen an der Wümme";
 
 // rechnung-cii.xml and the PDF's factur-x.xml differ only in the profile and the number.
 Json cii_summary(const char* format, const char* number) {
-    return summary(format, number, "14.03.2025", "LS-2025-0391", "03.03.2025 – 07.03.2025",
-                   "13.04.2025", SELLER, BUYER,
+    return summary(format, number, "14.03.2025", "LS-2025-0391", "03.03.2025 – 07.03.2025", "13.04.2025", SELLER, BUYER,
                    "Gemeindeverwaltung Kleinhausen, Rathaus · Rathausplatz 1 · 2. Obergeschoss, "
                    "Zimmer 204–209 · 27999 Kleinhausen · DE",
                    "EUR", "3334.10");
@@ -52,25 +51,24 @@ Json cii_summary(const char* format, const char* number) {
 Json cii_lines() {
     return Json::array(
         {line("1", "LB-ST-160E", "Schreibtisch „Eichenwald“, höhenverstellbar",
-              "Tischplatte 160 × 80 cm, Eiche geölt, elektrisch verstellbar von 65 bis 128 cm",
-              "2", "H87", "649.00", "", "19", "1298.00"),
+              "Tischplatte 160 × 80 cm, Eiche geölt, elektrisch verstellbar von 65 bis 128 cm", "2", "H87", "649.00",
+              "", "19", "1298.00"),
          line("2", "LB-DS-300G", "Bürodrehstuhl „Rückenfreund“",
-              "Ergonomischer Drehstuhl mit Lordosenstütze, Stoffbezug grün, Rollen für Hartböden",
-              "4", "H87", "289.50", "", "19", "1158.00"),
+              "Ergonomischer Drehstuhl mit Lordosenstütze, Stoffbezug grün, Rollen für Hartböden", "4", "H87", "289.50",
+              "", "19", "1158.00"),
          line("3", "DL-MONT", "Montage und Aufbau vor Ort",
               "Anlieferung ins 2. Obergeschoss, Aufbau, Kabelführung und Entsorgung der "
               "Verpackung",
               "3.5", "HUR", "68.00", "1", "19", "238.00"),
          line("4", "BU-ERG-02", "Fachbuch „Gesund sitzen – Ergonomie im Büroalltag“",
               "Taschenbuch, 2. Auflage, 212 Seiten", "2", "H87", "34.90", "", "7", "69.80"),
-         line("5", "DL-FRACHT", "Transportpauschale Großraum Bremen", "", "1", "LS", "45.00", "",
-              "19", "45.00")});
+         line("5", "DL-FRACHT", "Transportpauschale Großraum Bremen", "", "1", "LS", "45.00", "", "19", "45.00")});
 }
 
 // The UBL example's delivery has neither date nor period, so the invoice period stands in.
 Json ubl_summary() {
-    return summary("XRechnung / UBL-Rechnung", "RE-2025-04712", "21.03.2025", "LS-2025-0412",
-                   "10.03.2025 – 14.03.2025", "20.04.2025", SELLER, BUYER,
+    return summary("XRechnung / UBL-Rechnung", "RE-2025-04712", "21.03.2025", "LS-2025-0412", "10.03.2025 – 14.03.2025",
+                   "20.04.2025", SELLER, BUYER,
                    "Bürgerbüro Kleinhausen · Marktstraße 3 · Bürgerbüro, Erdgeschoss · 27999 "
                    "Kleinhausen · DE",
                    "EUR", "2556.74");
@@ -79,18 +77,15 @@ Json ubl_summary() {
 Json ubl_lines() {
     return Json::array(
         {line("1", "LB-SP-120B", "Stehpult „Weserblick“",
-              "Stehpult aus Buche, 120 × 70 cm, mit Ablagefach und Fußstütze", "3", "H87",
-              "599.00", "", "19", "1797.00"),
+              "Stehpult aus Buche, 120 × 70 cm, mit Ablagefach und Fußstütze", "3", "H87", "599.00", "", "19",
+              "1797.00"),
          line("2", "LB-SK-040M", "Sitzkissen „Weichgemüt“",
-              "Sitzkissen mit Memoryschaum, Bezug waschbar, Farbe Moosgrün", "6", "H87", "29.80",
-              "", "19", "178.80"),
-         line("3", "DL-MONT", "Montage und Aufbau vor Ort",
-              "Anlieferung, Aufbau und Entsorgung der Verpackung", "1.5", "HUR", "68.00", "1",
-              "19", "102.00"),
-         line("4", "BU-RAUM-01", "Fachbuch „Räume für gute Arbeit“",
-              "Gebundene Ausgabe, 340 Seiten", "1", "H87", "39.50", "", "7", "39.50"),
-         line("5", "DL-FRACHT", "Transportpauschale Großraum Bremen", "", "1", "LS", "35.20", "",
-              "19", "35.20")});
+              "Sitzkissen mit Memoryschaum, Bezug waschbar, Farbe Moosgrün", "6", "H87", "29.80", "", "19", "178.80"),
+         line("3", "DL-MONT", "Montage und Aufbau vor Ort", "Anlieferung, Aufbau und Entsorgung der Verpackung", "1.5",
+              "HUR", "68.00", "1", "19", "102.00"),
+         line("4", "BU-RAUM-01", "Fachbuch „Räume für gute Arbeit“", "Gebundene Ausgabe, 340 Seiten", "1", "H87",
+              "39.50", "", "7", "39.50"),
+         line("5", "DL-FRACHT", "Transportpauschale Großraum Bremen", "", "1", "LS", "35.20", "", "19", "35.20")});
 }
 
 struct ExampleCase {
@@ -111,10 +106,14 @@ struct ExampleCase {
 Json example_payment(const char* amount, const char* due, const char* remittance) {
     const std::string qr = std::string("BCD\n002\n1\nSCT\n\nLindenhof Büromöbel GmbH\nDE51123456780000471100\nEUR") +
                            amount + "\n\n\n" + remittance;
-    return {{"amount_due", amount},         {"currency", "EUR"},
-            {"due_date", due},              {"payee", "Lindenhof Büromöbel GmbH"},
-            {"iban", "DE51123456780000471100"}, {"bic", ""},
-            {"remittance", remittance},     {"epc_qr", qr}};
+    return {{"amount_due", amount},
+            {"currency", "EUR"},
+            {"due_date", due},
+            {"payee", "Lindenhof Büromöbel GmbH"},
+            {"iban", "DE51123456780000471100"},
+            {"bic", ""},
+            {"remittance", remittance},
+            {"epc_qr", qr}};
 }
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -129,14 +128,12 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
     if (c.embedded) {
         const auto bytes = test::embedded_bytes(path, "factur-x.xml");
         ASSERT_FALSE(bytes.empty());
-        attachments.push_back(
-            {{"name", "factur-x.xml"}, {"size", bytes.size()}, {"kind", "Rechnungs-XML"}});
+        attachments.push_back({{"name", "factur-x.xml"}, {"size", bytes.size()}, {"kind", "Rechnungs-XML"}});
     }
     Json preview_sources = Json::array();
     if (c.embedded)
-        preview_sources.push_back({{"label", std::string("Rechnung: ") + c.file},
-                                   {"attachment_index", nullptr},
-                                   {"page_count", 1}});
+        preview_sources.push_back(
+            {{"label", std::string("Rechnung: ") + c.file}, {"attachment_index", nullptr}, {"page_count", 1}});
     const Json expected = {
         {"source_path", path_text(std::filesystem::canonical(path))},
         {"format", c.format},
@@ -168,16 +165,13 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleRecord,
     ::testing::Values(
-        ExampleCase{"rechnung-cii.xml", "XRechnung (CII)", "rechnung-cii.xml",
-                    "CrossIndustryInvoice", CII_NS, 197, false,
-                    [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines,
-                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04711"); },
+        ExampleCase{"rechnung-cii.xml", "XRechnung (CII)", "rechnung-cii.xml", "CrossIndustryInvoice", CII_NS, 197,
+                    false, [] { return cii_summary("XRechnung (CII)", "RE-2025-04711"); }, cii_lines,
+                    [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04711"); }, "XRechnung 3.0"},
+        ExampleCase{"rechnung-ubl.xml", "XRechnung / UBL-Rechnung", "rechnung-ubl.xml", "Invoice", UBL_NS, 175, false,
+                    ubl_summary, ubl_lines, [] { return example_payment("2556.74", "2025-04-20", "RE-2025-04712"); },
                     "XRechnung 3.0"},
-        ExampleCase{"rechnung-ubl.xml", "XRechnung / UBL-Rechnung", "rechnung-ubl.xml", "Invoice",
-                    UBL_NS, 175, false, ubl_summary, ubl_lines,
-                    [] { return example_payment("2556.74", "2025-04-20", "RE-2025-04712"); }, "XRechnung 3.0"},
-        ExampleCase{"rechnung-zugferd.pdf", "CII-Rechnung", "factur-x.xml",
-                    "CrossIndustryInvoice", CII_NS, 197, true,
+        ExampleCase{"rechnung-zugferd.pdf", "CII-Rechnung", "factur-x.xml", "CrossIndustryInvoice", CII_NS, 197, true,
                     [] { return cii_summary("CII-Rechnung", "RE-2025-04713"); }, cii_lines,
                     [] { return example_payment("3334.10", "2025-04-13", "RE-2025-04713"); }, "EN 16931"}),
     [](const auto& info) {
@@ -194,11 +188,9 @@ TEST(ExampleFiles, PdfCarriesTheEn16931VariantOfTheCiiExample) {
         for (auto at = expected.find(from); at != std::string::npos; at = expected.find(from, at))
             expected.replace(at, from.size(), to), at += to.size();
     };
-    replace_all("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0",
-                "urn:cen.eu:en16931:2017");
+    replace_all("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0", "urn:cen.eu:en16931:2017");
     replace_all("RE-2025-04711", "RE-2025-04713");
-    EXPECT_EQ(test::embedded_bytes(EXAMPLES_DIR / "rechnung-zugferd.pdf", "factur-x.xml"),
-              expected);
+    EXPECT_EQ(test::embedded_bytes(EXAMPLES_DIR / "rechnung-zugferd.pdf", "factur-x.xml"), expected);
 }
 
 TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
@@ -231,9 +223,8 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
     TempDir dir;
     // An embedded XML with a document type declaration is never the invoice, but it stays listed.
     const std::string with_dtd = "<?xml version=\"1.0\"?><!DOCTYPE x []><CrossIndustryInvoice/>";
-    const auto path = dir.file(
-        "ohne-xml.pdf",
-        test::blank_pdf({{"factur-x.xml", with_dtd}, {"notiz.txt", "Hallo Welt"}}));
+    const auto path =
+        dir.file("ohne-xml.pdf", test::blank_pdf({{"factur-x.xml", with_dtd}, {"notiz.txt", "Hallo Welt"}}));
     const Inspection inspection = inspect_file(path);
     ASSERT_TRUE(inspection.ok) << to_line(inspection.record);
     const Json expected = {
@@ -244,13 +235,11 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
         {"root_local_name", nullptr},
         {"root_namespace", nullptr},
         {"element_count", 0},
-        {"attachments",
-         Json::array({{{"name", "factur-x.xml"}, {"size", with_dtd.size()}, {"kind", "XML"}},
-                      {{"name", "notiz.txt"}, {"size", 10}, {"kind", "TXT"}}})},
+        {"attachments", Json::array({{{"name", "factur-x.xml"}, {"size", with_dtd.size()}, {"kind", "XML"}},
+                                     {{"name", "notiz.txt"}, {"size", 10}, {"kind", "TXT"}}})},
         {"xml_attachments", Json::array()},
-        {"preview_sources", Json::array({{{"label", "Rechnung: ohne-xml.pdf"},
-                                          {"attachment_index", nullptr},
-                                          {"page_count", 1}}})},
+        {"preview_sources",
+         Json::array({{{"label", "Rechnung: ohne-xml.pdf"}, {"attachment_index", nullptr}, {"page_count", 1}}})},
         {"summary", nullptr},
         {"line_items", Json::array()},
         {"payment", nullptr},
@@ -269,16 +258,15 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
 TEST(DescribeDocument, PreviewSourcesWithTheirPageCounts) {
     TempDir dir;
     const std::string inner = test::blank_pdf();
-    const auto path = dir.file("Rechnung.PDF",
-                               test::blank_pdf({{"a-notiz.txt", "Hallo"},
-                                                {"b-Lieferschein.pdf", inner},
-                                                {"c-kaputt.pdf", "%PDF-1.4\nkein Inhalt"},
-                                                {"d-scan.bin", inner}}));
+    const auto path = dir.file("Rechnung.PDF", test::blank_pdf({{"a-notiz.txt", "Hallo"},
+                                                                {"b-Lieferschein.pdf", inner},
+                                                                {"c-kaputt.pdf", "%PDF-1.4\nkein Inhalt"},
+                                                                {"d-scan.bin", inner}}));
     const Json record = inspect_file(path).record;
-    const Json expected = Json::array(
-        {{{"label", "Rechnung: Rechnung.PDF"}, {"attachment_index", nullptr}, {"page_count", 1}},
-         {{"label", "Anlage: b-Lieferschein.pdf"}, {"attachment_index", 1}, {"page_count", 1}},
-         {{"label", "Anlage: c-kaputt.pdf"}, {"attachment_index", 2}, {"page_count", nullptr}}});
+    const Json expected =
+        Json::array({{{"label", "Rechnung: Rechnung.PDF"}, {"attachment_index", nullptr}, {"page_count", 1}},
+                     {{"label", "Anlage: b-Lieferschein.pdf"}, {"attachment_index", 1}, {"page_count", 1}},
+                     {{"label", "Anlage: c-kaputt.pdf"}, {"attachment_index", 2}, {"page_count", nullptr}}});
     EXPECT_EQ(record["preview_sources"], expected);
     std::vector<std::string> kinds;
     for (const auto& file : record["attachments"]) kinds.push_back(file["kind"]);
@@ -297,10 +285,8 @@ TEST(DescribeDocument, PdfWithoutAnyAttachment) {
 
 TEST(DescribeDocument, OtherRootHasOnlyTheFormatInItsSummary) {
     TempDir dir;
-    const auto record =
-        inspect_file(dir.file("bestellung.xml", "<Order><ID>7</ID><InvoiceLine/></Order>")).record;
-    EXPECT_EQ(record["summary"], summary("XML-Dokument (Order)", "", "", "", "", "", "", "", "",
-                                         "", ""));
+    const auto record = inspect_file(dir.file("bestellung.xml", "<Order><ID>7</ID><InvoiceLine/></Order>")).record;
+    EXPECT_EQ(record["summary"], summary("XML-Dokument (Order)", "", "", "", "", "", "", "", "", "", ""));
     EXPECT_EQ(record["line_items"], Json::array());
 }
 
@@ -308,7 +294,7 @@ struct ErrorCase {
     const char* name;
     const char* file_name;  // created with `content` unless null
     const char* content;
-    const char* message;    // exact message, or its beginning when `prefix_only`
+    const char* message;  // exact message, or its beginning when `prefix_only`
     bool prefix_only;
 };
 
@@ -334,11 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ErrorRecord,
     ::testing::Values(
         ErrorCase{"Missing", "fehlt.xml", nullptr, "Die Datei wurde nicht gefunden:\n", true},
-        ErrorCase{"WrongExtension", "rechnung.txt", "<Invoice/>",
-                  "Bitte eine XML- oder PDF-Datei auswählen.", false},
+        ErrorCase{"WrongExtension", "rechnung.txt", "<Invoice/>", "Bitte eine XML- oder PDF-Datei auswählen.", false},
         ErrorCase{"EmptyXml", "rechnung.xml", "", "Die XML-Datei ist leer.", false},
-        ErrorCase{"Malformed", "kaputt.xml", "<Invoice><ID>1</Invoice>",
-                  "Die XML-Datei ist nicht wohlgeformt: ", true},
+        ErrorCase{"Malformed", "kaputt.xml", "<Invoice><ID>1</Invoice>", "Die XML-Datei ist nicht wohlgeformt: ", true},
         ErrorCase{"Doctype", "dtd.xml", "<!DocType Invoice []><Invoice/>",
                   "Die XML-Datei enthält eine DTD oder Entitätsdefinition und wird aus "
                   "Sicherheitsgründen nicht geöffnet.",
@@ -352,8 +336,8 @@ TEST(ErrorRecord, MissingFileNamesTheResolvedPathAfterTheLineBreak) {
     const auto given = dir.path() / "unter" / ".." / "fehlt.pdf";
     const auto record = inspect_file(given).record;
     EXPECT_EQ(record["source_path"], path_text(given));
-    EXPECT_EQ(record["error"], "Die Datei wurde nicht gefunden:\n" +
-                                   path_text(std::filesystem::weakly_canonical(given)));
+    EXPECT_EQ(record["error"],
+              "Die Datei wurde nicht gefunden:\n" + path_text(std::filesystem::weakly_canonical(given)));
 }
 
 TEST(ErrorRecord, FolderIsNotFound) {

@@ -52,18 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Help", {"--help"}, EXIT_ALL_READ, "--extract-xml ZIEL DATEI", nullptr},
         UsageCase{"ShortHelp", {"-h"}, EXIT_ALL_READ, "Aufruf:", nullptr},
         UsageCase{"Version", {"--version"}, EXIT_ALL_READ, "kolvaro-inspect ", nullptr},
-        UsageCase{"UnknownOption", {"--yaml", "a.xml"}, EXIT_USAGE, nullptr,
-                  "Unbekannte Option: --yaml"},
-        UsageCase{"HelpAfterFile", {"a.xml", "--help"}, EXIT_USAGE, nullptr,
-                  "gehört an den Anfang"},
-        UsageCase{"ExtractWithoutFile", {"--extract-xml", "out.xml"}, EXIT_USAGE, nullptr,
+        UsageCase{"UnknownOption", {"--yaml", "a.xml"}, EXIT_USAGE, nullptr, "Unbekannte Option: --yaml"},
+        UsageCase{"HelpAfterFile", {"a.xml", "--help"}, EXIT_USAGE, nullptr, "gehört an den Anfang"},
+        UsageCase{
+            "ExtractWithoutFile", {"--extract-xml", "out.xml"}, EXIT_USAGE, nullptr, "genau ein Ziel und eine Datei"},
+        UsageCase{"ExtractWithTwoFiles",
+                  {"--extract-xml", "out.xml", "a.xml", "b.xml"},
+                  EXIT_USAGE,
+                  nullptr,
                   "genau ein Ziel und eine Datei"},
-        UsageCase{"ExtractWithTwoFiles", {"--extract-xml", "out.xml", "a.xml", "b.xml"},
-                  EXIT_USAGE, nullptr, "genau ein Ziel und eine Datei"},
         UsageCase{"OnlyDoubleDash", {"--"}, EXIT_USAGE, nullptr, "Bitte mindestens eine"},
         // After "--" everything is a file, even a name that looks like an option.
-        UsageCase{"DoubleDashThenOptionName", {"--", "--help"}, EXIT_SOME_FAILED,
-                  "\"source_path\":\"--help\"", nullptr}),
+        UsageCase{
+            "DoubleDashThenOptionName", {"--", "--help"}, EXIT_SOME_FAILED, "\"source_path\":\"--help\"", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Version, IsTheOneOfTheBuild) {
@@ -81,14 +82,14 @@ TEST(Describe, OneLinePerFileInArgumentOrderAndStatusOneWhenAnyFailed) {
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0]["format"], "XRechnung (CII)");
     EXPECT_EQ(lines[1]["source_path"], "gibt-es-nicht.pdf");
-    EXPECT_EQ(lines[1]["error"], "Die Datei wurde nicht gefunden:\n" +
-                                     path_text(fs::weakly_canonical(fs::absolute("gibt-es-nicht.pdf"))));
+    EXPECT_EQ(lines[1]["error"],
+              "Die Datei wurde nicht gefunden:\n" + path_text(fs::weakly_canonical(fs::absolute("gibt-es-nicht.pdf"))));
     EXPECT_EQ(lines[2]["xml_name"], "factur-x.xml");
 }
 
 TEST(Describe, StatusZeroWhenEveryFileWasRead) {
-    const Outcome r = invoke({(EXAMPLES_DIR / "rechnung-ubl.xml").string(),
-                       (EXAMPLES_DIR / "rechnung-ubl.xml").string()});
+    const Outcome r =
+        invoke({(EXAMPLES_DIR / "rechnung-ubl.xml").string(), (EXAMPLES_DIR / "rechnung-ubl.xml").string()});
     EXPECT_EQ(r.status, EXIT_ALL_READ);
     EXPECT_EQ(json_lines(r.out).size(), 2u);
 }
@@ -158,8 +159,7 @@ TEST_P(ExtractFails, WithGermanMessage) {
     fs::path target = dir.path() / "out.xml";
     if (which == "MissingFile") source = dir.path() / "fehlt.pdf";
     if (which == "Malformed") source = dir.file("kaputt.xml", "<a><b></a>");
-    if (which == "NoInvoiceXml")
-        source = dir.file("ohne.pdf", test::blank_pdf({{"notiz.txt", "kein XML"}}));
+    if (which == "NoInvoiceXml") source = dir.file("ohne.pdf", test::blank_pdf({{"notiz.txt", "kein XML"}}));
     if (which == "UnwritableTarget") target = dir.path() / "kein-ordner" / "out.xml";
 
     const Outcome r = invoke({"--extract-xml", target.string(), source.string()});
@@ -171,11 +171,11 @@ TEST_P(ExtractFails, WithGermanMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractFails,
-    ::testing::Values(
-        ExtractFailure{"MissingFile", "Die Datei wurde nicht gefunden:\n"},
-        ExtractFailure{"Malformed", "Die XML-Datei ist nicht wohlgeformt: "},
-        ExtractFailure{"NoInvoiceXml", "Die Datei enthält keine Rechnungs-XML:\n"},
-        ExtractFailure{"UnwritableTarget", "Die XML konnte nicht gespeichert werden:\nDer Zielordner existiert nicht."}),
+    ::testing::Values(ExtractFailure{"MissingFile", "Die Datei wurde nicht gefunden:\n"},
+                      ExtractFailure{"Malformed", "Die XML-Datei ist nicht wohlgeformt: "},
+                      ExtractFailure{"NoInvoiceXml", "Die Datei enthält keine Rechnungs-XML:\n"},
+                      ExtractFailure{"UnwritableTarget",
+                                     "Die XML konnte nicht gespeichert werden:\nDer Zielordner existiert nicht."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractXml, NeverWritesOverTheFileItOpened) {

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 
 // Width and height from the PNG's header chunk; (0, 0) when the bytes are no PNG.
 std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
-    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        png.compare(12, 4, "IHDR") != 0)
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0)
         return {0, 0};
     const auto be32 = [&](std::size_t at) {
         std::uint32_t v = 0;
@@ -50,14 +49,12 @@ TEST_P(RenderWrites, APngOfTheExactSize) {
     ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(png_size(test::read_bytes(target)),
-              std::make_pair(GetParam().width, GetParam().height));
+    EXPECT_EQ(png_size(test::read_bytes(target)), std::make_pair(GetParam().width, GetParam().height));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, RenderWrites,
-    ::testing::Values(RenderCase{"Defaults", {}, 595, 842},
-                      RenderCase{"Scale", {"--scale", "2"}, 1191, 1684},
+    ::testing::Values(RenderCase{"Defaults", {}, 595, 842}, RenderCase{"Scale", {"--scale", "2"}, 1191, 1684},
                       RenderCase{"PageAndScale", {"--page", "1", "--scale", "0.5"}, 298, 421},
                       RenderCase{"ScaleThenPage", {"--scale", "1.6792", "--page", "1"}, 1000, 1414}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -99,27 +96,31 @@ TEST_P(RenderFails, WithGermanMessage) {
     // No half-written image or intermediate file is left behind.
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
-    std::erase_if(left, [](const std::string& name) { return name == "datei.txt" || name == "ordner.png" || name == "text.pdf"; });
+    std::erase_if(left, [](const std::string& name) {
+        return name == "datei.txt" || name == "ordner.png" || name == "text.pdf";
+    });
     EXPECT_EQ(left, std::vector<std::string>{}) << which;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderFails,
     ::testing::Values(
-        RenderFailure{"XmlInvoice", {}, EXIT_SOME_FAILED,
-                      "Für diese Datei ist keine PDF-Ansicht verfügbar."},
-        RenderFailure{"MissingFile", {}, EXIT_SOME_FAILED,
+        RenderFailure{"XmlInvoice", {}, EXIT_SOME_FAILED, "Für diese Datei ist keine PDF-Ansicht verfügbar."},
+        RenderFailure{"MissingFile",
+                      {},
+                      EXIT_SOME_FAILED,
                       "Die PDF-Vorschau konnte nicht geöffnet werden: Die Datei wurde nicht gefunden."},
-        RenderFailure{"NotAPdf", {}, EXIT_SOME_FAILED,
+        RenderFailure{"NotAPdf",
+                      {},
+                      EXIT_SOME_FAILED,
                       "Die PDF-Vorschau konnte nicht geöffnet werden: Die Datei ist beschädigt oder "
                       "keine PDF."},
-        RenderFailure{"PageBeyondTheEnd", {"--page", "2"}, EXIT_SOME_FAILED,
-                      "Die PDF hat keine Seite 2, sondern 1 Seite."},
-        RenderFailure{"TooLarge", {"--scale", "80"}, EXIT_SOME_FAILED,
-                      "Die PDF-Seite konnte nicht dargestellt werden: "},
+        RenderFailure{
+            "PageBeyondTheEnd", {"--page", "2"}, EXIT_SOME_FAILED, "Die PDF hat keine Seite 2, sondern 1 Seite."},
+        RenderFailure{
+            "TooLarge", {"--scale", "80"}, EXIT_SOME_FAILED, "Die PDF-Seite konnte nicht dargestellt werden: "},
         // Refused before the page is drawn, with the reason in German.
-        RenderFailure{"UnwritableTarget", {}, EXIT_SOME_FAILED,
-                      "Das Bild konnte nicht gespeichert werden:\n"},
+        RenderFailure{"UnwritableTarget", {}, EXIT_SOME_FAILED, "Das Bild konnte nicht gespeichert werden:\n"},
         RenderFailure{"TargetInsideAFile", {}, EXIT_SOME_FAILED, "\nDer Zielordner existiert nicht.\n"},
         RenderFailure{"TargetIsAFolder", {}, EXIT_SOME_FAILED, "\nDas Ziel ist ein Ordner.\n"},
         RenderFailure{"PageZero", {"--page", "0"}, EXIT_USAGE, "--page erwartet eine Seitennummer"},
@@ -128,15 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
         RenderFailure{"ScaleNaN", {"--scale", "nan"}, EXIT_USAGE, "--scale erwartet"},
         RenderFailure{"ScaleWithComma", {"--scale", "1,5"}, EXIT_USAGE, "--scale erwartet"},
         RenderFailure{"OptionWithoutValue", {"--page"}, EXIT_USAGE, "erwartet einen Wert"},
-        RenderFailure{"UnknownOption", {"--dpi", "150"}, EXIT_USAGE,
-                      "versteht nur --page und --scale"}),
+        RenderFailure{"UnknownOption", {"--dpi", "150"}, EXIT_USAGE, "versteht nur --page und --scale"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Render, APpmTargetGetsUncompressedRgb) {
     TempDir dir;
     const fs::path target = dir.path() / "seite.PPM";
-    const Outcome r = invoke({"--render", target.string(), "--scale", "0.5",
-                              (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
+    const Outcome r =
+        invoke({"--render", target.string(), "--scale", "0.5", (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
     ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
     const std::string ppm = test::read_bytes(target);
     const std::string header = "P6\n298 421\n255\n";
@@ -151,8 +151,8 @@ TEST(Render, APpmTargetGetsUncompressedRgb) {
 TEST(Render, AnExistingImageIsReplacedWhole) {
     TempDir dir;
     const fs::path target = dir.file("seite.png", "altes Bild");
-    const Outcome r = invoke({"--render", target.string(), "--scale", "0.5",
-                              (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
+    const Outcome r =
+        invoke({"--render", target.string(), "--scale", "0.5", (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
     ASSERT_EQ(r.status, EXIT_ALL_READ) << r.err;
     EXPECT_EQ(png_size(test::read_bytes(target)), std::make_pair(298u, 421u));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

@@ -18,8 +18,7 @@ using test::TempDir;
 std::string base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
     // Wrapped as generators write it: the line breaks are no part of the content.
     std::string wrapped;
@@ -100,10 +99,9 @@ TEST(XmlAttachmentsJson, NamesMimeTypesDecodedSizesAndTheirPreview) {
     EXPECT_EQ(inspection.record["xml_attachments"], expected);
     // The PDF's own list stays for the files of a PDF.
     EXPECT_EQ(inspection.record["attachments"], Json::array());
-    EXPECT_EQ(inspection.record["preview_sources"],
-              Json::array({{{"label", "XML-Anlage: Lieferschein.pdf"},
-                            {"attachment_index", nullptr},
-                            {"page_count", 1}}}));
+    EXPECT_EQ(
+        inspection.record["preview_sources"],
+        Json::array({{{"label", "XML-Anlage: Lieferschein.pdf"}, {"attachment_index", nullptr}, {"page_count", 1}}}));
 }
 
 TEST(ExtractAttachment, WritesTheDecodedBytesExactly) {
@@ -143,18 +141,17 @@ TEST_P(ExtractAttachmentFails, WithGermanMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractAttachmentFails,
-    ::testing::Values(
-        ExtractAttachmentFailure{"BrokenBase64", "2", EXIT_SOME_FAILED,
-                                 "Kaputt.csv: Der Inhalt der Anlage ist kein gültiges Base64 und kann "
-                                 "nicht gelesen werden.\n"},
-        ExtractAttachmentFailure{"PastTheLast", "3", EXIT_SOME_FAILED,
-                                 "Die Rechnungs-XML enthält keine Anlage 3; gültig sind 0 bis 2.\n"},
-        ExtractAttachmentFailure{"NotANumber", "eins", EXIT_USAGE,
-                                 "--extract-attachment erwartet eine Nummer ab 0.\n"
-                                 "Hilfe: kolvaro-inspect --help\n"},
-        ExtractAttachmentFailure{"Negative", "-1", EXIT_USAGE,
-                                 "--extract-attachment erwartet eine Nummer ab 0.\n"
-                                 "Hilfe: kolvaro-inspect --help\n"}),
+    ::testing::Values(ExtractAttachmentFailure{"BrokenBase64", "2", EXIT_SOME_FAILED,
+                                               "Kaputt.csv: Der Inhalt der Anlage ist kein gültiges Base64 und kann "
+                                               "nicht gelesen werden.\n"},
+                      ExtractAttachmentFailure{"PastTheLast", "3", EXIT_SOME_FAILED,
+                                               "Die Rechnungs-XML enthält keine Anlage 3; gültig sind 0 bis 2.\n"},
+                      ExtractAttachmentFailure{"NotANumber", "eins", EXIT_USAGE,
+                                               "--extract-attachment erwartet eine Nummer ab 0.\n"
+                                               "Hilfe: kolvaro-inspect --help\n"},
+                      ExtractAttachmentFailure{"Negative", "-1", EXIT_USAGE,
+                                               "--extract-attachment erwartet eine Nummer ab 0.\n"
+                                               "Hilfe: kolvaro-inspect --help\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractAttachment, AnInvoiceWithoutAttachmentsSaysSo) {
@@ -168,8 +165,9 @@ TEST(ExtractAttachment, AnInvoiceWithoutAttachmentsSaysSo) {
 TEST(ExtractAttachment, WrongNumberOfArgumentsIsAUsageError) {
     const auto r = invoke({"--extract-attachment", "0", "ziel"});
     EXPECT_EQ(r.status, EXIT_USAGE);
-    EXPECT_EQ(r.err, "--extract-attachment erwartet eine Nummer, ein Ziel und eine Datei.\n"
-                     "Hilfe: kolvaro-inspect --help\n");
+    EXPECT_EQ(r.err,
+              "--extract-attachment erwartet eine Nummer, ein Ziel und eine Datei.\n"
+              "Hilfe: kolvaro-inspect --help\n");
 }
 
 // --- payment -------------------------------------------------------------------------------
@@ -184,8 +182,9 @@ TEST(PaymentJson, TheBoxAndTheQrCodesText) {
                            {"iban", "DE89370400440532013000"},
                            {"bic", ""},
                            {"remittance", "R-9"},
-                           {"epc_qr", "BCD\n002\n1\nSCT\n\nNordlicht Werkstatt e.K.\nDE89370400440532013000\n"
-                                      "EUR77.70\n\n\nR-9"}};
+                           {"epc_qr",
+                            "BCD\n002\n1\nSCT\n\nNordlicht Werkstatt e.K.\nDE89370400440532013000\n"
+                            "EUR77.70\n\n\nR-9"}};
     EXPECT_EQ(record["payment"], expected);
 }
 
@@ -199,7 +198,9 @@ TEST(PaymentJson, NoCodeForAnotherCurrencyAndNoPaymentWithoutAny) {
     EXPECT_TRUE(francs["payment"]["epc_qr"].is_null());
 
     const auto none = inspect_file(dir.file("ohne.xml", cii_invoice(R"(
-  <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>)", ""))).record;
+  <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>)",
+                                                                    "")))
+                          .record;
     EXPECT_TRUE(none["payment"].is_null());
 }
 
@@ -211,7 +212,8 @@ TEST(PaymentJson, CorpusInvoicesAsTheirXmlStatesThem) {
     EXPECT_EQ(inspect_file(ubl).record["payment"]["epc_qr"],
               "BCD\n002\n1\nSCT\nBYLADEM1001\nLieferant GmbH\nDE02120300000000202051\nEUR529.87\n\n\n");
     // Dollars: the box, but no code.
-    const auto mustang = test::CORPUS_DIR / "mustangproject/library/src/test/resources/cii/bt17-response_1760553749128.cii.xml";
+    const auto mustang =
+        test::CORPUS_DIR / "mustangproject/library/src/test/resources/cii/bt17-response_1760553749128.cii.xml";
     const auto usd = inspect_file(mustang).record;
     EXPECT_EQ(usd["payment"]["currency"], "USD");
     EXPECT_TRUE(usd["payment"]["epc_qr"].is_null());

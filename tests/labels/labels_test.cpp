@@ -17,10 +17,14 @@ namespace {
 std::string escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
     }
     return out;
 }
@@ -95,56 +99,44 @@ class ElementLabel : public testing::TestWithParam<Case> {};
 TEST_P(ElementLabel, FromTheTable) {
     EXPECT_EQ(humanize_identifier(GetParam().input), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Labels, ElementLabel, testing::Values(
-    Case{"BuyerReference", "Käuferreferenz / Leitweg-ID"},
-    Case{"CrossIndustryInvoice", "Elektronische Rechnung (CII)"},
-    Case{"Invoice", "Elektronische Rechnung (UBL)"},
-    Case{"CreditNote", "Elektronische Gutschrift (UBL)"},
-    // The CII and the UBL name of the same thing share a label.
-    Case{"SellerTradeParty", "Verkäufer"},
-    Case{"AccountingSupplierParty", "Verkäufer"},
-    Case{"ShipToTradeParty", "Warenempfänger"},
-    Case{"DeliveryCustomerParty", "Warenempfänger"},
-    Case{"PostalTradeAddress", "Anschrift"},
-    Case{"PostalAddress", "Anschrift"},
-    Case{"PostcodeCode", "Postleitzahl"},
-    Case{"PostalZone", "Postleitzahl"},
-    Case{"IncludedSupplyChainTradeLineItem", "Rechnungsposition"},
-    Case{"InvoiceLine", "Rechnungsposition"},
-    Case{"BillingSpecifiedPeriod", "Abrechnungs-/Leistungszeitraum"},
-    Case{"InvoicePeriod", "Abrechnungs-/Leistungszeitraum"},
-    Case{"DueDateDateTime", "Fälligkeitsdatum"},
-    Case{"PaymentDueDate", "Fälligkeitsdatum"},
-    Case{"SpecifiedTradeSettlementHeaderMonetarySummation", "Rechnungssummen"},
-    Case{"LegalMonetaryTotal", "Rechnungssummen"},
-    Case{"ID", "Kennung / Nummer"},
-    // Exact and case-sensitive: other spellings fall back to the readable name.
-    Case{"buyerReference", "Buyer Reference"},
-    Case{"Id", "Id"},
-    Case{"Name ", "Name"}));
+INSTANTIATE_TEST_SUITE_P(
+    Labels, ElementLabel,
+    testing::Values(Case{"BuyerReference", "Käuferreferenz / Leitweg-ID"},
+                    Case{"CrossIndustryInvoice", "Elektronische Rechnung (CII)"},
+                    Case{"Invoice", "Elektronische Rechnung (UBL)"},
+                    Case{"CreditNote", "Elektronische Gutschrift (UBL)"},
+                    // The CII and the UBL name of the same thing share a label.
+                    Case{"SellerTradeParty", "Verkäufer"}, Case{"AccountingSupplierParty", "Verkäufer"},
+                    Case{"ShipToTradeParty", "Warenempfänger"}, Case{"DeliveryCustomerParty", "Warenempfänger"},
+                    Case{"PostalTradeAddress", "Anschrift"}, Case{"PostalAddress", "Anschrift"},
+                    Case{"PostcodeCode", "Postleitzahl"}, Case{"PostalZone", "Postleitzahl"},
+                    Case{"IncludedSupplyChainTradeLineItem", "Rechnungsposition"},
+                    Case{"InvoiceLine", "Rechnungsposition"},
+                    Case{"BillingSpecifiedPeriod", "Abrechnungs-/Leistungszeitraum"},
+                    Case{"InvoicePeriod", "Abrechnungs-/Leistungszeitraum"},
+                    Case{"DueDateDateTime", "Fälligkeitsdatum"}, Case{"PaymentDueDate", "Fälligkeitsdatum"},
+                    Case{"SpecifiedTradeSettlementHeaderMonetarySummation", "Rechnungssummen"},
+                    Case{"LegalMonetaryTotal", "Rechnungssummen"}, Case{"ID", "Kennung / Nummer"},
+                    // Exact and case-sensitive: other spellings fall back to the readable name.
+                    Case{"buyerReference", "Buyer Reference"}, Case{"Id", "Id"}, Case{"Name ", "Name"}));
 
 class ReadableName : public testing::TestWithParam<Case> {};
 TEST_P(ReadableName, ForNamesNoTableKnows) {
     EXPECT_EQ(humanize_identifier(GetParam().input), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Fallback, ReadableName, testing::Values(
-    Case{"languageID", "Language ID"},
-    Case{"lineID", "Line ID"},
-    Case{"someXMLThing", "Some XMLThing"},  // a run of capitals stays together
-    Case{"Line2Amount", "Line2 Amount"},
-    Case{"my_field_name", "My field name"},
-    Case{"TaxPointDate", "Tax Point Date"},
-    Case{"", ""},
-    Case{"_", "_"},
-    Case{"___", "___"},
-    Case{"_private_", "Private"},        // underscores at the ends are trimmed away
-    Case{"a__b", "A  b"},                // inside, every underscore stays a space
-    Case{"2ndLine", "2nd Line"},
-    Case{"x", "X"},
-    Case{"zÄhler", "ZÄhler"},           // only ASCII capitals start a word
-    Case{"äquivalentWert", "Äquivalent Wert"},
-    Case{"ßpunkt", "SSpunkt"},           // a capital form of two letters gives both
-    Case{"ﬁeldName", "FIeld Name"}));
+INSTANTIATE_TEST_SUITE_P(Fallback, ReadableName,
+                         testing::Values(Case{"languageID", "Language ID"}, Case{"lineID", "Line ID"},
+                                         Case{"someXMLThing", "Some XMLThing"},  // a run of capitals stays together
+                                         Case{"Line2Amount", "Line2 Amount"}, Case{"my_field_name", "My field name"},
+                                         Case{"TaxPointDate", "Tax Point Date"}, Case{"", ""}, Case{"_", "_"},
+                                         Case{"___", "___"},
+                                         Case{"_private_", "Private"},  // underscores at the ends are trimmed away
+                                         Case{"a__b", "A  b"},          // inside, every underscore stays a space
+                                         Case{"2ndLine", "2nd Line"}, Case{"x", "X"},
+                                         Case{"zÄhler", "ZÄhler"},  // only ASCII capitals start a word
+                                         Case{"äquivalentWert", "Äquivalent Wert"},
+                                         Case{"ßpunkt", "SSpunkt"},  // a capital form of two letters gives both
+                                         Case{"ﬁeldName", "FIeld Name"}));
 
 // --- attribute labels -----------------------------------------------------------------------
 
@@ -152,17 +144,13 @@ class AttributeLabel : public testing::TestWithParam<Case> {};
 TEST_P(AttributeLabel, TableThenElementLabelThenReadableName) {
     EXPECT_EQ(attribute_label(GetParam().input), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Attributes, AttributeLabel, testing::Values(
-    Case{"schemeID", "Kennungsschema"},
-    Case{"unitCode", "Einheit"},
-    Case{"currencyID", "Währung"},
-    Case{"format", "Datumsformat"},
-    Case{"mimeCode", "MIME-Typ"},
-    Case{"listID", "List ID"},
-    Case{"Name", "Name / Bezeichnung"},     // an element's label
-    Case{"Filename", "Dateiname"},          // the element table, not `filename` of the attributes
-    Case{"UnitCode", "Unit Code"},
-    Case{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, AttributeLabel,
+    testing::Values(Case{"schemeID", "Kennungsschema"}, Case{"unitCode", "Einheit"}, Case{"currencyID", "Währung"},
+                    Case{"format", "Datumsformat"}, Case{"mimeCode", "MIME-Typ"}, Case{"listID", "List ID"},
+                    Case{"Name", "Name / Bezeichnung"},  // an element's label
+                    Case{"Filename", "Dateiname"},       // the element table, not `filename` of the attributes
+                    Case{"UnitCode", "Unit Code"}, Case{"", ""}));
 
 // --- code explanations ----------------------------------------------------------------------
 
@@ -170,24 +158,16 @@ class CodeExplanation : public testing::TestWithParam<Case> {};
 TEST_P(CodeExplanation, TrimmedCodeWithItsExplanation) {
     EXPECT_EQ(explain_code(GetParam().input), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Codes, CodeExplanation, testing::Values(
-    Case{"C62", "C62 – Stück"},
-    Case{"HUR", "HUR – Stunde"},
-    Case{"LS", "LS – Pauschale"},
-    Case{" 380 ", "380 – Rechnung"},
-    Case{"\n\t58\r\n", "58 – SEPA-Überweisung"},
-    Case{"\u00a0VAT\u00a0", "VAT – Umsatzsteuer"},  // trimmed in the Unicode sense
-    Case{"AE", "AE – Umkehrung der Steuerschuld"},
-    Case{"true", "true – Ja"},
-    Case{"false", "false – Nein"},
-    // Unknown or differently written codes are shown unexplained, trimmed.
-    Case{"ZZZ", "ZZZ"},
-    Case{"c62", "c62"},
-    Case{"TRUE", "TRUE"},
-    Case{" EUR ", "EUR"},
-    Case{"C 62", "C 62"},
-    Case{"", ""},
-    Case{" \n ", ""}));
+INSTANTIATE_TEST_SUITE_P(Codes, CodeExplanation,
+                         testing::Values(Case{"C62", "C62 – Stück"}, Case{"HUR", "HUR – Stunde"},
+                                         Case{"LS", "LS – Pauschale"}, Case{" 380 ", "380 – Rechnung"},
+                                         Case{"\n\t58\r\n", "58 – SEPA-Überweisung"},
+                                         Case{"\u00a0VAT\u00a0", "VAT – Umsatzsteuer"},  // trimmed in the Unicode sense
+                                         Case{"AE", "AE – Umkehrung der Steuerschuld"}, Case{"true", "true – Ja"},
+                                         Case{"false", "false – Nein"},
+                                         // Unknown or differently written codes are shown unexplained, trimmed.
+                                         Case{"ZZZ", "ZZZ"}, Case{"c62", "c62"}, Case{"TRUE", "TRUE"},
+                                         Case{" EUR ", "EUR"}, Case{"C 62", "C 62"}, Case{"", ""}, Case{" \n ", ""}));
 
 struct AttributeCase {
     std::string name;
@@ -202,16 +182,15 @@ class AttributeValue : public testing::TestWithParam<AttributeCase> {};
 TEST_P(AttributeValue, OnlyUnitCodesAreExplained) {
     EXPECT_EQ(explain_attribute(GetParam().name, GetParam().value), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Attributes, AttributeValue, testing::Values(
-    AttributeCase{"unitCode", "HUR", "HUR – Stunde"},
-    AttributeCase{"unitCode", " C62 ", "C62 – Stück"},
-    AttributeCase{"unitCode", "ZZZ", "ZZZ"},
-    AttributeCase{"unitCode", "", ""},
-    AttributeCase{"currencyID", "EUR", "EUR"},
-    AttributeCase{"schemeID", " 0088 ", " 0088 "},  // untrimmed
-    AttributeCase{"listID", "VAT", "VAT"},          // known code, but not a unit attribute
-    AttributeCase{"UnitCode", "HUR", "HUR"},
-    AttributeCase{"unitCodeListID", "C62", "C62"}));
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeValue,
+                         testing::Values(AttributeCase{"unitCode", "HUR", "HUR – Stunde"},
+                                         AttributeCase{"unitCode", " C62 ", "C62 – Stück"},
+                                         AttributeCase{"unitCode", "ZZZ", "ZZZ"}, AttributeCase{"unitCode", "", ""},
+                                         AttributeCase{"currencyID", "EUR", "EUR"},
+                                         AttributeCase{"schemeID", " 0088 ", " 0088 "},  // untrimmed
+                                         AttributeCase{"listID", "VAT", "VAT"},  // known code, but not a unit attribute
+                                         AttributeCase{"UnitCode", "HUR", "HUR"},
+                                         AttributeCase{"unitCodeListID", "C62", "C62"}));
 
 // --- display values -------------------------------------------------------------------------
 
@@ -231,53 +210,49 @@ TEST_P(DisplayValue, OfTheElementsOwnText) {
     ASSERT_TRUE(element);
     EXPECT_EQ(format_display_value(element), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Dates, DisplayValue, testing::Values(
-    DisplayCase{"<DateTimeString format='102'>20240115</DateTimeString>", "DateTimeString",
-                "15.01.2024"},
-    DisplayCase{"<cbc:IssueDate xmlns:cbc='urn:cbc'>2024-01-15</cbc:IssueDate>", "IssueDate",
-                "15.01.2024"},
-    DisplayCase{"<DueDate>2024-01-15</DueDate>", "DueDate", "2024-01-15"},  // not a date element
-    DisplayCase{"<PaymentDueDate>\n  2024-03-01\n</PaymentDueDate>", "PaymentDueDate",
-                "01.03.2024"},
-    DisplayCase{"<StartDate>2024-01-15T10:30:00+01:00</StartDate>", "StartDate",
-                "15.01.2024 10:30:00"},
-    DisplayCase{"<EndDate> bis auf Weiteres </EndDate>", "EndDate", "bis auf Weiteres"},
-    DisplayCase{"<ActualDeliveryDate>2024-02-30</ActualDeliveryDate>", "ActualDeliveryDate",
-                "2024-02-30"},
-    DisplayCase{"<issuedate>2024-01-15</issuedate>", "issuedate", "2024-01-15"},
-    // The date element's container holds no text of its own.
-    DisplayCase{"<IssueDateTime><DateTimeString>20240115</DateTimeString></IssueDateTime>",
-                "IssueDateTime", ""}));
-INSTANTIATE_TEST_SUITE_P(Codes, DisplayValue, testing::Values(
-    DisplayCase{"<CategoryCode>S</CategoryCode>", "CategoryCode", "S – Regelsteuersatz"},
-    DisplayCase{"<PaymentMeansCode>58</PaymentMeansCode>", "PaymentMeansCode",
-                "58 – SEPA-Überweisung"},
-    DisplayCase{"<TaxTypeCode>VAT</TaxTypeCode>", "TaxTypeCode", "VAT – Umsatzsteuer"},
-    DisplayCase{"<TypeCode> 380 </TypeCode>", "TypeCode", "380 – Rechnung"},
-    // One flat table, whatever the code types: a payment means code among document types.
-    DisplayCase{"<PaymentMeans><TypeCode>58</TypeCode></PaymentMeans>", "TypeCode",
-                "58 – SEPA-Überweisung"},
-    DisplayCase{"<TypeCode>C62</TypeCode>", "TypeCode", "C62 – Stück"},
-    DisplayCase{"<TypeCode>999</TypeCode>", "TypeCode", "999"},
-    DisplayCase{"<cbc:ChargeIndicator xmlns:cbc='urn:cbc'>true</cbc:ChargeIndicator>",
-                "ChargeIndicator", "true – Ja"},
-    // In CII the truth value stands in a child: the container shows nothing, the child's
-    // value is plain.
-    DisplayCase{"<ram:ChargeIndicator xmlns:ram='urn:ram' xmlns:udt='urn:udt'>\n"
-                "  <udt:Indicator>true</udt:Indicator>\n</ram:ChargeIndicator>",
-                "ChargeIndicator", ""},
-    DisplayCase{"<ram:ChargeIndicator xmlns:ram='urn:ram' xmlns:udt='urn:udt'>\n"
-                "  <udt:Indicator>true</udt:Indicator>\n</ram:ChargeIndicator>",
-                "Indicator", "true"}));
-INSTANTIATE_TEST_SUITE_P(Plain, DisplayValue, testing::Values(
-    DisplayCase{"<ID>380</ID>", "ID", "380"},  // a known code in an element that is no code
-    DisplayCase{"<Note>  Zahlbar ohne  Abzug \n</Note>", "Note", "Zahlbar ohne  Abzug"},
-    DisplayCase{"<Note> \n\t \r\n </Note>", "Note", ""},
-    DisplayCase{"<Note/>", "Note", ""},
-    // Own text only: neither a child's text nor its tail.
-    DisplayCase{"<Note>vorher<b>mitte</b>nachher</Note>", "Note", "vorher"},
-    DisplayCase{"<r><ID>1</ID> danach</r>", "ID", "1"},
-    DisplayCase{"<Name>Müller &amp; Söhne</Name>", "Name", "Müller & Söhne"}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DisplayValue,
+    testing::Values(
+        DisplayCase{"<DateTimeString format='102'>20240115</DateTimeString>", "DateTimeString", "15.01.2024"},
+        DisplayCase{"<cbc:IssueDate xmlns:cbc='urn:cbc'>2024-01-15</cbc:IssueDate>", "IssueDate", "15.01.2024"},
+        DisplayCase{"<DueDate>2024-01-15</DueDate>", "DueDate", "2024-01-15"},  // not a date element
+        DisplayCase{"<PaymentDueDate>\n  2024-03-01\n</PaymentDueDate>", "PaymentDueDate", "01.03.2024"},
+        DisplayCase{"<StartDate>2024-01-15T10:30:00+01:00</StartDate>", "StartDate", "15.01.2024 10:30:00"},
+        DisplayCase{"<EndDate> bis auf Weiteres </EndDate>", "EndDate", "bis auf Weiteres"},
+        DisplayCase{"<ActualDeliveryDate>2024-02-30</ActualDeliveryDate>", "ActualDeliveryDate", "2024-02-30"},
+        DisplayCase{"<issuedate>2024-01-15</issuedate>", "issuedate", "2024-01-15"},
+        // The date element's container holds no text of its own.
+        DisplayCase{"<IssueDateTime><DateTimeString>20240115</DateTimeString></IssueDateTime>", "IssueDateTime", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DisplayValue,
+    testing::Values(DisplayCase{"<CategoryCode>S</CategoryCode>", "CategoryCode", "S – Regelsteuersatz"},
+                    DisplayCase{"<PaymentMeansCode>58</PaymentMeansCode>", "PaymentMeansCode", "58 – SEPA-Überweisung"},
+                    DisplayCase{"<TaxTypeCode>VAT</TaxTypeCode>", "TaxTypeCode", "VAT – Umsatzsteuer"},
+                    DisplayCase{"<TypeCode> 380 </TypeCode>", "TypeCode", "380 – Rechnung"},
+                    // One flat table, whatever the code types: a payment means code among document types.
+                    DisplayCase{"<PaymentMeans><TypeCode>58</TypeCode></PaymentMeans>", "TypeCode",
+                                "58 – SEPA-Überweisung"},
+                    DisplayCase{"<TypeCode>C62</TypeCode>", "TypeCode", "C62 – Stück"},
+                    DisplayCase{"<TypeCode>999</TypeCode>", "TypeCode", "999"},
+                    DisplayCase{"<cbc:ChargeIndicator xmlns:cbc='urn:cbc'>true</cbc:ChargeIndicator>",
+                                "ChargeIndicator", "true – Ja"},
+                    // In CII the truth value stands in a child: the container shows nothing, the child's
+                    // value is plain.
+                    DisplayCase{"<ram:ChargeIndicator xmlns:ram='urn:ram' xmlns:udt='urn:udt'>\n"
+                                "  <udt:Indicator>true</udt:Indicator>\n</ram:ChargeIndicator>",
+                                "ChargeIndicator", ""},
+                    DisplayCase{"<ram:ChargeIndicator xmlns:ram='urn:ram' xmlns:udt='urn:udt'>\n"
+                                "  <udt:Indicator>true</udt:Indicator>\n</ram:ChargeIndicator>",
+                                "Indicator", "true"}));
+INSTANTIATE_TEST_SUITE_P(
+    Plain, DisplayValue,
+    testing::Values(DisplayCase{"<ID>380</ID>", "ID", "380"},  // a known code in an element that is no code
+                    DisplayCase{"<Note>  Zahlbar ohne  Abzug \n</Note>", "Note", "Zahlbar ohne  Abzug"},
+                    DisplayCase{"<Note> \n\t \r\n </Note>", "Note", ""}, DisplayCase{"<Note/>", "Note", ""},
+                    // Own text only: neither a child's text nor its tail.
+                    DisplayCase{"<Note>vorher<b>mitte</b>nachher</Note>", "Note", "vorher"},
+                    DisplayCase{"<r><ID>1</ID> danach</r>", "ID", "1"},
+                    DisplayCase{"<Name>Müller &amp; Söhne</Name>", "Name", "Müller & Söhne"}));
 
 TEST(DisplayValueOfAbsent, IsEmpty) {
     EXPECT_EQ(format_display_value(reader::Element()), "");

@@ -39,8 +39,8 @@ Built build(const std::string& xml) {
 }
 
 std::string cii_line(const std::string& id, const std::string& extra_doc, const std::string& amount) {
-    return "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" +
-           id + "</ram:LineID>" + extra_doc +
+    return "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" + id +
+           "</ram:LineID>" + extra_doc +
            "</ram:AssociatedDocumentLineDocument><ram:SpecifiedLineTradeSettlement>"
            "<ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>" +
            amount +
@@ -248,23 +248,22 @@ struct DateCase {
 class UblDates : public testing::TestWithParam<DateCase> {};
 
 TEST_P(UblDates, GiveIsoOnlyForRealDates) {
-    const Built b = build(std::string(UBL_HEAD) + "<cbc:IssueDate>" + GetParam().xml_date +
-                          "</cbc:IssueDate></Invoice>");
+    const Built b =
+        build(std::string(UBL_HEAD) + "<cbc:IssueDate>" + GetParam().xml_date + "</cbc:IssueDate></Invoice>");
     EXPECT_TRUE(b.invoice.issue_date.present());
     EXPECT_EQ(b.invoice.issue_date.iso, GetParam().iso);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UblDates,
-                         testing::Values(DateCase{"2024-02-29", "2024-02-29"},
-                                         DateCase{"2023-02-29", ""}, DateCase{"2024-13-01", ""},
-                                         DateCase{"2024-01-05Z", "2024-01-05"},
-                                         DateCase{"2024-01-05+01:00", "2024-01-05"},
-                                         DateCase{"20240105", ""}, DateCase{"2024-1-5", ""},
-                                         DateCase{"", ""}));
+                         testing::Values(DateCase{"2024-02-29", "2024-02-29"}, DateCase{"2023-02-29", ""},
+                                         DateCase{"2024-13-01", ""}, DateCase{"2024-01-05Z", "2024-01-05"},
+                                         DateCase{"2024-01-05+01:00", "2024-01-05"}, DateCase{"20240105", ""},
+                                         DateCase{"2024-1-5", ""}, DateCase{"", ""}));
 
 TEST(BuildCii, DatesReadFormat102Only) {
-    const Built b = build(std::string(CII_HEAD) +
-                          R"(<rsm:ExchangedDocument><ram:IssueDateTime><udt:DateTimeString format="102">20240229</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
+    const Built b = build(
+        std::string(CII_HEAD) +
+        R"(<rsm:ExchangedDocument><ram:IssueDateTime><udt:DateTimeString format="102">20240229</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
   <rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>
     <ram:BillingSpecifiedPeriod><ram:StartDateTime><udt:DateTimeString format="610">202402</udt:DateTimeString></ram:StartDateTime></ram:BillingSpecifiedPeriod>
     <ram:SpecifiedTradePaymentTerms><ram:DueDateDateTime><udt:DateTimeString format="102">20240230</udt:DateTimeString></ram:DueDateDateTime></ram:SpecifiedTradePaymentTerms>

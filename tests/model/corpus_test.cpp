@@ -38,9 +38,7 @@ TEST(ModelCorpus, EveryInvoiceGivesWhatTheExpectationsSay) {
         const auto e = nlohmann::json::parse(row);
         if (!e["error"].is_null()) continue;
         const std::string syntax = text_of(e, "syntax");
-        if (syntax != "CII" && syntax != "UBL-Invoice" && syntax != "UBL-CreditNote" &&
-            syntax != "ZUGFeRD1")
-            continue;
+        if (syntax != "CII" && syntax != "UBL-Invoice" && syntax != "UBL-CreditNote" && syntax != "ZUGFeRD1") continue;
         const std::string path = text_of(e, "path");
         SCOPED_TRACE(path);
         const reader::InvoiceDocument doc = reader::load_invoice(CORPUS / path);
@@ -60,8 +58,7 @@ TEST(ModelCorpus, EveryInvoiceGivesWhatTheExpectationsSay) {
             EXPECT_EQ(inv.currency_code.text, e["currency"]);
         }
         if (e["grand_total"].is_string() && !e["grand_total"].get<std::string>().empty()) {
-            EXPECT_EQ(inv.totals.total_with_vat.value,
-                      model::Decimal::parse(e["grand_total"].get<std::string>()))
+            EXPECT_EQ(inv.totals.total_with_vat.value, model::Decimal::parse(e["grand_total"].get<std::string>()))
                 << inv.totals.total_with_vat.text;
         }
         // The expectations count the line elements at the top of the file: CII writes its
@@ -85,9 +82,12 @@ TEST(ModelCorpus, EachKindReadsItsHeadTerms) {
     const Case cases[] = {
         {"eInvoicing-EN16931/cii/examples/CII_example1.xml", model::Syntax::Cii, "12115118", "en16931"},
         {"eInvoicing-EN16931/ubl/examples/ubl-tc434-example1.xml", model::Syntax::UblInvoice, "12115118", "en16931"},
-        {"zugferd-corpus/XML-Rechnung/UBL/ubl-tc434-creditnote1.xml", model::Syntax::UblCreditNote, "018304 / 28865", ""},
-        {"zugferd-corpus/ZUGFeRDv1/correct/Intarsys/ZUGFeRD_1p0_BASIC_Einfach.pdf", model::Syntax::Zugferd1, "471102", "1p0"},
-        {"zugferd-corpus/ZUGFeRDv2/correct/intarsys/MINIMUM/zugferd_2p0_MINIMUM.pdf", model::Syntax::Cii, "471102", "minimum"},
+        {"zugferd-corpus/XML-Rechnung/UBL/ubl-tc434-creditnote1.xml", model::Syntax::UblCreditNote, "018304 / 28865",
+         ""},
+        {"zugferd-corpus/ZUGFeRDv1/correct/Intarsys/ZUGFeRD_1p0_BASIC_Einfach.pdf", model::Syntax::Zugferd1, "471102",
+         "1p0"},
+        {"zugferd-corpus/ZUGFeRDv2/correct/intarsys/MINIMUM/zugferd_2p0_MINIMUM.pdf", model::Syntax::Cii, "471102",
+         "minimum"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

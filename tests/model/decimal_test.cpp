@@ -30,23 +30,21 @@ TEST_P(Parse, KeepsTextValueAndDecimals) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Parse,
-    testing::Values(ParseCase{"10.50", true, "10.5", 2}, ParseCase{"7", true, "7", 0},
-                    ParseCase{"7.", true, "7", 0}, ParseCase{".5", true, "0.5", 1},
-                    ParseCase{"+3.250", true, "3.25", 3}, ParseCase{"-0.00", true, "0", 2},
-                    ParseCase{" \n 42.1\t", true, "42.1", 1}, ParseCase{"000", true, "0", 0},
-                    ParseCase{"-0012.3400", true, "-12.34", 4},
+    testing::Values(ParseCase{"10.50", true, "10.5", 2}, ParseCase{"7", true, "7", 0}, ParseCase{"7.", true, "7", 0},
+                    ParseCase{".5", true, "0.5", 1}, ParseCase{"+3.250", true, "3.25", 3},
+                    ParseCase{"-0.00", true, "0", 2}, ParseCase{" \n 42.1\t", true, "42.1", 1},
+                    ParseCase{"000", true, "0", 0}, ParseCase{"-0012.3400", true, "-12.34", 4},
                     ParseCase{"123456789012345678901234567890.123456789", true,
                               "123456789012345678901234567890.123456789", 9},
-                    ParseCase{"0.000000000000000000000000000001", true,
-                              "0.000000000000000000000000000001", 30},
-                    ParseCase{"", false, "", 0}, ParseCase{"   ", false, "", 0},
-                    ParseCase{"1,50", false, "", 0}, ParseCase{"1.234,50", false, "", 0},
-                    ParseCase{"1e3", false, "", 0}, ParseCase{"1.2.3", false, "", 0},
-                    ParseCase{"--1", false, "", 0}, ParseCase{".", false, "", 0},
-                    ParseCase{"-", false, "", 0}, ParseCase{"1 000", false, "", 0},
-                    ParseCase{"NaN", false, "", 0}, ParseCase{"INF", false, "", 0},
-                    ParseCase{"0x10", false, "", 0}, ParseCase{"12 EUR", false, "", 0},
-                    ParseCase{"\xC2\xA0" "5", false, "", 0}));
+                    ParseCase{"0.000000000000000000000000000001", true, "0.000000000000000000000000000001", 30},
+                    ParseCase{"", false, "", 0}, ParseCase{"   ", false, "", 0}, ParseCase{"1,50", false, "", 0},
+                    ParseCase{"1.234,50", false, "", 0}, ParseCase{"1e3", false, "", 0},
+                    ParseCase{"1.2.3", false, "", 0}, ParseCase{"--1", false, "", 0}, ParseCase{".", false, "", 0},
+                    ParseCase{"-", false, "", 0}, ParseCase{"1 000", false, "", 0}, ParseCase{"NaN", false, "", 0},
+                    ParseCase{"INF", false, "", 0}, ParseCase{"0x10", false, "", 0}, ParseCase{"12 EUR", false, "", 0},
+                    ParseCase{"\xC2\xA0"
+                              "5",
+                              false, "", 0}));
 
 struct ArithmeticCase {
     const char* a;
@@ -68,21 +66,20 @@ TEST_P(Arithmetic, IsExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arithmetic,
-    testing::Values(
-        ArithmeticCase{"0.1", '+', "0.2", "0.3"},  // the sum binary floating point gets wrong
-        ArithmeticCase{"1.005", '*', "100", "100.5"}, ArithmeticCase{"12.34", '-', "56.7", "-44.36"},
-        ArithmeticCase{"3.3", '*', "-1.5", "-4.95"}, ArithmeticCase{"-0.5", '+', "0.5", "0"},
-        // Past 64 bits: within a small value, between small and large, and large both.
-        ArithmeticCase{"900000000000000000", '+', "900000000000000000", "1800000000000000000"},
-        ArithmeticCase{"999999999999999999", '*', "999999999999999999",
-                       "999999999999999998000000000000000001"},
-        ArithmeticCase{"9223372036854775807", '+', "1", "9223372036854775808"},
-        ArithmeticCase{"-9223372036854775808", '-', "1", "-9223372036854775809"},
-        ArithmeticCase{"0.000000000000000000001", '+', "100000000000000000000",
-                       "100000000000000000000.000000000000000000001"},
-        ArithmeticCase{"123456789012345678901234567890", '-', "123456789012345678901234567890", "0"},
-        ArithmeticCase{"abc", '+', "1", ""}, ArithmeticCase{"1", '*', "", ""},
-        ArithmeticCase{"", '-', "", ""}));
+    testing::Values(ArithmeticCase{"0.1", '+', "0.2", "0.3"},  // the sum binary floating point gets wrong
+                    ArithmeticCase{"1.005", '*', "100", "100.5"}, ArithmeticCase{"12.34", '-', "56.7", "-44.36"},
+                    ArithmeticCase{"3.3", '*', "-1.5", "-4.95"}, ArithmeticCase{"-0.5", '+', "0.5", "0"},
+                    // Past 64 bits: within a small value, between small and large, and large both.
+                    ArithmeticCase{"900000000000000000", '+', "900000000000000000", "1800000000000000000"},
+                    ArithmeticCase{"999999999999999999", '*', "999999999999999999",
+                                   "999999999999999998000000000000000001"},
+                    ArithmeticCase{"9223372036854775807", '+', "1", "9223372036854775808"},
+                    ArithmeticCase{"-9223372036854775808", '-', "1", "-9223372036854775809"},
+                    ArithmeticCase{"0.000000000000000000001", '+', "100000000000000000000",
+                                   "100000000000000000000.000000000000000000001"},
+                    ArithmeticCase{"123456789012345678901234567890", '-', "123456789012345678901234567890", "0"},
+                    ArithmeticCase{"abc", '+', "1", ""}, ArithmeticCase{"1", '*', "", ""},
+                    ArithmeticCase{"", '-', "", ""}));
 
 TEST(Decimal, ComputedValueKeepsTheScaleOfItsResult) {
     const Decimal sum = Decimal::parse("1.50") + Decimal::parse("1.00");
@@ -115,13 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoundCase{"2.345", 2, "2.35", "2.35"}, RoundCase{"-2.345", 2, "-2.34", "-2.35"},
                     RoundCase{"2.344", 2, "2.34", "2.34"}, RoundCase{"-2.346", 2, "-2.35", "-2.35"},
                     RoundCase{"0.005", 2, "0.01", "0.01"}, RoundCase{"-0.005", 2, "0", "-0.01"},
-                    RoundCase{"1.5", 0, "2", "2"}, RoundCase{"-1.5", 0, "-1", "-2"},
-                    RoundCase{"2.3", 2, "2.3", "2.3"}, RoundCase{"100", 2, "100", "100"},
-                    RoundCase{"-0.0049999", 2, "0", "0"},
-                    RoundCase{"12345678901234567890.125", 2, "12345678901234567890.13",
-                              "12345678901234567890.13"},
-                    RoundCase{"-12345678901234567890.125", 2, "-12345678901234567890.12",
-                              "-12345678901234567890.13"}));
+                    RoundCase{"1.5", 0, "2", "2"}, RoundCase{"-1.5", 0, "-1", "-2"}, RoundCase{"2.3", 2, "2.3", "2.3"},
+                    RoundCase{"100", 2, "100", "100"}, RoundCase{"-0.0049999", 2, "0", "0"},
+                    RoundCase{"12345678901234567890.125", 2, "12345678901234567890.13", "12345678901234567890.13"},
+                    RoundCase{"-12345678901234567890.125", 2, "-12345678901234567890.12", "-12345678901234567890.13"}));
 
 TEST(Decimal, RoundsTheDefaultTwoPlacesOfTheAmountRules) {
     EXPECT_EQ(Decimal::parse("19.995").round_xpath().to_string(), "20");

@@ -90,8 +90,7 @@ public:
         period(path, l.period);
         for (std::size_t i = 0; i < l.allowances.size(); ++i)
             allowance_charge(indexed(path, "BG-27", i), l.allowances[i]);
-        for (std::size_t i = 0; i < l.charges.size(); ++i)
-            allowance_charge(indexed(path, "BG-28", i), l.charges[i]);
+        for (std::size_t i = 0; i < l.charges.size(); ++i) allowance_charge(indexed(path, "BG-28", i), l.charges[i]);
         const std::string price = path + "BG-29/";
         amount(price, l.price.net_price);
         amount(price, l.price.discount);
@@ -113,8 +112,7 @@ public:
             text(p, l.item.attributes[i].name);
             text(p, l.item.attributes[i].value);
         }
-        for (std::size_t i = 0; i < l.sub_lines.size(); ++i)
-            line(indexed(path, "BG-DEX-01", i), l.sub_lines[i]);
+        for (std::size_t i = 0; i < l.sub_lines.size(); ++i) line(indexed(path, "BG-DEX-01", i), l.sub_lines[i]);
     }
 
     // The VAT point date code comes from two code lists: UBL writes UNTDID 2005 (3, 35, 432),
@@ -241,9 +239,9 @@ Dumper run(const Invoice& inv) {
         d.allowance_charge(Dumper::indexed("", "BG-21", i), inv.charges[i]);
 
     const DocumentTotals& t = inv.totals;
-    for (const Amount* a : {&t.line_net_total, &t.allowance_total, &t.charge_total,
-                            &t.total_without_vat, &t.vat_total, &t.vat_total_accounting,
-                            &t.total_with_vat, &t.paid_amount, &t.rounding_amount, &t.amount_due})
+    for (const Amount* a :
+         {&t.line_net_total, &t.allowance_total, &t.charge_total, &t.total_without_vat, &t.vat_total,
+          &t.vat_total_accounting, &t.total_with_vat, &t.paid_amount, &t.rounding_amount, &t.amount_due})
         d.amount("BG-22/", *a);
 
     for (std::size_t i = 0; i < inv.vat_breakdowns.size(); ++i) {
@@ -268,8 +266,7 @@ Dumper run(const Invoice& inv) {
             d.attribute(p, doc.attachment.filename);
         }
     }
-    for (std::size_t i = 0; i < inv.lines.size(); ++i)
-        d.line(Dumper::indexed("", "BG-25", i), inv.lines[i]);
+    for (std::size_t i = 0; i < inv.lines.size(); ++i) d.line(Dumper::indexed("", "BG-25", i), inv.lines[i]);
     for (std::size_t i = 0; i < inv.third_party_payments.size(); ++i) {
         const ThirdPartyPayment& p = inv.third_party_payments[i];
         const std::string path = Dumper::indexed("", "BG-DEX-09", i);
@@ -282,7 +279,9 @@ Dumper run(const Invoice& inv) {
 
 }  // namespace
 
-std::vector<std::string> dump(const Invoice& invoice) { return run(invoice).lines; }
+std::vector<std::string> dump(const Invoice& invoice) {
+    return run(invoice).lines;
+}
 
 std::vector<reader::Element> value_elements(const Invoice& invoice) {
     return run(invoice).elements;

@@ -35,21 +35,23 @@ std::vector<std::string> pairs_in(const fs::path& folder) {
     return names;
 }
 
-std::vector<std::string> pair_names() { return pairs_in(PAIRS); }
+std::vector<std::string> pair_names() {
+    return pairs_in(PAIRS);
+}
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
     std::string name = fs::path(info.param).filename().string();
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-        '_');
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
-std::string term_of(const std::string& line) { return line.substr(0, line.find(" = ")); }
+std::string term_of(const std::string& line) {
+    return line.substr(0, line.find(" = "));
+}
 
 bool has_term(const std::vector<std::string>& lines, const std::string& term) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return term_of(l) == term; });
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return term_of(l) == term; });
 }
 
 // Where the two files of a pair differ for a reason that lies in the files, not in the mapping.
@@ -60,7 +62,8 @@ struct DataDifference {
 };
 
 const std::vector<DataDifference> DATA_DIFFERENCES = {
-    {"01.20a-INVOICE", {"BG-4/BG-5/BT-35", "BG-4/BG-5/BT-37"},
+    {"01.20a-INVOICE",
+     {"BG-4/BG-5/BT-35", "BG-4/BG-5/BT-37"},
      "the placeholders of the seller's street and city are worded differently"},
     {"03.06a-INVOICE",
      {"BG-4/BG-5/BT-37", "BG-4/BG-5/BT-38", "BG-7/BG-8/BT-52", "BG-7/BG-8/BT-53"},
@@ -68,20 +71,18 @@ const std::vector<DataDifference> DATA_DIFFERENCES = {
 };
 
 // A line that one side has and the other lacks or words differently, and why that is right.
-bool explained(const std::string& pair, const std::string& line, bool ubl_side,
-               const std::vector<std::string>& own, const std::vector<std::string>& other) {
+bool explained(const std::string& pair, const std::string& line, bool ubl_side, const std::vector<std::string>& own,
+               const std::vector<std::string>& other) {
     const std::string term = term_of(line);
     // UBL's OrderReference cannot be written without its ID (BT-13): a UBL invoice that names
     // only the sales order (BT-14) has to put a placeholder there; CII needs none.
-    if (ubl_side && term == "BT-13" && has_term(own, "BT-14") && !has_term(other, "BT-13"))
-        return true;
+    if (ubl_side && term == "BT-13" && has_term(own, "BT-14") && !has_term(other, "BT-13")) return true;
     // Optional totals of zero that the suite writes in one syntax only: zero is what their
     // absence means to every calculation.
     for (const char* total : {"BG-22/BT-107", "BG-22/BT-108", "BG-22/BT-113", "BG-22/BT-114"})
         if (term == total && line == term + " = 0" && !has_term(other, term)) return true;
     for (const DataDifference& d : DATA_DIFFERENCES)
-        if (pair == d.pair && std::find(d.terms.begin(), d.terms.end(), term) != d.terms.end() &&
-            has_term(other, term))
+        if (pair == d.pair && std::find(d.terms.begin(), d.terms.end(), term) != d.terms.end() && has_term(other, term))
             return true;
     return false;
 }
@@ -90,8 +91,7 @@ std::vector<std::string> unexplained(const std::string& pair, const std::vector<
                                      const std::vector<std::string>& other, bool ubl_side) {
     std::vector<std::string> out;
     for (const std::string& l : own)
-        if (std::find(other.begin(), other.end(), l) != other.end() ||
-            !explained(pair, l, ubl_side, own, other))
+        if (std::find(other.begin(), other.end(), l) != other.end() || !explained(pair, l, ubl_side, own, other))
             out.push_back(l);
     return out;
 }
@@ -119,8 +119,7 @@ TEST_P(Pairs, BothSyntaxesGiveTheSameBusinessTerms) {
         if (std::find(b.begin(), b.end(), l) == b.end()) only_cii += "\n  " + l;
     for (const std::string& l : b)
         if (std::find(a.begin(), a.end(), l) == a.end()) only_ubl += "\n  " + l;
-    ASSERT_TRUE(only_cii.empty() && only_ubl.empty())
-        << "only in CII:" << only_cii << "\nonly in UBL:" << only_ubl;
+    ASSERT_TRUE(only_cii.empty() && only_ubl.empty()) << "only in CII:" << only_cii << "\nonly in UBL:" << only_ubl;
     // The same lines, so the same order too: repeated groups keep document order.
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -178,8 +177,7 @@ TEST_P(PairCoverage, EveryValueInTheFileIsABusinessTerm) {
             if (local == "NetworkID" && parent == "CardAccount") continue;
             // BT-149 written at both prices; the model reads it from the net price.
             if (local == "BasisQuantity" && parent == "GrossPriceProductTradePrice") continue;
-            missed += "\n  " + parent + "/" + local + " = " +
-                      std::string(reader::trim(e.text()));
+            missed += "\n  " + parent + "/" + local + " = " + std::string(reader::trim(e.text()));
         }
         EXPECT_TRUE(missed.empty()) << "not read:" << missed;
     }

@@ -39,8 +39,9 @@ TEST_F(DropLog, AppendsStampedLinesAndCreatesMissingFolders) {
     append_drop_log(log, "Outlook-Drop empfangen; Dateiübernahme beginnt");
     append_drop_log(log, "[2024-01-02 03:04:05] schon gestempelt", false);
     const std::string text = read_file(log);
-    const std::regex expected(std::string(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Outlook-Drop empfangen; Dateiübernahme beginnt)") +
-                              LINE_END + R"(\[2024-01-02 03:04:05\] schon gestempelt)" + LINE_END + "$");
+    const std::regex expected(
+        std::string(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Outlook-Drop empfangen; Dateiübernahme beginnt)") +
+        LINE_END + R"(\[2024-01-02 03:04:05\] schon gestempelt)" + LINE_END + "$");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 

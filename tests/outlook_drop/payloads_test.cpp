@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"wide_one_letter", "\x41\0\0\0"s, TextEncoding::utf16le, 2, "A"},
         DecodeCase{"wide_first_unit_zero", "\0\0\x41\0"s, TextEncoding::utf16le, 2, ""},
         DecodeCase{"wide_zero_high_byte_does_not_end", "M\0\xE4\0r\0z\0\0\0"s, TextEncoding::utf16le, 2, "März"},
-        DecodeCase{"wide_zero_across_units_does_not_end", "\x00\x41\x42\x00\0\0"s, TextEncoding::utf16le, 2,
-                   "\u4100B"},
+        DecodeCase{"wide_zero_across_units_does_not_end", "\x00\x41\x42\x00\0\0"s, TextEncoding::utf16le, 2, "\u4100B"},
         DecodeCase{"wide_unpaired_high_surrogate", "\x00\xD8\x41\x00"s, TextEncoding::utf16le, 2, "\uFFFDA"},
         DecodeCase{"wide_unpaired_low_surrogate", "\x00\xDC"s, TextEncoding::utf16le, 2, "\uFFFD"},
         DecodeCase{"wide_surrogate_pair", "\x3D\xD8\x00\xDE"s, TextEncoding::utf16le, 2, "\U0001F600"},
@@ -187,20 +186,20 @@ TEST_P(Hdrop, GivesThePathsInListOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Hdrop,
     ::testing::Values(
-        HdropCase{"wide_two_paths", dropfiles(20, true, utf16le(u"D:\\a.pdf\0D:\\b.xml\0\0"sv)),
-                  {"D:\\a.pdf", "D:\\b.xml"}},
+        HdropCase{
+            "wide_two_paths", dropfiles(20, true, utf16le(u"D:\\a.pdf\0D:\\b.xml\0\0"sv)), {"D:\\a.pdf", "D:\\b.xml"}},
         HdropCase{"wide_umlauts_and_spaces_untrimmed",
-                  dropfiles(20, true, utf16le(u" C:\\Rechnung März.pdf \0\0"sv)), {" C:\\Rechnung März.pdf "}},
-        HdropCase{"text_after_double_zero_counts", dropfiles(20, true, utf16le(u"a.pdf\0\0b.xml\0\0\0c"sv)),
+                  dropfiles(20, true, utf16le(u" C:\\Rechnung März.pdf \0\0"sv)),
+                  {" C:\\Rechnung März.pdf "}},
+        HdropCase{"text_after_double_zero_counts",
+                  dropfiles(20, true, utf16le(u"a.pdf\0\0b.xml\0\0\0c"sv)),
                   {"a.pdf", "b.xml", "c"}},
         HdropCase{"list_without_terminator", dropfiles(20, true, utf16le(u"a.pdf"sv)), {"a.pdf"}},
         HdropCase{"wide_trailing_odd_byte", dropfiles(20, true, utf16le(u"a\0"sv) + "\x41"), {"a", "\uFFFD"}},
         HdropCase{"empty_list", dropfiles(20, true, utf16le(u"\0\0"sv)), {}},
         HdropCase{"ansi_list", dropfiles(20, false, "C:\\x.pdf\0C:\\y.xml\0\0"s), {"C:\\x.pdf", "C:\\y.xml"}},
-        HdropCase{"offset_past_padding", dropfiles(24, true, "\xFF\xFF\xFF\xFF"s + utf16le(u"p.pdf\0\0"sv)),
-                  {"p.pdf"}},
-        HdropCase{"offset_into_header_reads_from_there",
-                  dropfiles(12, false, "x.pdf\0\0"s), {"\x01", "x.pdf"}}),
+        HdropCase{"offset_past_padding", dropfiles(24, true, "\xFF\xFF\xFF\xFF"s + utf16le(u"p.pdf\0\0"sv)), {"p.pdf"}},
+        HdropCase{"offset_into_header_reads_from_there", dropfiles(12, false, "x.pdf\0\0"s), {"\x01", "x.pdf"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 #if !defined(_WIN32)
@@ -213,9 +212,9 @@ TEST(HdropAnsi, IsReadAsWindows1252OutsideWindows) {
 TEST(HdropErrors, ShortBlocksAndBadOffsetsFail) {
     const std::string block = dropfiles(20, true, utf16le(u"D:\\a.pdf\0\0"sv));
     EXPECT_EQ(error_of([] { parse_hdrop(std::string(19, '\0')); }), "Die Explorer-Dropdaten sind zu kurz.");
-    EXPECT_EQ(error_of([&] { parse_hdrop(dropfiles(static_cast<std::uint32_t>(block.size()), true,
-                                                   block.substr(20))); }),
-              "Die Explorer-Dropdaten enthalten einen ungültigen Offset.");
+    EXPECT_EQ(
+        error_of([&] { parse_hdrop(dropfiles(static_cast<std::uint32_t>(block.size()), true, block.substr(20))); }),
+        "Die Explorer-Dropdaten enthalten einen ungültigen Offset.");
     EXPECT_EQ(error_of([] { parse_hdrop(dropfiles(20, true, "")); }),
               "Die Explorer-Dropdaten enthalten einen ungültigen Offset.");
     EXPECT_EQ(error_of([] { parse_hdrop(dropfiles(0xFFFFFFFFu, true, "abcd")); }),
@@ -241,35 +240,34 @@ TEST_P(SafeName, IsABareNameWindowsAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeName,
-    ::testing::Values(
-        SafeNameCase{"parent_folders_dropped", "..\\..\\Rechnung.pdf", 0, "Rechnung.pdf"},
-        SafeNameCase{"forward_slashes_dropped", "/etc/cron.d/x.xml", 0, "x.xml"},
-        SafeNameCase{"absolute_windows_path", "C:\\Windows\\System32\\evil.pdf", 0, "evil.pdf"},
-        SafeNameCase{"drive_relative", "C:evil.pdf", 0, "C_evil.pdf"},
-        SafeNameCase{"colon_and_question_mark", "Rechnung: März?.pdf", 0, "Rechnung_ März_.pdf"},
-        SafeNameCase{"one_underscore_per_run", "a<>|b.xml", 0, "a_b.xml"},
-        SafeNameCase{"control_characters", "a\x01\x1F\tb.pdf", 0, "a_b.pdf"},
-        SafeNameCase{"alternate_data_stream", "a.pdf:Zone.Identifier", 0, "a.pdf_Zone.Identifier"},
-        SafeNameCase{"spaces_and_stops_trimmed_no_suffix_left", "  .pdf ", 0, "pdf"},
-        SafeNameCase{"unicode_white_space_trimmed", "\u3000\u00A0 Rechnung.pdf\t\n", 0, "Rechnung.pdf"},
-        SafeNameCase{"trailing_stop_trimmed", "Rechnung.pdf.", 0, "Rechnung.pdf"},
-        SafeNameCase{"empty_gets_numbered", "", 2, "Outlook-Anhang-3"},
-        SafeNameCase{"dot_dot_gets_numbered", "..", 0, "Outlook-Anhang-1"},
-        SafeNameCase{"folder_only_gets_numbered", "Anhänge\\", 4, "Outlook-Anhang-5"},
-        SafeNameCase{"only_forbidden_is_an_underscore", "???", 0, "_"},
-        SafeNameCase{"device_with_extension", "CON.pdf", 0, "_CON.pdf"},
-        SafeNameCase{"device_lower_case_double_suffix", "con.tar.gz", 0, "_con.tar.gz"},
-        SafeNameCase{"device_without_extension", "LPT1", 0, "_LPT1"},
-        SafeNameCase{"device_mixed_case", "Com9.xml", 0, "_Com9.xml"},
-        SafeNameCase{"device_behind_folders", "x\\AUX.xml", 0, "_AUX.xml"},
-        SafeNameCase{"device_space_before_stop", "nul .pdf", 0, "_nul .pdf"},
-        SafeNameCase{"device_after_trimming", " PRN. ", 0, "_PRN"},
-        SafeNameCase{"device_superscript_port", "LPT\u00B9.pdf", 0, "_LPT\u00B9.pdf"},
-        SafeNameCase{"not_a_device_longer_stem", "CONSOLE.pdf", 0, "CONSOLE.pdf"},
-        SafeNameCase{"not_a_device_port_ten", "COM10.pdf", 0, "COM10.pdf"},
-        SafeNameCase{"not_a_device_port_zero", "LPT0.xml", 0, "LPT0.xml"},
-        SafeNameCase{"not_a_device_prefix", "Auxiliar.pdf", 0, "Auxiliar.pdf"},
-        SafeNameCase{"invalid_utf8_replaced", "a\xFF.pdf", 0, "a\uFFFD.pdf"}),
+    ::testing::Values(SafeNameCase{"parent_folders_dropped", "..\\..\\Rechnung.pdf", 0, "Rechnung.pdf"},
+                      SafeNameCase{"forward_slashes_dropped", "/etc/cron.d/x.xml", 0, "x.xml"},
+                      SafeNameCase{"absolute_windows_path", "C:\\Windows\\System32\\evil.pdf", 0, "evil.pdf"},
+                      SafeNameCase{"drive_relative", "C:evil.pdf", 0, "C_evil.pdf"},
+                      SafeNameCase{"colon_and_question_mark", "Rechnung: März?.pdf", 0, "Rechnung_ März_.pdf"},
+                      SafeNameCase{"one_underscore_per_run", "a<>|b.xml", 0, "a_b.xml"},
+                      SafeNameCase{"control_characters", "a\x01\x1F\tb.pdf", 0, "a_b.pdf"},
+                      SafeNameCase{"alternate_data_stream", "a.pdf:Zone.Identifier", 0, "a.pdf_Zone.Identifier"},
+                      SafeNameCase{"spaces_and_stops_trimmed_no_suffix_left", "  .pdf ", 0, "pdf"},
+                      SafeNameCase{"unicode_white_space_trimmed", "\u3000\u00A0 Rechnung.pdf\t\n", 0, "Rechnung.pdf"},
+                      SafeNameCase{"trailing_stop_trimmed", "Rechnung.pdf.", 0, "Rechnung.pdf"},
+                      SafeNameCase{"empty_gets_numbered", "", 2, "Outlook-Anhang-3"},
+                      SafeNameCase{"dot_dot_gets_numbered", "..", 0, "Outlook-Anhang-1"},
+                      SafeNameCase{"folder_only_gets_numbered", "Anhänge\\", 4, "Outlook-Anhang-5"},
+                      SafeNameCase{"only_forbidden_is_an_underscore", "???", 0, "_"},
+                      SafeNameCase{"device_with_extension", "CON.pdf", 0, "_CON.pdf"},
+                      SafeNameCase{"device_lower_case_double_suffix", "con.tar.gz", 0, "_con.tar.gz"},
+                      SafeNameCase{"device_without_extension", "LPT1", 0, "_LPT1"},
+                      SafeNameCase{"device_mixed_case", "Com9.xml", 0, "_Com9.xml"},
+                      SafeNameCase{"device_behind_folders", "x\\AUX.xml", 0, "_AUX.xml"},
+                      SafeNameCase{"device_space_before_stop", "nul .pdf", 0, "_nul .pdf"},
+                      SafeNameCase{"device_after_trimming", " PRN. ", 0, "_PRN"},
+                      SafeNameCase{"device_superscript_port", "LPT\u00B9.pdf", 0, "_LPT\u00B9.pdf"},
+                      SafeNameCase{"not_a_device_longer_stem", "CONSOLE.pdf", 0, "CONSOLE.pdf"},
+                      SafeNameCase{"not_a_device_port_ten", "COM10.pdf", 0, "COM10.pdf"},
+                      SafeNameCase{"not_a_device_port_zero", "LPT0.xml", 0, "LPT0.xml"},
+                      SafeNameCase{"not_a_device_prefix", "Auxiliar.pdf", 0, "Auxiliar.pdf"},
+                      SafeNameCase{"invalid_utf8_replaced", "a\xFF.pdf", 0, "a\uFFFD.pdf"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The suffix decides whether a dropped file is taken: a long name loses the end of its stem.
@@ -289,7 +287,8 @@ TEST(SafeNameLength, IsCutTo240CodePointsKeepingTheSuffix) {
 // ---- fit_to_path_length ----
 
 TEST(FitToPathLength, ShortensTheStemUntilThePathAndACounterFit) {
-    const std::filesystem::path dir = text::path_from_utf8("C:/Users/Sachbearbeiterin/AppData/Local/Temp/Kolvaro-Outlook-a1b2c3");
+    const std::filesystem::path dir =
+        text::path_from_utf8("C:/Users/Sachbearbeiterin/AppData/Local/Temp/Kolvaro-Outlook-a1b2c3");
     const std::size_t dir_units = text::path_to_utf8(dir).size() + 1;  // ASCII, and the separator
     const std::string long_name = std::string(236, 'r') + ".pdf";
     const std::string fitted = fit_to_path_length(dir, long_name);
@@ -308,9 +307,13 @@ TEST(FitToPathLength, ShortensTheStemUntilThePathAndACounterFit) {
 // ---- suffix rule ----
 
 TEST(Suffix, FollowsTheLastDotRule) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"Rechnung.pdf", ".pdf"}, {"archiv.tar.gz", ".gz"}, {"README", ""}, {".hidden", ""},
-        {"name.", ""},           {"a.b.", ""},             {"x.PDF", ".PDF"}};
+    const std::vector<std::pair<std::string, std::string>> cases{{"Rechnung.pdf", ".pdf"},
+                                                                 {"archiv.tar.gz", ".gz"},
+                                                                 {"README", ""},
+                                                                 {".hidden", ""},
+                                                                 {"name.", ""},
+                                                                 {"a.b.", ""},
+                                                                 {"x.PDF", ".PDF"}};
     for (const auto& [name, suffix] : cases) {
         EXPECT_EQ(filename_suffix(name), suffix) << name;
     }

@@ -49,8 +49,8 @@ HWND hidden_window() {
         description.lpszClassName = L"KolvaroDropTest";
         return RegisterClassW(&description);
     }();
-    return CreateWindowExW(0, MAKEINTATOM(window_class), L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, MAKEINTATOM(window_class), L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 // The toolkit as the manager sees it: widgets map to windows, timers run when the test says.
@@ -99,8 +99,8 @@ protected:
         window_b_ = hidden_window();
         ASSERT_NE(window_a_, nullptr);
         ASSERT_NE(window_b_, nullptr);
-        host_.windows = {{&widgets_[0], window_a_}, {&widgets_[1], window_b_}, {&widgets_[2], window_a_},
-                         {&widgets_[3], nullptr}};
+        host_.windows = {
+            {&widgets_[0], window_a_}, {&widgets_[1], window_b_}, {&widgets_[2], window_a_}, {&widgets_[3], nullptr}};
         data_ = new TestDataObject();
         fmt_w_ = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileGroupDescriptorW"));
         fmt_a_ = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileGroupDescriptor"));
@@ -245,8 +245,8 @@ TEST_F(WindowsDrop, RegistersEachDistinctWindowOnceLogsAndArmsThePoll) {
     EXPECT_TRUE(is_registered(window_a_));
     EXPECT_TRUE(is_registered(window_b_));
     EXPECT_TRUE(fs::is_directory(drop_dir_));
-    EXPECT_EQ(log_lines(), std::vector<std::string>{"Native Windows-OLE-Ablage aktiviert; Fenster=2; Temp=" +
-                                                    drop_dir_utf8()});
+    EXPECT_EQ(log_lines(),
+              std::vector<std::string>{"Native Windows-OLE-Ablage aktiviert; Fenster=2; Temp=" + drop_dir_utf8()});
     EXPECT_EQ(host_.delays, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(75)});
     EXPECT_EQ(host_.timers.size(), 1u);
 }
@@ -345,13 +345,13 @@ TEST_F(WindowsDrop, ExplorerPathsAreTakenAsGivenAndOpenedOnlyFromThePoll) {
     EXPECT_EQ(seen_.calls, (std::vector<std::string>{"enter", "leave", "enter", "files"}));
     EXPECT_EQ(seen_.files, (std::vector<fs::path>{text::path_from_utf8("C:\\Rechnungen"),
                                                   text::path_from_utf8("C:\\notiz äöü.txt")}));
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{
-                               "Native Windows-OLE-Ablage aktiviert; Fenster=2; Temp=" + drop_dir_utf8(),
-                               "Outlook-Drop empfangen; Dateiübernahme beginnt",
-                               "Explorer-Dateipfad übernommen: C:\\Rechnungen, C:\\notiz äöü.txt",
-                               "Dateiübernahme beendet; Öffnen nach Rückkehr aus Outlook vorgemerkt: "
-                               "C:\\Rechnungen, C:\\notiz äöü.txt",
-                               "Tk-Ereignisschleife beginnt mit dem Öffnen der Datei"}));
+    EXPECT_EQ(log_lines(),
+              (std::vector<std::string>{"Native Windows-OLE-Ablage aktiviert; Fenster=2; Temp=" + drop_dir_utf8(),
+                                        "Outlook-Drop empfangen; Dateiübernahme beginnt",
+                                        "Explorer-Dateipfad übernommen: C:\\Rechnungen, C:\\notiz äöü.txt",
+                                        "Dateiübernahme beendet; Öffnen nach Rückkehr aus Outlook vorgemerkt: "
+                                        "C:\\Rechnungen, C:\\notiz äöü.txt",
+                                        "Tk-Ereignisschleife beginnt mit dem Öffnen der Datei"}));
     // The poll armed itself again.
     EXPECT_EQ(host_.timers.size(), 1u);
     EXPECT_EQ(host_.delays.back(), std::chrono::milliseconds(75));
@@ -416,12 +416,14 @@ TEST_F(WindowsDrop, BothDescriptorsFailingGiveOneReasonEachAndOpenNothing) {
     host_.run_timers();
     ASSERT_EQ(seen_.calls.size(), 1u);
     const std::string& message = seen_.calls[0];
-    const std::string unreadable = "Der Inhalt des Outlook-Anhangs 2 konnte nicht gelesen werden \\(TYMED=4: "
-                                   "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\); TYMED=1: "
-                                   "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\)\\)\\.";
-    const std::regex expected("error: Die abgelegten Daten enthalten keine lesbare PDF- oder XML-Datei\\. "
-                              "\\(FileGroupDescriptorW: " + unreadable + "; FileGroupDescriptor: " + unreadable +
-                              "\\)");
+    const std::string unreadable =
+        "Der Inhalt des Outlook-Anhangs 2 konnte nicht gelesen werden \\(TYMED=4: "
+        "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\); TYMED=1: "
+        "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\)\\)\\.";
+    const std::regex expected(
+        "error: Die abgelegten Daten enthalten keine lesbare PDF- oder XML-Datei\\. "
+        "\\(FileGroupDescriptorW: " +
+        unreadable + "; FileGroupDescriptor: " + unreadable + "\\)");
     EXPECT_TRUE(std::regex_match(message, expected)) << message;
 }
 
@@ -441,8 +443,7 @@ TEST_F(WindowsDrop, AStreamThatAnnouncesTooMuchIsNotReadAndTheMemoryBlockIsTried
     EXPECT_EQ(drop(), DWORD{DROPEFFECT_NONE});
     host_.run_timers();
     ASSERT_EQ(seen_.calls.size(), 2u);
-    EXPECT_NE(seen_.calls[1].find("(TYMED=4: Der Outlook-Anhang ist größer als 100 MB.; TYMED=1: "),
-              std::string::npos)
+    EXPECT_NE(seen_.calls[1].find("(TYMED=4: Der Outlook-Anhang ist größer als 100 MB.; TYMED=1: "), std::string::npos)
         << seen_.calls[1];
 }
 
@@ -451,9 +452,8 @@ TEST_F(WindowsDrop, AStreamThatAnnouncesTooMuchIsNotReadAndTheMemoryBlockIsTried
 TEST_F(WindowsDrop, TheDescriptorsFileSizeKeepsThePaddingOut) {
     const std::string xml = "<Invoice>einunddreissig</Invoice>";
     const std::string padded = xml + std::string(4127 - xml.size(), '\0');
-    data_->offer(fmt_w_, sized_wide_descriptor({{u"block.xml", xml.size()},
-                                                {u"stream.xml", xml.size()},
-                                                {u"kurz.pdf", 100}}));
+    data_->offer(fmt_w_,
+                 sized_wide_descriptor({{u"block.xml", xml.size()}, {u"stream.xml", xml.size()}, {u"kurz.pdf", 100}}));
     data_->offer_contents(fmt_contents_, {TestContents{padded, false, true}, TestContents{padded, true, false},
                                           TestContents{"%PDF-1.7", true, true}});
     make_manager();
@@ -521,30 +521,29 @@ TEST_P(WindowsDropFailure, NamesTheReasonOfEachFormatTried) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsDropFailure,
-    ::testing::Values(
-        FailureCase{"no_pdf_or_xml_in_either_descriptor",
-                    [](TestDataObject& data, CLIPFORMAT w, CLIPFORMAT a, CLIPFORMAT contents) {
-                        data.offer(w, wide_descriptor({u"Brief.docx"}));
-                        data.offer(a, ansi_descriptor({"Brief.docx"}));
-                        data.offer_contents(contents, {{"docx"}});
-                    },
-                    NO_USABLE_FILE},
-        FailureCase{"short_descriptor_and_bad_dropfiles",
-                    [](TestDataObject& data, CLIPFORMAT w, CLIPFORMAT, CLIPFORMAT) {
-                        data.offer(CF_HDROP, std::string(19, '\0'));
-                        data.offer(w, "\1\0\0"s);
-                    },
-                    std::string(NO_USABLE_FILE) +
-                        " (CF_HDROP: Die Explorer-Dropdaten sind zu kurz.; FileGroupDescriptorW: Der "
-                        "Outlook-Dateideskriptor ist zu kurz.)"},
-        FailureCase{"empty_file_list_goes_on_without_a_reason",
-                    [](TestDataObject& data, CLIPFORMAT, CLIPFORMAT a, CLIPFORMAT) {
-                        data.offer(CF_HDROP, dropfiles(20, true, utf16le(u"\0\0"sv)));
-                        data.offer(a, ansi_descriptor({"x.pdf", "y.pdf"}).substr(0, 400));
-                    },
-                    std::string(NO_USABLE_FILE) +
-                        " (FileGroupDescriptor: Der Outlook-Dateideskriptor ist unvollständig (400 statt "
-                        "mindestens 668 Bytes).)"}),
+    ::testing::Values(FailureCase{"no_pdf_or_xml_in_either_descriptor",
+                                  [](TestDataObject& data, CLIPFORMAT w, CLIPFORMAT a, CLIPFORMAT contents) {
+                                      data.offer(w, wide_descriptor({u"Brief.docx"}));
+                                      data.offer(a, ansi_descriptor({"Brief.docx"}));
+                                      data.offer_contents(contents, {{"docx"}});
+                                  },
+                                  NO_USABLE_FILE},
+                      FailureCase{"short_descriptor_and_bad_dropfiles",
+                                  [](TestDataObject& data, CLIPFORMAT w, CLIPFORMAT, CLIPFORMAT) {
+                                      data.offer(CF_HDROP, std::string(19, '\0'));
+                                      data.offer(w, "\1\0\0"s);
+                                  },
+                                  std::string(NO_USABLE_FILE) +
+                                      " (CF_HDROP: Die Explorer-Dropdaten sind zu kurz.; FileGroupDescriptorW: Der "
+                                      "Outlook-Dateideskriptor ist zu kurz.)"},
+                      FailureCase{"empty_file_list_goes_on_without_a_reason",
+                                  [](TestDataObject& data, CLIPFORMAT, CLIPFORMAT a, CLIPFORMAT) {
+                                      data.offer(CF_HDROP, dropfiles(20, true, utf16le(u"\0\0"sv)));
+                                      data.offer(a, ansi_descriptor({"x.pdf", "y.pdf"}).substr(0, 400));
+                                  },
+                                  std::string(NO_USABLE_FILE) +
+                                      " (FileGroupDescriptor: Der Outlook-Dateideskriptor ist unvollständig (400 statt "
+                                      "mindestens 668 Bytes).)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- failures in the callbacks and in the poll ----
@@ -569,7 +568,8 @@ TEST_F(WindowsDrop, AFailingHandlerIsLoggedShownAndTheRestWaitsForTheNextPoll) {
     EXPECT_EQ(seen_.calls, (std::vector<std::string>{"files", "error: Laden kaputt"}));
     const auto lines = log_lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Fehler bei der verzögerten Drop-Verarbeitung: std::runtime_error: Laden kaputt");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Fehler bei der verzögerten Drop-Verarbeitung: std::runtime_error: Laden kaputt");
     EXPECT_EQ(lines.back(), "Fehleranzeige fehlgeschlagen: std::runtime_error: Anzeige kaputt");
     ASSERT_EQ(host_.timers.size(), 1u) << "the poll goes on";
     host_.run_timers();

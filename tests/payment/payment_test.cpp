@@ -56,7 +56,9 @@ struct PayloadCase {
     std::optional<std::string> expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const PayloadCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const PayloadCase& c) {
+    return out << c.name;
+}
 
 class Payload : public ::testing::TestWithParam<PayloadCase> {};
 
@@ -174,9 +176,9 @@ TEST(Iban, ChecksStructureLengthAndCheckDigits) {
                              "FR2012421242124212421242124", "BE91000000143476", "GB29NWBK60161331926819"}) {
         EXPECT_TRUE(payment::iban_is_valid(good)) << good;
     }
-    for (const char* bad : {"", "DE", "DE89 3704 0044 0532 0130 00", "de89370400440532013000",
-                            "DE89370400440532013001", "DE8937040044053201300", "1234567890123456789022",
-                            "DE79000000001234567891", "XX89370400440532013000123456789012345"}) {
+    for (const char* bad : {"", "DE", "DE89 3704 0044 0532 0130 00", "de89370400440532013000", "DE89370400440532013001",
+                            "DE8937040044053201300", "1234567890123456789022", "DE79000000001234567891",
+                            "XX89370400440532013000123456789012345"}) {
         EXPECT_FALSE(payment::iban_is_valid(bad)) << bad;
     }
 }
@@ -240,7 +242,8 @@ TEST(PaymentOf, CiiCreditTransferToAPayee) {
   <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
     <ram:GrandTotalAmount>1190.00</ram:GrandTotalAmount>
     <ram:DuePayableAmount>1190.00</ram:DuePayableAmount>
-  </ram:SpecifiedTradeSettlementHeaderMonetarySummation>)" + CII_TAIL);
+  </ram:SpecifiedTradeSettlementHeaderMonetarySummation>)" +
+                          CII_TAIL);
     const auto p = payment::payment_of(b.invoice);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->amount_due, "1190.00");
@@ -255,8 +258,8 @@ TEST(PaymentOf, CiiCreditTransferToAPayee) {
     EXPECT_EQ(p->means_code, "58");
     EXPECT_EQ(p->means_text, "SEPA-Überweisung");
     EXPECT_EQ(p->terms, "Zahlbar binnen 14 Tagen");
-    EXPECT_EQ(p->epc_qr, lines({"BCD", "002", "1", "SCT", "COBADEFFXXX", "Factoring Bank eG",
-                                "DE89370400440532013000", "EUR1190.00", "", "RF18539007547034", ""}));
+    EXPECT_EQ(p->epc_qr, lines({"BCD", "002", "1", "SCT", "COBADEFFXXX", "Factoring Bank eG", "DE89370400440532013000",
+                                "EUR1190.00", "", "RF18539007547034", ""}));
 }
 
 TEST(PaymentOf, CiiDirectDebitShowsMandateAndCreditorButNoCode) {
@@ -270,7 +273,8 @@ TEST(PaymentOf, CiiDirectDebitShowsMandateAndCreditorButNoCode) {
   <ram:SpecifiedTradePaymentTerms><ram:DirectDebitMandateID>MANDAT-7</ram:DirectDebitMandateID></ram:SpecifiedTradePaymentTerms>
   <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
     <ram:DuePayableAmount>50.00</ram:DuePayableAmount>
-  </ram:SpecifiedTradeSettlementHeaderMonetarySummation>)" + CII_TAIL);
+  </ram:SpecifiedTradeSettlementHeaderMonetarySummation>)" +
+                          CII_TAIL);
     const auto p = payment::payment_of(b.invoice);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->means_code, "59");
@@ -286,7 +290,8 @@ TEST(PaymentOf, NothingAboutPaymentGivesNoBox) {
   <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>
   <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
     <ram:DuePayableAmount>50.00</ram:DuePayableAmount>
-  </ram:SpecifiedTradeSettlementHeaderMonetarySummation>)" + CII_TAIL);
+  </ram:SpecifiedTradeSettlementHeaderMonetarySummation>)" +
+                          CII_TAIL);
     EXPECT_FALSE(payment::payment_of(b.invoice));
 }
 
@@ -343,7 +348,8 @@ std::string pgm(const payment::QrMatrix& m) {
 }
 
 std::string zbar_read(const fs::path& image) {
-    const std::string command = std::string(KOLVARO_ZBARIMG) + " --quiet --raw -Sbinary '" + image.string() + "' 2>/dev/null";
+    const std::string command =
+        std::string(KOLVARO_ZBARIMG) + " --quiet --raw -Sbinary '" + image.string() + "' 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];

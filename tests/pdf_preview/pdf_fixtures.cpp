@@ -8,7 +8,9 @@ namespace kolvaro::pdf_preview::test {
 
 namespace {
 
-std::string number(double value) { return std::to_string(value); }
+std::string number(double value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
@@ -17,8 +19,8 @@ std::string make_pdf(const PdfLayout& layout) {
     pdf.emptyPDF();
     QPDFPageDocumentHelper pages(pdf);
     for (const PageLayout& p : layout.pages) {
-        std::string dict = "<< /Type /Page /MediaBox [0 0 " + number(p.width) + " " +
-                           number(p.height) + "] /Resources << >>";
+        std::string dict =
+            "<< /Type /Page /MediaBox [0 0 " + number(p.width) + " " + number(p.height) + "] /Resources << >>";
         if (p.rotate != 0) dict += " /Rotate " + std::to_string(p.rotate);
         if (!p.crop_box.empty()) dict += " /CropBox " + p.crop_box;
         dict += " >>";
@@ -27,12 +29,11 @@ std::string make_pdf(const PdfLayout& layout) {
         if (!p.annotation_appearance.empty()) {
             auto appearance = pdf.newStream(p.annotation_appearance);
             appearance.getDict().replaceKey(
-                "/BBox", QPDFObjectHandle::parse("[0 0 " + number(p.width) + " " +
-                                                 number(p.height) + "]"));
+                "/BBox", QPDFObjectHandle::parse("[0 0 " + number(p.width) + " " + number(p.height) + "]"));
             appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-            auto annotation = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                "<< /Type /Annot /Subtype /Widget /FT /Btn /T (knopf) /F 4 /Rect [0 0 " +
-                number(p.width) + " " + number(p.height) + "] >>"));
+            auto annotation = pdf.makeIndirectObject(
+                QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Btn /T (knopf) /F 4 /Rect [0 0 " +
+                                        number(p.width) + " " + number(p.height) + "] >>"));
             auto ap = QPDFObjectHandle::newDictionary();
             ap.replaceKey("/N", appearance);
             annotation.replaceKey("/AP", ap);

@@ -25,7 +25,7 @@ struct PageLayout {
     double height = 100;
     int rotate = 0;
     std::string content = "0 0 1 rg 20 20 60 40 re f";  // a blue rectangle
-    std::string crop_box;  // "[x1 y1 x2 y2]" when not empty
+    std::string crop_box;                               // "[x1 y1 x2 y2]" when not empty
     // A widget annotation over the whole page whose appearance draws this content.
     std::string annotation_appearance;
 };

@@ -39,9 +39,8 @@ PdfPreviewSource from_path(const std::filesystem::path& path) {
 
 std::uint32_t pixel(const PageImage& image, int x, int y) {
     std::uint32_t value = 0;
-    std::memcpy(&value, image.pixels.data() + static_cast<std::size_t>(y) * image.stride +
-                            static_cast<std::size_t>(x) * 4,
-                4);
+    std::memcpy(&value,
+                image.pixels.data() + static_cast<std::size_t>(y) * image.stride + static_cast<std::size_t>(x) * 4, 4);
     return value;
 }
 
@@ -85,7 +84,7 @@ TEST(PdfRenderer, AnnotationsAreDrawn) {
     page.annotation_appearance = test::RED_SQUARE;
     PdfRenderer renderer(from_bytes(test::pdf_with_pages({page})));
     const PageImage image = renderer.render_page(0, 1.0);
-    EXPECT_EQ(pixel(image, 50, 50), 0xFFFF0000u);    // inside the square, from the bottom left
+    EXPECT_EQ(pixel(image, 50, 50), 0xFFFF0000u);  // inside the square, from the bottom left
     EXPECT_EQ(pixel(image, 150, 50), 0xFFFFFFFFu);
 }
 
@@ -110,14 +109,13 @@ TEST_P(PixelSize, IsPointsTimesScaleRounded) {
     EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(c.pixels_wide) * 4 * c.pixels_high);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scales, PixelSize,
-    ::testing::Values(ExtentCase{595, 842, 1000.0 / 595, 1000, 1415},  // A4 fitted to 1000 px
-                      ExtentCase{595, 842, 1600.0 / 595, 1600, 2264},
-                      ExtentCase{612, 792, 0.35, 214, 277}, ExtentCase{400, 600, 2.0, 800, 1200},
-                      ExtentCase{10.25, 10.75, 2.0, 21, 22},  // halves round up
-                      ExtentCase{1, 1, 0.35, 1, 1},           // never below one pixel
-                      ExtentCase{100, 3, 5.0, 500, 15}));
+INSTANTIATE_TEST_SUITE_P(Scales, PixelSize,
+                         ::testing::Values(ExtentCase{595, 842, 1000.0 / 595, 1000, 1415},  // A4 fitted to 1000 px
+                                           ExtentCase{595, 842, 1600.0 / 595, 1600, 2264},
+                                           ExtentCase{612, 792, 0.35, 214, 277}, ExtentCase{400, 600, 2.0, 800, 1200},
+                                           ExtentCase{10.25, 10.75, 2.0, 21, 22},  // halves round up
+                                           ExtentCase{1, 1, 0.35, 1, 1},           // never below one pixel
+                                           ExtentCase{100, 3, 5.0, 500, 15}));
 
 struct RotationCase {
     int rotate;
@@ -148,9 +146,8 @@ TEST_P(Rotation, QuarterTurnsSwapWidthAndHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, Rotation,
-                         ::testing::Values(RotationCase{0, false}, RotationCase{90, true},
-                                           RotationCase{180, false}, RotationCase{270, true},
-                                           RotationCase{-90, true}, RotationCase{450, true}));
+                         ::testing::Values(RotationCase{0, false}, RotationCase{90, true}, RotationCase{180, false},
+                                           RotationCase{270, true}, RotationCase{-90, true}, RotationCase{450, true}));
 
 TEST(PdfRenderer, ARotatedPageShowsItsContentTurned) {
     PageLayout page;  // 200 × 100, blue at x 20–80, y 20–60 from the bottom left
@@ -264,13 +261,11 @@ TEST_P(UnopenableBytes, GiveTheOpeningMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, UnopenableBytes,
-    ::testing::Values(
-        OpenFailure{"empty", "", "Die Datei ist beschädigt oder keine PDF."},
-        OpenFailure{"xml", "<?xml version=\"1.0\"?><Invoice/>",
-                    "Die Datei ist beschädigt oder keine PDF."},
-        OpenFailure{"header_only", "%PDF-1.7\n%%EOF\n", "Die Datei ist beschädigt oder keine PDF."},
-        OpenFailure{"password", test::locked_pdf("geheim"),
-                    "Die PDF ist mit einem Kennwort geschützt."}),
+    ::testing::Values(OpenFailure{"empty", "", "Die Datei ist beschädigt oder keine PDF."},
+                      OpenFailure{"xml", "<?xml version=\"1.0\"?><Invoice/>",
+                                  "Die Datei ist beschädigt oder keine PDF."},
+                      OpenFailure{"header_only", "%PDF-1.7\n%%EOF\n", "Die Datei ist beschädigt oder keine PDF."},
+                      OpenFailure{"password", test::locked_pdf("geheim"), "Die PDF ist mit einem Kennwort geschützt."}),
     [](const auto& info) { return info.param.what; });
 
 TEST(PdfRenderer, DamagedButRepairableOpensOrFailsWithTheMessage) {
@@ -292,8 +287,7 @@ TEST(PdfRenderer, DamagedButRepairableOpensOrFailsWithTheMessage) {
             }
         } catch (const PdfPreviewError& error) {
             const std::string_view message = error.what();
-            EXPECT_TRUE(message.starts_with(OPEN_FAILED) ||
-                        message == "Die PDF enthält keine anzeigbare Seite.")
+            EXPECT_TRUE(message.starts_with(OPEN_FAILED) || message == "Die PDF enthält keine anzeigbare Seite.")
                 << message;
         }
     }
@@ -318,11 +312,9 @@ TEST(PdfRenderer, FilesThatCannotBeRead) {
          {Case{dir.path() / "fehlt.pdf", "Die Datei wurde nicht gefunden."},
           Case{dir.path(), "Das ist keine Datei, sondern ein Ordner."},
           Case{dir.file("kaputt.pdf", "%PDF-1.4\nnichts"), "Die Datei ist beschädigt oder keine PDF."},
-          Case{dir.file("geheim.pdf", test::locked_pdf("x")),
-               "Die PDF ist mit einem Kennwort geschützt."}}) {
+          Case{dir.file("geheim.pdf", test::locked_pdf("x")), "Die PDF ist mit einem Kennwort geschützt."}}) {
         SCOPED_TRACE(c.path.string());
-        EXPECT_EQ(preview_error([&] { PdfRenderer renderer(from_path(c.path)); }),
-                  std::string(OPEN_FAILED) + c.reason);
+        EXPECT_EQ(preview_error([&] { PdfRenderer renderer(from_path(c.path)); }), std::string(OPEN_FAILED) + c.reason);
     }
 }
 
@@ -331,8 +323,8 @@ TEST(PdfRenderer, RefusesScalesAndSizesItCannotDraw) {
     huge.width = 14'400;  // the largest page PDF allows, 200 inches
     huge.height = 14'400;
     PdfRenderer renderer(from_bytes(test::pdf_with_pages({huge})));
-    for (double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                         std::numeric_limits<double>::infinity(), 5.0}) {
+    for (double scale :
+         {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 5.0}) {
         SCOPED_TRACE(scale);
         const std::string message = preview_error([&] { renderer.render_page(0, scale); });
         EXPECT_TRUE(std::string_view(message).starts_with(RENDER_FAILED)) << message;

@@ -28,15 +28,14 @@ TEST_P(DisplayFilename, TakesTheLastComponent) {
     EXPECT_EQ(display_filename(GetParam().name), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DisplayFilename,
-    ::testing::Values(NameCase{"", "anlage.pdf"}, NameCase{"/", "anlage.pdf"},
-                      NameCase{"\\", "anlage.pdf"}, NameCase{"\\/\\//", "anlage.pdf"},
-                      NameCase{"rechnung.pdf", "rechnung.pdf"},
-                      NameCase{"C:\\Belege\\2024\\Lieferschein.PDF", "Lieferschein.PDF"},
-                      NameCase{"a/b\\c.xml", "c.xml"}, NameCase{"ordner/unter/", "unter"},
-                      NameCase{"ordner\\\\", "ordner"}, NameCase{"Größe ÄÖÜ.pdf", "Größe ÄÖÜ.pdf"},
-                      NameCase{" leer .pdf", " leer .pdf"}));
+INSTANTIATE_TEST_SUITE_P(Names, DisplayFilename,
+                         ::testing::Values(NameCase{"", "anlage.pdf"}, NameCase{"/", "anlage.pdf"},
+                                           NameCase{"\\", "anlage.pdf"}, NameCase{"\\/\\//", "anlage.pdf"},
+                                           NameCase{"rechnung.pdf", "rechnung.pdf"},
+                                           NameCase{"C:\\Belege\\2024\\Lieferschein.PDF", "Lieferschein.PDF"},
+                                           NameCase{"a/b\\c.xml", "c.xml"}, NameCase{"ordner/unter/", "unter"},
+                                           NameCase{"ordner\\\\", "ordner"}, NameCase{"Größe ÄÖÜ.pdf", "Größe ÄÖÜ.pdf"},
+                                           NameCase{" leer .pdf", " leer .pdf"}));
 
 struct MarkerCase {
     std::string data;
@@ -53,13 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, LooksLikePdf,
     ::testing::Values(MarkerCase{"%PDF-1.7\n", true}, MarkerCase{"%PDF-", true},
                       MarkerCase{std::string(1019, ' ') + "%PDF-", true},
-                      MarkerCase{std::string(1020, ' ') + "%PDF-", false},
-                      MarkerCase{" \t\n\v\f\r%PDF-1.4", true}, MarkerCase{"", false},
-                      MarkerCase{"%PDF", false}, MarkerCase{"%PDF 1.4", false},
-                      MarkerCase{"\xEF\xBB\xBF%PDF-1.4", false},
-                      MarkerCase{std::string("\0%PDF-1.4", 9), false},
-                      MarkerCase{"<?xml version=\"1.0\"?>", false},
-                      MarkerCase{"%pdf-1.4", false}));
+                      MarkerCase{std::string(1020, ' ') + "%PDF-", false}, MarkerCase{" \t\n\v\f\r%PDF-1.4", true},
+                      MarkerCase{"", false}, MarkerCase{"%PDF", false}, MarkerCase{"%PDF 1.4", false},
+                      MarkerCase{"\xEF\xBB\xBF%PDF-1.4", false}, MarkerCase{std::string("\0%PDF-1.4", 9), false},
+                      MarkerCase{"<?xml version=\"1.0\"?>", false}, MarkerCase{"%pdf-1.4", false}));
 
 struct KindCase {
     std::string name;
@@ -73,17 +69,17 @@ TEST_P(AttachmentKind, FollowsTheNameRule) {
     EXPECT_EQ(attachment_kind(GetParam().name, GetParam().xml_name), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, AttachmentKind,
-    ::testing::Values(KindCase{"factur-x.xml", "factur-x.xml", "Rechnungs-XML"},
-                      KindCase{"rechnung.txt", "rechnung.txt", "Rechnungs-XML"},
-                      KindCase{"other.xml", "factur-x.xml", "XML"},
-                      KindCase{"factur-x.xml", "", "XML"},
-                      KindCase{"Beleg.pdf", "", "PDF"}, KindCase{"archiv.tar.gz", "", "GZ"},
-                      KindCase{"C:\\Ablage\\liste.Csv", "", "CSV"},
-                      KindCase{"LIESMICH", "", "Datei"}, KindCase{".profile", "", "Datei"},
-                      KindCase{"punkt.", "", "Datei"}, KindCase{"ordner.d/", "", "D"},
-                      KindCase{"strasse.straße", "", "STRASSE"}, KindCase{"", "", "PDF"}, KindCase{"\\", "", "PDF"}));
+INSTANTIATE_TEST_SUITE_P(Names, AttachmentKind,
+                         ::testing::Values(KindCase{"factur-x.xml", "factur-x.xml", "Rechnungs-XML"},
+                                           KindCase{"rechnung.txt", "rechnung.txt", "Rechnungs-XML"},
+                                           KindCase{"other.xml", "factur-x.xml", "XML"},
+                                           KindCase{"factur-x.xml", "", "XML"}, KindCase{"Beleg.pdf", "", "PDF"},
+                                           KindCase{"archiv.tar.gz", "", "GZ"},
+                                           KindCase{"C:\\Ablage\\liste.Csv", "", "CSV"},
+                                           KindCase{"LIESMICH", "", "Datei"}, KindCase{".profile", "", "Datei"},
+                                           KindCase{"punkt.", "", "Datei"}, KindCase{"ordner.d/", "", "D"},
+                                           KindCase{"strasse.straße", "", "STRASSE"}, KindCase{"", "", "PDF"},
+                                           KindCase{"\\", "", "PDF"}));
 
 std::shared_ptr<reader::InvoiceDocument> document_at(const std::string& path) {
     auto document = std::make_shared<reader::InvoiceDocument>();
@@ -97,9 +93,9 @@ TEST(PreviewSources, InvoiceFileFirstThenEmbeddedPdfsInOrder) {
     document->attachments = {
         {"factur-x.xml", "<?xml version=\"1.0\"?><r/>"},  // 0: not named like a PDF
         {"notiz.pdf", "<?xml version=\"1.0\"?><r/>"},     // 1: named like one, is XML
-        {"scan.bin", pdf},                                 // 2: a PDF under another name
-        {"Belege\\Lieferschein.PDF", pdf},                 // 3: a source
-        {"anhang.pdf", "\r\n" + pdf},                      // 4: a source
+        {"scan.bin", pdf},                                // 2: a PDF under another name
+        {"Belege\\Lieferschein.PDF", pdf},                // 3: a source
+        {"anhang.pdf", "\r\n" + pdf},                     // 4: a source
     };
     const auto sources = preview_sources(document);
     ASSERT_EQ(sources.size(), 3u);
@@ -139,9 +135,8 @@ TEST(PreviewSources, TheInvoiceFileCountsByItsSuffixAlone) {
         std::string path;
         std::size_t sources;
     };
-    for (const Case& c : {Case{"/a/rechnung.xml", 0}, Case{"/a/rechnung.PDF", 1},
-                          Case{"/a/rechnung.xpdf", 0}, Case{"/a/.pdf", 0},
-                          Case{"/a/rechnung.pdf.xml", 0}, Case{"/a/rechnung", 0}}) {
+    for (const Case& c : {Case{"/a/rechnung.xml", 0}, Case{"/a/rechnung.PDF", 1}, Case{"/a/rechnung.xpdf", 0},
+                          Case{"/a/.pdf", 0}, Case{"/a/rechnung.pdf.xml", 0}, Case{"/a/rechnung", 0}}) {
         SCOPED_TRACE(c.path);
         // The file does not exist: its content is never looked at here.
         EXPECT_EQ(preview_sources(document_at(c.path)).size(), c.sources);
@@ -165,10 +160,9 @@ TEST(PreviewSources, SourcesKeepTheDocumentAlive) {
 TEST(PreviewSources, FromALoadedPdfWithAnEmbeddedPdf) {
     test::TempDir dir;
     const std::string inner = make_pdf({});
-    const auto path = dir.file(
-        "Rechnung.pdf", test::pdf_with_files({{"lieferschein.pdf", inner}, {"readme.txt", "hi"}}));
-    const auto document =
-        std::make_shared<const reader::InvoiceDocument>(reader::load_invoice(path));
+    const auto path =
+        dir.file("Rechnung.pdf", test::pdf_with_files({{"lieferschein.pdf", inner}, {"readme.txt", "hi"}}));
+    const auto document = std::make_shared<const reader::InvoiceDocument>(reader::load_invoice(path));
     const auto sources = preview_sources(document);
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].label, "Rechnung: Rechnung.pdf");
@@ -196,12 +190,12 @@ TEST(PreviewSources, PdfsInsideTheXmlComeLastNamedOrTypedAsPdf) {
     auto document = document_at("/ablage/rechnung.pdf");
     document->attachments = {{"beleg.pdf", pdf}};
     document->xml_attachments.files = {
-        inside("Lieferschein.pdf", "application/pdf", pdf),     // 0: a source
-        inside("Doc2", "Application/PDF", pdf),                 // 1: typed as one: a source
-        inside("scan.PDF", "", pdf),                            // 2: named as one: a source
-        inside("foto.png", "image/png", pdf),                   // 3: neither
-        inside("EHF.pdf", "application/pdf", "JVBERi0xLjUN"),   // 4: does not look like a PDF
-        inside("weg.pdf", "application/pdf", std::nullopt),     // 5: did not decode
+        inside("Lieferschein.pdf", "application/pdf", pdf),    // 0: a source
+        inside("Doc2", "Application/PDF", pdf),                // 1: typed as one: a source
+        inside("scan.PDF", "", pdf),                           // 2: named as one: a source
+        inside("foto.png", "image/png", pdf),                  // 3: neither
+        inside("EHF.pdf", "application/pdf", "JVBERi0xLjUN"),  // 4: does not look like a PDF
+        inside("weg.pdf", "application/pdf", std::nullopt),    // 5: did not decode
     };
     const auto sources = preview_sources(document);
     ASSERT_EQ(sources.size(), 5u);
@@ -222,8 +216,8 @@ TEST(PreviewSources, PdfsInsideTheXmlComeLastNamedOrTypedAsPdf) {
 }
 
 TEST(PreviewSources, AStandaloneXmlInvoiceHasNone) {
-    const auto document = std::make_shared<const reader::InvoiceDocument>(
-        reader::load_invoice(test::EXAMPLES_DIR / "rechnung-cii.xml"));
+    const auto document =
+        std::make_shared<const reader::InvoiceDocument>(reader::load_invoice(test::EXAMPLES_DIR / "rechnung-cii.xml"));
     EXPECT_TRUE(preview_sources(document).empty());
 }
 

@@ -31,10 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{"10.5000", 2, "10,5000"},  // written digits stay, even zeros
                       DecimalCase{"-1000", 2, "-1.000,00"}, DecimalCase{"+12.3", 2, "12,30"},
                       DecimalCase{"007.10", 2, "7,10"}, DecimalCase{".5", 2, "0,50"}, DecimalCase{"5.", 2, "5,00"},
-                      DecimalCase{"-0.00", 2, "0,00"},        // no minus before a zero
-                      DecimalCase{"  99.9 \n", 2, "99,90"},   // surrounding white space
+                      DecimalCase{"-0.00", 2, "0,00"},       // no minus before a zero
+                      DecimalCase{"  99.9 \n", 2, "99,90"},  // surrounding white space
                       DecimalCase{"999", 0, "999"}, DecimalCase{"1000", 0, "1.000"},
-                      DecimalCase{"12,50", 2, "12,50"},       // not a decimal: as written
+                      DecimalCase{"12,50", 2, "12,50"},  // not a decimal: as written
                       DecimalCase{"1e3", 2, "1e3"}, DecimalCase{"", 2, ""}, DecimalCase{"-", 2, "-"},
                       DecimalCase{"123456789012345678901234567890.123", 2,
                                   "123.456.789.012.345.678.901.234.567.890,123"}));
@@ -46,7 +46,9 @@ struct PercentCase {
 
 class GermanPercent : public ::testing::TestWithParam<PercentCase> {};
 
-TEST_P(GermanPercent, ShortestExactForm) { EXPECT_EQ(german_percent(GetParam().written), GetParam().expected); }
+TEST_P(GermanPercent, ShortestExactForm) {
+    EXPECT_EQ(german_percent(GetParam().written), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, GermanPercent,
                          ::testing::Values(PercentCase{"19", "19 %"}, PercentCase{"19.00", "19 %"},
@@ -109,13 +111,15 @@ struct IbanCase {
 
 class GroupIban : public ::testing::TestWithParam<IbanCase> {};
 
-TEST_P(GroupIban, GroupsOfFour) { EXPECT_EQ(group_iban(GetParam().account), GetParam().expected); }
+TEST_P(GroupIban, GroupsOfFour) {
+    EXPECT_EQ(group_iban(GetParam().account), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupIban,
                          ::testing::Values(IbanCase{"DE02120300000000202051", "DE02 1203 0000 0000 2020 51"},
                                            IbanCase{"de02 1203 0000 0000 2020 51", "DE02 1203 0000 0000 2020 51"},
                                            IbanCase{"NL91ABNA0417164300", "NL91 ABNA 0417 1643 00"},
-                                           IbanCase{"1234567890", "1234567890"},        // an account number
+                                           IbanCase{"1234567890", "1234567890"},          // an account number
                                            IbanCase{"DE02-1203-0000", "DE02-1203-0000"},  // not an IBAN
                                            IbanCase{"", ""}));
 
@@ -127,7 +131,9 @@ struct CodeCase {
 
 class CodeTexts : public ::testing::TestWithParam<CodeCase> {};
 
-TEST_P(CodeTexts, GermanTextOrTheCode) { EXPECT_EQ(GetParam().function(GetParam().code), GetParam().expected); }
+TEST_P(CodeTexts, GermanTextOrTheCode) {
+    EXPECT_EQ(GetParam().function(GetParam().code), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodeTexts,
                          ::testing::Values(CodeCase{document_type_text, "380", "380 – Rechnung"},
@@ -136,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodeTexts,
                                            CodeCase{explained_code, "58", "58 – SEPA-Überweisung"},
                                            CodeCase{explained_code, "S", "S – Regelsteuersatz"},
                                            CodeCase{unit_name, "C62", "Stück"}, CodeCase{unit_name, "HUR", "Stunde"},
-                                           CodeCase{unit_name, "XYZ", "XYZ"}, CodeCase{country_name, "DE", "Deutschland"},
+                                           CodeCase{unit_name, "XYZ", "XYZ"},
+                                           CodeCase{country_name, "DE", "Deutschland"},
                                            CodeCase{country_name, "NL", "Niederlande"},
                                            CodeCase{country_name, "AT", "Österreich"},
                                            CodeCase{country_name, "QQ", "QQ"},  // no such country

@@ -98,7 +98,8 @@ const std::string INVOICE = std::string(UBL_HEAD) + R"(
     <cbc:TaxExclusiveAmount currencyID="EUR">1250.00</cbc:TaxExclusiveAmount>
     <cbc:TaxInclusiveAmount currencyID="EUR">1487.50</cbc:TaxInclusiveAmount>
     <cbc:PayableAmount currencyID="EUR">1487.50</cbc:PayableAmount>
-  </cac:LegalMonetaryTotal>)" + LINE + "\n</Invoice>";
+  </cac:LegalMonetaryTotal>)" +
+                            LINE + "\n</Invoice>";
 
 TEST(ReadableBuild, OverviewHoldsTheInvoiceDataWithTheirTerms) {
     const ReadableInvoice invoice = readable_of(INVOICE);
@@ -110,11 +111,11 @@ TEST(ReadableBuild, OverviewHoldsTheInvoiceDataWithTheirTerms) {
         const char* text;
         const char* term;
     };
-    for (const Expected& e : {Expected{"Rechnungsnummer", "RE-2024-001", "BT-1"},
-                              Expected{"Rechnungsdatum", "02.04.2024", "BT-2"},
-                              Expected{"Rechnungsart", "380 – Rechnung", "BT-3"},
-                              Expected{"Leitweg-ID / Käuferreferenz", "04011000-12345-34", "BT-10"},
-                              Expected{"Bestellnummer", "PO-77", "BT-13"}}) {
+    for (const Expected& e :
+         {Expected{"Rechnungsnummer", "RE-2024-001", "BT-1"}, Expected{"Rechnungsdatum", "02.04.2024", "BT-2"},
+          Expected{"Rechnungsart", "380 – Rechnung", "BT-3"},
+          Expected{"Leitweg-ID / Käuferreferenz", "04011000-12345-34", "BT-10"},
+          Expected{"Bestellnummer", "PO-77", "BT-13"}}) {
         SCOPED_TRACE(e.label);
         const Field* f = field(invoice, e.label);
         ASSERT_NE(f, nullptr);
@@ -141,8 +142,8 @@ TEST(ReadableBuild, LinesWithDetailsAndNestedSubLines) {
     const Row& line = lines->rows[0];
     std::vector<std::string> cells;
     for (const auto& cell : line.cells) cells.push_back(cell.text);
-    EXPECT_EQ(cells, (std::vector<std::string>{"1", "Beratung", "2,5000", "Stunde", "500,0000 EUR", "19 %",
-                                               "1.250,00 EUR"}));
+    EXPECT_EQ(cells,
+              (std::vector<std::string>{"1", "Beratung", "2,5000", "Stunde", "500,0000 EUR", "19 %", "1.250,00 EUR"}));
     EXPECT_EQ(line.cells[2].term, "BT-129");
     EXPECT_EQ(line.level, 0);
     std::vector<std::string> details;
@@ -212,12 +213,11 @@ TEST(ReadableBuild, PaymentBoxWithIbanToCopyAndTheQrCode) {
     ASSERT_NE(box, nullptr);
     std::vector<std::string> fields;
     for (const auto& f : box->block.fields) fields.push_back(f.label + ": " + f.value.text + " [" + f.value.term + "]");
-    EXPECT_EQ(fields, (std::vector<std::string>{"Zu zahlender Betrag: 1.487,50 EUR [BT-115]",
-                                                "Zahlungsempfänger: Muster GmbH [BT-27]",
-                                                "Zahlungsart: 58 – SEPA-Überweisung [BT-81]",
-                                                "Kontoinhaber: Muster GmbH [BT-85]",
-                                                "IBAN: DE02 1203 0000 0000 2020 51 [BT-84]", "BIC: BYLADEM1001 [BT-86]",
-                                                "Verwendungszweck: RE-2024-001 [BT-83]"}));
+    EXPECT_EQ(fields, (std::vector<std::string>{
+                          "Zu zahlender Betrag: 1.487,50 EUR [BT-115]", "Zahlungsempfänger: Muster GmbH [BT-27]",
+                          "Zahlungsart: 58 – SEPA-Überweisung [BT-81]", "Kontoinhaber: Muster GmbH [BT-85]",
+                          "IBAN: DE02 1203 0000 0000 2020 51 [BT-84]", "BIC: BYLADEM1001 [BT-86]",
+                          "Verwendungszweck: RE-2024-001 [BT-83]"}));
     EXPECT_TRUE(box->block.fields.front().emphasis);
     EXPECT_EQ(box->block.fields[4].copy_text, "DE02120300000000202051");  // copied without blanks
     ASSERT_GT(box->qr_size, 20);

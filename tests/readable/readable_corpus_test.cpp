@@ -58,7 +58,9 @@ std::vector<CorpusInvoice> corpus_invoices() {
     return found;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(ReadableCorpus, KeyValuesOfEverySyntax) {
     const auto invoices = corpus_invoices();
@@ -94,7 +96,8 @@ TEST(ReadableCorpus, KeyValuesOfEverySyntax) {
                 << "Position " << line.position << ": " << amount;
         }
     }
-    for (const char* syntax : {"CII", "UBL-Invoice", "UBL-CreditNote", "ZUGFeRD1"}) EXPECT_GT(checked[syntax], 0) << syntax;
+    for (const char* syntax : {"CII", "UBL-Invoice", "UBL-CreditNote", "ZUGFeRD1"})
+        EXPECT_GT(checked[syntax], 0) << syntax;
 }
 
 std::vector<std::string> pair_names() {
@@ -125,9 +128,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Lines that one file of a pair has and the other lacks or writes differently, for a reason in
 // the files themselves: numbers are shown as written, so differently written digits show.
 struct DataDifference {
-    const char* pair;       // empty: every pair
-    bool ubl_side;          // the line stands only in the UBL file's text (else only in CII's)
-    const char* contains;   // empty: any line
+    const char* pair;      // empty: every pair
+    bool ubl_side;         // the line stands only in the UBL file's text (else only in CII's)
+    const char* contains;  // empty: any line
     const char* why;
 };
 

@@ -58,8 +58,7 @@ TEST(Corpus, AgreesWithTheRecordedFacts) {
             } catch (const InvoiceReadError& e) {
                 const std::string message = e.what();
                 if (pdf) {
-                    EXPECT_TRUE(message.starts_with("Die PDF-Datei konnte nicht geöffnet werden: "))
-                        << message;
+                    EXPECT_TRUE(message.starts_with("Die PDF-Datei konnte nicht geöffnet werden: ")) << message;
                 } else {
                     // The recorded text is the parser's English; ours is German with the
                     // same line and column.

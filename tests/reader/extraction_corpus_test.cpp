@@ -24,12 +24,8 @@ TEST(CorpusExtraction, AgreesWithTheRecordedFacts) {
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
         const auto fact = nlohmann::json::parse(line);
-        const auto has = [&](const char* key) {
-            return fact.contains(key) && !fact[key].is_null();
-        };
-        if (!has("invoice_number") && !has("currency") && !has("grand_total") &&
-            !has("line_items"))
-            continue;
+        const auto has = [&](const char* key) { return fact.contains(key) && !fact[key].is_null(); };
+        if (!has("invoice_number") && !has("currency") && !has("grand_total") && !has("line_items")) continue;
         SCOPED_TRACE(fact["path"].get<std::string>());
         const auto document = load_invoice(corpus / fact["path"].get<std::string>());
         ASSERT_TRUE(document.has_xml());
@@ -44,8 +40,7 @@ TEST(CorpusExtraction, AgreesWithTheRecordedFacts) {
             EXPECT_EQ(summary.grand_total, fact["grand_total"]);
         }
         if (has("line_items")) {
-            EXPECT_EQ(extract_line_items(document.root()).size(),
-                      fact["line_items"].get<std::size_t>());
+            EXPECT_EQ(extract_line_items(document.root()).size(), fact["line_items"].get<std::size_t>());
         }
         ++checked;
     }

@@ -98,7 +98,10 @@ TEST(LoadInvoice, TildeIsTheHomeFolder) {
     const std::string saved = old ? old : "";
     ::setenv("HOME", dir.path().c_str(), 1);
     const auto doc = load_invoice("~/home.xml");
-    if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+    if (old)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
     EXPECT_EQ(doc.source_path, fs::canonical(dir.path() / "home.xml"));
 }
 
@@ -171,8 +174,7 @@ TEST(LoadInvoice, PdfWithoutInvoiceXml) {
         EXPECT_EQ(doc.xml_text(), "");
         EXPECT_EQ(doc.format_name(), "PDF ohne Rechnungs-XML");
         ASSERT_EQ(doc.attachments.size(), files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(doc.attachments[i].name, files[i].first);
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(doc.attachments[i].name, files[i].first);
     }
 }
 
@@ -218,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ranking{"PreferredNames", {{"xrechnung.xml", ubl()}, {"factur-x.xml", cii()}}, "factur-x.xml"},
         Ranking{"ShorterNameOnEqualScore", {{"rechnung-2024.xml", ubl()}, {"beleg.xml", cii()}}, "beleg.xml"},
         Ranking{"FirstOnEqualPair", {{"abcd.xml", ubl()}, {"wxyz.xml", cii()}}, "abcd.xml"},
-        Ranking{"BackslashFolder", {{"invoice.xml", cii()}, {"a\\very\\long\\folder\\Factur-X.xml", cii()}},
+        Ranking{"BackslashFolder",
+                {{"invoice.xml", cii()}, {"a\\very\\long\\folder\\Factur-X.xml", cii()}},
                 "a\\very\\long\\folder\\Factur-X.xml"},
         Ranking{"InvoiceRootUnderOtherName", {{"data.bin", ubl()}, {"notes.xml", "<Order/>"}}, "data.bin"},
         Ranking{"OtherRootOtherName", {{"data.bin", "<Order/>"}}, ""},
@@ -257,29 +260,29 @@ TEST_P(DetectFormat, Names) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DetectFormat,
-    ::testing::Values(
-        Format{"CiiXRechnung", cii("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:XRECHNUNG_3.0"),
-               "XRechnung (CII)"},
-        Format{"CiiFacturX", cii("urn:cen.eu:en16931:2017#conformant#urn:Factur-X.eu:1p0:extended"),
-               "ZUGFeRD / Factur-X (CII)"},
-        Format{"CiiZugferd", cii("urn:ZUGFeRD.de:2p0:basic"), "ZUGFeRD / Factur-X (CII)"},
-        Format{"CiiPlain", cii(), "CII-Rechnung"},
-        Format{"CiiAnyNamespace", "<CrossIndustryInvoice><ID>zugferd</ID></CrossIndustryInvoice>",
-               "ZUGFeRD / Factur-X (CII)"},
-        // Every identifier counts, not only the profile: here the invoice number.
-        Format{"UblNumberNamesXRechnung", ubl("RE-XRechnung-7"), "XRechnung / UBL-Rechnung"},
-        Format{"Ubl", ubl(), "UBL-Rechnung"},
-        Format{"UblCreditNote",
-               "<CreditNote xmlns='urn:oasis:names:specification:UBL:schema:xsd:CreditNote-2'>"
-               "<CustomizationID>x</CustomizationID></CreditNote>",
-               "UBL-Gutschrift"},
-        Format{"UblCreditNoteXRechnung",
-               "<CreditNote xmlns='urn:oasis:names:specification:UBL:schema:xsd:CreditNote-2'>"
-               "<Note>xrechnung</Note><ProfileID> urn:XRechnung </ProfileID></CreditNote>",
-               "XRechnung / UBL-Gutschrift"},
-        Format{"InvoiceOutsideUbl", "<Invoice xmlns='urn:example:invoice'><ID>xrechnung</ID></Invoice>",
-               "XML-Dokument (Invoice)"},
-        Format{"OtherRoot", "<p:Order xmlns:p='urn:x'/>", "XML-Dokument (Order)"}),
+    ::testing::Values(Format{"CiiXRechnung",
+                             cii("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:XRECHNUNG_3.0"),
+                             "XRechnung (CII)"},
+                      Format{"CiiFacturX", cii("urn:cen.eu:en16931:2017#conformant#urn:Factur-X.eu:1p0:extended"),
+                             "ZUGFeRD / Factur-X (CII)"},
+                      Format{"CiiZugferd", cii("urn:ZUGFeRD.de:2p0:basic"), "ZUGFeRD / Factur-X (CII)"},
+                      Format{"CiiPlain", cii(), "CII-Rechnung"},
+                      Format{"CiiAnyNamespace", "<CrossIndustryInvoice><ID>zugferd</ID></CrossIndustryInvoice>",
+                             "ZUGFeRD / Factur-X (CII)"},
+                      // Every identifier counts, not only the profile: here the invoice number.
+                      Format{"UblNumberNamesXRechnung", ubl("RE-XRechnung-7"), "XRechnung / UBL-Rechnung"},
+                      Format{"Ubl", ubl(), "UBL-Rechnung"},
+                      Format{"UblCreditNote",
+                             "<CreditNote xmlns='urn:oasis:names:specification:UBL:schema:xsd:CreditNote-2'>"
+                             "<CustomizationID>x</CustomizationID></CreditNote>",
+                             "UBL-Gutschrift"},
+                      Format{"UblCreditNoteXRechnung",
+                             "<CreditNote xmlns='urn:oasis:names:specification:UBL:schema:xsd:CreditNote-2'>"
+                             "<Note>xrechnung</Note><ProfileID> urn:XRechnung </ProfileID></CreditNote>",
+                             "XRechnung / UBL-Gutschrift"},
+                      Format{"InvoiceOutsideUbl", "<Invoice xmlns='urn:example:invoice'><ID>xrechnung</ID></Invoice>",
+                             "XML-Dokument (Invoice)"},
+                      Format{"OtherRoot", "<p:Order xmlns:p='urn:x'/>", "XML-Dokument (Order)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

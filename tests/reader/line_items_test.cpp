@@ -11,26 +11,26 @@ namespace kolvaro::reader {
 
 // Readable failures: the fields in column order.
 void PrintTo(const LineItem& i, std::ostream* os) {
-    *os << '[' << i.position << '|' << i.item_id << '|' << i.name << '|' << i.description << '|'
-        << i.quantity << '|' << i.unit << '|' << i.unit_price << '|' << i.price_basis << '|'
-        << i.tax_rate << '|' << i.line_total << '|' << i.delivery_note << ']';
+    *os << '[' << i.position << '|' << i.item_id << '|' << i.name << '|' << i.description << '|' << i.quantity << '|'
+        << i.unit << '|' << i.unit_price << '|' << i.price_basis << '|' << i.tax_rate << '|' << i.line_total << '|'
+        << i.delivery_note << ']';
 }
 
 bool operator==(const LineItem& a, const LineItem& b) {
-    return a.position == b.position && a.item_id == b.item_id && a.name == b.name &&
-           a.description == b.description && a.quantity == b.quantity && a.unit == b.unit &&
-           a.unit_price == b.unit_price && a.price_basis == b.price_basis &&
-           a.tax_rate == b.tax_rate && a.line_total == b.line_total &&
+    return a.position == b.position && a.item_id == b.item_id && a.name == b.name && a.description == b.description &&
+           a.quantity == b.quantity && a.unit == b.unit && a.unit_price == b.unit_price &&
+           a.price_basis == b.price_basis && a.tax_rate == b.tax_rate && a.line_total == b.line_total &&
            a.delivery_note == b.delivery_note;
 }
 
 namespace {
 
-std::shared_ptr<const XmlTree> parse(const std::string& xml) { return safe_parse_xml(xml); }
+std::shared_ptr<const XmlTree> parse(const std::string& xml) {
+    return safe_parse_xml(xml);
+}
 
 // A line with only the first four columns filled.
-LineItem head(const char* position, const char* item_id = "", const char* name = "",
-              const char* description = "") {
+LineItem head(const char* position, const char* item_id = "", const char* name = "", const char* description = "") {
     LineItem item;
     item.position = position;
     item.item_id = item_id;
@@ -42,7 +42,8 @@ LineItem head(const char* position, const char* item_id = "", const char* name =
 std::string cii(const std::string& lines) {
     return "<rsm:CrossIndustryInvoice"
            " xmlns:rsm='urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100'"
-           " xmlns:ram='urn:ram'><rsm:SupplyChainTradeTransaction>" + lines +
+           " xmlns:ram='urn:ram'><rsm:SupplyChainTradeTransaction>" +
+           lines +
            "<ram:ApplicableHeaderTradeSettlement><ram:ApplicableTradeTax>"
            "<ram:RateApplicablePercent>99</ram:RateApplicablePercent></ram:ApplicableTradeTax>"
            "</ram:ApplicableHeaderTradeSettlement>"
@@ -50,8 +51,7 @@ std::string cii(const std::string& lines) {
 }
 
 std::string cii_line(const std::string& inner) {
-    return "<ram:IncludedSupplyChainTradeLineItem>" + inner +
-           "</ram:IncludedSupplyChainTradeLineItem>";
+    return "<ram:IncludedSupplyChainTradeLineItem>" + inner + "</ram:IncludedSupplyChainTradeLineItem>";
 }
 
 std::string line_id(const std::string& id) {
@@ -60,43 +60,43 @@ std::string line_id(const std::string& id) {
 }
 
 TEST(CiiLineItems, ReadsEveryField) {
-    const auto tree = parse(cii(cii_line(
-        line_id(" 10 ") +
-        "<ram:SpecifiedTradeProduct><ram:GlobalID schemeID='0160'>4012345000009</ram:GlobalID>"
-        "<ram:SellerAssignedID>ART-1</ram:SellerAssignedID><ram:Name> Schraube M6 </ram:Name>"
-        "<ram:Description>verzinkt</ram:Description></ram:SpecifiedTradeProduct>"
-        "<ram:SpecifiedLineTradeAgreement>"
-        "<ram:GrossPriceProductTradePrice><ram:ChargeAmount>9.99</ram:ChargeAmount>"
-        "<ram:BasisQuantity>5</ram:BasisQuantity></ram:GrossPriceProductTradePrice>"
-        "<ram:NetPriceProductTradePrice><ram:ChargeAmount>0.12</ram:ChargeAmount>"
-        "<ram:BasisQuantity unitCode='H87'>100</ram:BasisQuantity>"
-        "</ram:NetPriceProductTradePrice></ram:SpecifiedLineTradeAgreement>"
-        "<ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode=' H87 '>250"
-        "</ram:BilledQuantity><ram:DeliveryNoteReferencedDocument><ram:IssuerAssignedID>LS-7"
-        "</ram:IssuerAssignedID></ram:DeliveryNoteReferencedDocument>"
-        "</ram:SpecifiedLineTradeDelivery>"
-        "<ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax><ram:TypeCode>VAT"
-        "</ram:TypeCode><ram:RateApplicablePercent>19.00</ram:RateApplicablePercent>"
-        "</ram:ApplicableTradeTax><ram:SpecifiedTradeSettlementLineMonetarySummation>"
-        "<ram:LineTotalAmount>30.00</ram:LineTotalAmount>"
-        "</ram:SpecifiedTradeSettlementLineMonetarySummation>"
-        "</ram:SpecifiedLineTradeSettlement>")));
+    const auto tree =
+        parse(cii(cii_line(line_id(" 10 ") +
+                           "<ram:SpecifiedTradeProduct><ram:GlobalID schemeID='0160'>4012345000009</ram:GlobalID>"
+                           "<ram:SellerAssignedID>ART-1</ram:SellerAssignedID><ram:Name> Schraube M6 </ram:Name>"
+                           "<ram:Description>verzinkt</ram:Description></ram:SpecifiedTradeProduct>"
+                           "<ram:SpecifiedLineTradeAgreement>"
+                           "<ram:GrossPriceProductTradePrice><ram:ChargeAmount>9.99</ram:ChargeAmount>"
+                           "<ram:BasisQuantity>5</ram:BasisQuantity></ram:GrossPriceProductTradePrice>"
+                           "<ram:NetPriceProductTradePrice><ram:ChargeAmount>0.12</ram:ChargeAmount>"
+                           "<ram:BasisQuantity unitCode='H87'>100</ram:BasisQuantity>"
+                           "</ram:NetPriceProductTradePrice></ram:SpecifiedLineTradeAgreement>"
+                           "<ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode=' H87 '>250"
+                           "</ram:BilledQuantity><ram:DeliveryNoteReferencedDocument><ram:IssuerAssignedID>LS-7"
+                           "</ram:IssuerAssignedID></ram:DeliveryNoteReferencedDocument>"
+                           "</ram:SpecifiedLineTradeDelivery>"
+                           "<ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax><ram:TypeCode>VAT"
+                           "</ram:TypeCode><ram:RateApplicablePercent>19.00</ram:RateApplicablePercent>"
+                           "</ram:ApplicableTradeTax><ram:SpecifiedTradeSettlementLineMonetarySummation>"
+                           "<ram:LineTotalAmount>30.00</ram:LineTotalAmount>"
+                           "</ram:SpecifiedTradeSettlementLineMonetarySummation>"
+                           "</ram:SpecifiedLineTradeSettlement>")));
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 1u);
     // Net price only; the quantity's unit code stays untrimmed, as written.
-    EXPECT_EQ(items[0], (LineItem{"10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12",
-                                  "100", "19.00", "30.00", "LS-7"}));
+    EXPECT_EQ(items[0], (LineItem{"10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00",
+                                  "30.00", "LS-7"}));
 }
 
 TEST(CiiLineItems, RunningNumbersAndFallbacks) {
     const auto product = [](const std::string& inner) {
         return "<ram:SpecifiedTradeProduct>" + inner + "</ram:SpecifiedTradeProduct>";
     };
-    const auto tree = parse(cii(
-        cii_line(line_id("10") + product("<ram:Description>Nur Beschreibung</ram:Description>")) +
-        cii_line(line_id(" ") + product("<ram:GlobalID>GTIN</ram:GlobalID>"
-                                        "<ram:BuyerAssignedID>KD-1</ram:BuyerAssignedID>")) +
-        cii_line(line_id("30") + product("<ram:GlobalID>GTIN</ram:GlobalID>")) + cii_line("")));
+    const auto tree =
+        parse(cii(cii_line(line_id("10") + product("<ram:Description>Nur Beschreibung</ram:Description>")) +
+                  cii_line(line_id(" ") + product("<ram:GlobalID>GTIN</ram:GlobalID>"
+                                                  "<ram:BuyerAssignedID>KD-1</ram:BuyerAssignedID>")) +
+                  cii_line(line_id("30") + product("<ram:GlobalID>GTIN</ram:GlobalID>")) + cii_line("")));
     const auto items = extract_cii_line_items(tree->root());
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], head("10", "", "Nur Beschreibung", "Nur Beschreibung"));
@@ -106,8 +106,7 @@ TEST(CiiLineItems, RunningNumbersAndFallbacks) {
 }
 
 TEST(CiiLineItems, NestedLineFollowsItsParent) {
-    const auto tree = parse(cii(cii_line(line_id("A") + cii_line(line_id("A.1"))) +
-                                cii_line(line_id("B"))));
+    const auto tree = parse(cii(cii_line(line_id("A") + cii_line(line_id("A.1"))) + cii_line(line_id("B"))));
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].position, "A");
@@ -117,8 +116,7 @@ TEST(CiiLineItems, NestedLineFollowsItsParent) {
 
 std::string ubl(const std::string& body, const std::string& root = "Invoice") {
     return "<" + root + " xmlns='urn:oasis:names:specification:ubl:schema:xsd:" + root +
-           "-2' xmlns:cac='urn:cac' xmlns:cbc='urn:cbc'><cbc:ID>R-1</cbc:ID>" + body + "</" +
-           root + ">";
+           "-2' xmlns:cac='urn:cac' xmlns:cbc='urn:cbc'><cbc:ID>R-1</cbc:ID>" + body + "</" + root + ">";
 }
 
 std::string ubl_line(const std::string& element, const std::string& inner) {
@@ -144,8 +142,7 @@ std::string with_quantity(const std::string& name) {
     return line;
 }
 
-const LineItem FULL_UBL_ITEM{"1",  "M-1", "Mappe", "Blau", "3", "C62",
-                             "10.00", "1", "19", "30.00", ""};
+const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", ""};
 
 TEST(UblLineItems, InvoiceReadsEveryField) {
     const auto tree = parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity"))));
@@ -155,10 +152,9 @@ TEST(UblLineItems, InvoiceReadsEveryField) {
 }
 
 TEST(UblLineItems, CreditNoteTakesCreditNoteLinesAndCreditedQuantities) {
-    const auto tree =
-        parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity")) +
-                      ubl_line("CreditNoteLine", with_quantity("CreditedQuantity")),
-                  "CreditNote"));
+    const auto tree = parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity")) +
+                                    ubl_line("CreditNoteLine", with_quantity("CreditedQuantity")),
+                                "CreditNote"));
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], FULL_UBL_ITEM);
@@ -176,15 +172,16 @@ TEST(UblLineItems, InvoiceLineWithCreditedQuantityHasNoQuantity) {
 }
 
 TEST(UblLineItems, RunningNumbersUnitFallbackAndOnlyDirectLines) {
-    const auto tree = parse(ubl(
-        ubl_line("InvoiceLine", "<cbc:ID>A</cbc:ID>"
-                                "<cbc:InvoicedQuantity unitCodeListID='UNECERec20'>1"
-                                "</cbc:InvoicedQuantity>" +
-                                    ubl_line("SubInvoiceLine",
-                                             ubl_line("InvoiceLine", "<cbc:ID>A.1</cbc:ID>"))) +
-        ubl_line("InvoiceLine", "<cbc:ID>B</cbc:ID>") +
-        ubl_line("InvoiceLine", "<cac:Item><cbc:Description>Ohne Nummer</cbc:Description>"
-                                "</cac:Item>")));
+    const auto tree =
+        parse(ubl(ubl_line("InvoiceLine",
+                           "<cbc:ID>A</cbc:ID>"
+                           "<cbc:InvoicedQuantity unitCodeListID='UNECERec20'>1"
+                           "</cbc:InvoicedQuantity>" +
+                               ubl_line("SubInvoiceLine", ubl_line("InvoiceLine", "<cbc:ID>A.1</cbc:ID>"))) +
+                  ubl_line("InvoiceLine", "<cbc:ID>B</cbc:ID>") +
+                  ubl_line("InvoiceLine",
+                           "<cac:Item><cbc:Description>Ohne Nummer</cbc:Description>"
+                           "</cac:Item>")));
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].position, "A");
@@ -194,10 +191,9 @@ TEST(UblLineItems, RunningNumbersUnitFallbackAndOnlyDirectLines) {
 }
 
 TEST(LineItems, NoLinesOrAnotherRootGiveAnEmptyList) {
-    for (const std::string& xml :
-         {cii(""), ubl(""), ubl("", "CreditNote"),
-          std::string("<Order><InvoiceLine><ID>1</ID></InvoiceLine>"
-                      "<IncludedSupplyChainTradeLineItem/></Order>")}) {
+    for (const std::string& xml : {cii(""), ubl(""), ubl("", "CreditNote"),
+                                   std::string("<Order><InvoiceLine><ID>1</ID></InvoiceLine>"
+                                               "<IncludedSupplyChainTradeLineItem/></Order>")}) {
         SCOPED_TRACE(xml);
         EXPECT_TRUE(extract_line_items(parse(xml)->root()).empty());
     }

@@ -37,8 +37,8 @@ TEST(PdfAttachments, NoNameTreeGivesAnEmptyList) {
 TEST(PdfAttachments, TreeOrderAcrossKidsAndUnsortedLeaves) {
     TempDir dir;
     PdfBuilder b;
-    auto first = b.leaf({{PdfBuilder::key("zeta.xml"), b.filespec("Z")},
-                         {PdfBuilder::key("alpha.pdf"), b.filespec("A")}});
+    auto first =
+        b.leaf({{PdfBuilder::key("zeta.xml"), b.filespec("Z")}, {PdfBuilder::key("alpha.pdf"), b.filespec("A")}});
     auto second = b.leaf({{PdfBuilder::key("mid.txt"), b.filespec("M")},
                           {PdfBuilder::key("alpha.pdf"), b.filespec("A2")}});  // equal names stay
     auto inner = b.kids({second});
@@ -64,12 +64,11 @@ TEST(PdfAttachments, NamesFromKeyThenFileSpecThenFallback) {
         {QPDFObjectHandle::newInteger(7), b.filespec("5", "not-a-string-key.xml")},
     }));
     const auto files = listed(b.write(dir.path() / "names.pdf"));
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Rechnung-\u00e4\u20ac.xml", "1"},
-        {"from-uf.xml", "2"},
-        {"from-f.xml", "3"},
-        {"eingebettete-datei", "4"},
-        {"not-a-string-key.xml", "5"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Rechnung-\u00e4\u20ac.xml", "1"},
+                                                                       {"from-uf.xml", "2"},
+                                                                       {"from-f.xml", "3"},
+                                                                       {"eingebettete-datei", "4"},
+                                                                       {"not-a-string-key.xml", "5"}};
     EXPECT_EQ(files, expected);
 }
 
@@ -89,8 +88,7 @@ TEST(PdfAttachments, UnreadableContentFailsTheWholeList) {
     b.set_tree(b.leaf({{PdfBuilder::key("good.xml"), b.filespec("<r/>")},
                        {PdfBuilder::key("bad.xml"), b.spec_with_broken_stream("bad.xml")}}));
     const auto message = error_of(b.write(dir.path() / "broken-stream.pdf"));
-    EXPECT_EQ(message.rfind("Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: ", 0), 0u)
-        << message;
+    EXPECT_EQ(message.rfind("Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: ", 0), 0u) << message;
 }
 
 // The dialog gets a German sentence; the reader's own English text travels as the nested cause,
@@ -120,8 +118,9 @@ TEST(PdfAttachments, ABombStopsAtTheBoundOfOneFile) {
                        {PdfBuilder::key("bombe.bin"), b.spec_with_zeros("bombe.bin", MAX_EMBEDDED_FILE_BYTES + 1)}}));
     const auto path = b.write(dir.path() / "bombe.pdf");
     EXPECT_LT(std::filesystem::file_size(path), 5'000'000u);  // a hundredth of what it inflates to
-    EXPECT_EQ(error_of(path), "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: „bombe.bin“ ist "
-                              "entpackt größer als 500 MB.");
+    EXPECT_EQ(error_of(path),
+              "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: „bombe.bin“ ist "
+              "entpackt größer als 500 MB.");
 }
 
 TEST(PdfAttachments, BoundsOfOneFileAndOfAllAreInclusive) {
@@ -153,7 +152,9 @@ TEST(PdfAttachments, OnlyPossibleXmlIsHeldTheRestIsReadAgain) {
     TempDir dir;
     const std::string scan = "%PDF-1.7\n" + std::string(300'000, 's');
     PdfBuilder b;
-    b.set_files({{"rechnung.xml", "<r/>"}, {"daten.bin", "  \r\n<Invoice/>"}, {"scan.pdf", scan},
+    b.set_files({{"rechnung.xml", "<r/>"},
+                 {"daten.bin", "  \r\n<Invoice/>"},
+                 {"scan.pdf", scan},
                  {"notiz.txt", std::string(2'000, ' ') + "text"}});
     const auto path = b.write(dir.path() / "anlagen.pdf");
     const auto files = read_pdf_attachments(path);

@@ -28,8 +28,7 @@ public:
 
     // A file specification whose /EF /F stream holds `data`; `uf` and `f` fill /UF and /F when
     // not empty.
-    QPDFObjectHandle filespec(std::string_view data, const std::string& uf = "",
-                          const std::string& f = "") {
+    QPDFObjectHandle filespec(std::string_view data, const std::string& uf = "", const std::string& f = "") {
         auto s = QPDFObjectHandle::newDictionary();
         s.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
         if (!uf.empty()) s.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(uf));
@@ -48,8 +47,7 @@ public:
     // Claims /FlateDecode over bytes that are not deflate data.
     QPDFObjectHandle spec_with_broken_stream(const std::string& uf) {
         auto stream = pdf_.newStream();
-        stream.replaceStreamData("this is not deflate data",
-                                 QPDFObjectHandle::newName("/FlateDecode"),
+        stream.replaceStreamData("this is not deflate data", QPDFObjectHandle::newName("/FlateDecode"),
                                  QPDFObjectHandle::newNull());
         auto s = QPDFObjectHandle::newDictionary();
         s.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(uf));
@@ -85,9 +83,7 @@ public:
         raw_streams_ = true;
         return pdf_.makeIndirectObject(s);
     }
-    static QPDFObjectHandle key(const std::string& name) {
-        return QPDFObjectHandle::newUnicodeString(name);
-    }
+    static QPDFObjectHandle key(const std::string& name) { return QPDFObjectHandle::newUnicodeString(name); }
     QPDFObjectHandle leaf(const std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>>& entries) {
         auto names = QPDFObjectHandle::newArray();
         for (const auto& [k, v] : entries) {

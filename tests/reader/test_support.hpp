@@ -23,9 +23,10 @@ inline constexpr const char* CII_NS = "urn:un:unece:uncefact:data:standard:Cross
 inline constexpr const char* UBL_NS = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
 
 inline std::string cii(std::string_view profile = "urn:cen.eu:en16931:2017") {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rsm:CrossIndustryInvoice xmlns:rsm=\"") +
-           CII_NS + "\" xmlns:ram=\"urn:ram\"><rsm:ExchangedDocumentContext>"
-           "<ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>" + std::string(profile) +
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rsm:CrossIndustryInvoice xmlns:rsm=\"") + CII_NS +
+           "\" xmlns:ram=\"urn:ram\"><rsm:ExchangedDocumentContext>"
+           "<ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>" +
+           std::string(profile) +
            "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
            "</rsm:CrossIndustryInvoice>";
 }

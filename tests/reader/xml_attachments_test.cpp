@@ -58,32 +58,23 @@ TEST_P(Base64, DecodesAsXmlWritesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Base64,
-    ::testing::Values(Base64Case{"", std::string()}, Base64Case{"TWFu", std::string("Man")},
-                      Base64Case{"TWE=", std::string("Ma")}, Base64Case{"TQ==", std::string("M")},
-                      Base64Case{"TWE", std::string("Ma")},  // padding left out
-                      Base64Case{"TQ", std::string("M")},
-                      Base64Case{"\n  TW\r\n Fu\tTW\nE=  \n", std::string("ManMa")},
-                      Base64Case{"AP8A/w==", std::string("\0\xFF\0\xFF", 4)},
-                      Base64Case{"+/+/", std::string("\xFB\xFF\xBF")},
-                      Base64Case{"TWF", std::string("Ma")},
-                      Base64Case{"T", std::nullopt},          // one symbol cannot be
-                      Base64Case{"TWFuT", std::nullopt},
-                      Base64Case{"TW=u", std::nullopt},       // padding inside
-                      Base64Case{"TQ===", std::nullopt},
-                      Base64Case{"TWE==", std::nullopt},      // padding that does not fit
-                      Base64Case{"TWFu=", std::nullopt},
-                      Base64Case{"TW-u", std::nullopt},       // base64url is not XML's
-                      Base64Case{"TW_u", std::nullopt},
-                      Base64Case{"TWFu!", std::nullopt},
-                      Base64Case{"TW\xC3\xA4u", std::nullopt}));
+    ::testing::Values(
+        Base64Case{"", std::string()}, Base64Case{"TWFu", std::string("Man")}, Base64Case{"TWE=", std::string("Ma")},
+        Base64Case{"TQ==", std::string("M")}, Base64Case{"TWE", std::string("Ma")},  // padding left out
+        Base64Case{"TQ", std::string("M")}, Base64Case{"\n  TW\r\n Fu\tTW\nE=  \n", std::string("ManMa")},
+        Base64Case{"AP8A/w==", std::string("\0\xFF\0\xFF", 4)}, Base64Case{"+/+/", std::string("\xFB\xFF\xBF")},
+        Base64Case{"TWF", std::string("Ma")}, Base64Case{"T", std::nullopt},   // one symbol cannot be
+        Base64Case{"TWFuT", std::nullopt}, Base64Case{"TW=u", std::nullopt},   // padding inside
+        Base64Case{"TQ===", std::nullopt}, Base64Case{"TWE==", std::nullopt},  // padding that does not fit
+        Base64Case{"TWFu=", std::nullopt}, Base64Case{"TW-u", std::nullopt},   // base64url is not XML's
+        Base64Case{"TW_u", std::nullopt}, Base64Case{"TWFu!", std::nullopt}, Base64Case{"TW\xC3\xA4u", std::nullopt}));
 
 TEST(Base64, LongContentCrossesTheDecodingChunks) {
     std::string bytes;
     for (int i = 0; i < 200'001; ++i) bytes.push_back(static_cast<char>((i * 31 + i / 7) % 256));
     std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     encoded.resize(static_cast<std::size_t>(n));
     // Line breaks every 76 characters, as mail programs write it.
     std::string wrapped;
@@ -131,7 +122,8 @@ TEST(XmlAttachments, CiiNamesSizesLinksAndBrokenContent) {
 <ram:AdditionalReferencedDocument>
   <ram:IssuerAssignedID>Plan.pdf</ram:IssuerAssignedID>
   <ram:AttachmentBinaryObject mimeCode="application/pdf" filename="/"></ram:AttachmentBinaryObject>
-</ram:AdditionalReferencedDocument>)" + CII_TAIL);
+</ram:AdditionalReferencedDocument>)" +
+                                     CII_TAIL);
     const XmlAttachments found = read_xml_attachments(tree->root());
     ASSERT_EQ(found.files.size(), 4u);
 
@@ -236,7 +228,8 @@ TEST(XmlAttachments, LoadInvoiceReadsThemFromAHybridPdfsXml) {
     const std::string xml = std::string(CII_HEAD) + R"(
 <ram:AdditionalReferencedDocument><ram:IssuerAssignedID>A</ram:IssuerAssignedID>
 <ram:AttachmentBinaryObject mimeCode="text/plain" filename="notiz.txt">SGFsbG8=</ram:AttachmentBinaryObject>
-</ram:AdditionalReferencedDocument>)" + CII_TAIL;
+</ram:AdditionalReferencedDocument>)" +
+                            CII_TAIL;
     const fs::path pdf = dir.path() / "rechnung.pdf";
     test::write_bytes(pdf, test::blank_pdf({{"factur-x.xml", xml}}));
     const InvoiceDocument document = load_invoice(pdf);

@@ -43,13 +43,17 @@ TEST(LooksLikeXml, LeadingBytesAndMarks) {
         {"<r/>", true},
         {"\xEF\xBB\xBF<r/>", true},
         {" \r\n\t\xBF\xEF\xBB\x00\x00<"s, true},  // any mixture of the skipped bytes
-        {"\xFF\xFE" "anything", true},
+        {"\xFF\xFE"
+         "anything",
+         true},
         {"\xFE\xFF", true},
         {"", false},
         {"   ", false},
         {"x<r/>", false},
         {"%PDF-1.7", false},
-        {"\xFF" "<", false},
+        {"\xFF"
+         "<",
+         false},
     };
     for (const auto& [data, expected] : cases) EXPECT_EQ(looks_like_xml(data), expected) << data;
 }
@@ -63,7 +67,9 @@ struct Refusal {
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(Refused, WithItsMessage) { EXPECT_EQ(parse_error(GetParam().data), GetParam().message); }
+TEST_P(Refused, WithItsMessage) {
+    EXPECT_EQ(parse_error(GetParam().data), GetParam().message);
+}
 
 // `levels` elements, each inside the one before.
 std::string nested(std::size_t levels) {
@@ -87,15 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Empty", "", "Die XML-Datei ist leer."},
         Refusal{"DoctypeMixedCase", "<?xml version='1.0'?><!DocTyPe r><r/>", DTD_MESSAGE},
         Refusal{"EntityInComment", "<r><!-- see <!ENTITY x 'y'> --></r>", DTD_MESSAGE},
-        Refusal{"MarkerEndingAtTheScanLimit", at_offset(DTD_SCAN_BYTES - 9, "<!doctype"),
-                DTD_MESSAGE},
+        Refusal{"MarkerEndingAtTheScanLimit", at_offset(DTD_SCAN_BYTES - 9, "<!doctype"), DTD_MESSAGE},
         // In UTF-16 the marker's letters are not adjacent bytes; the parser refuses it.
         Refusal{"Utf16Doctype",
                 utf16(u"<?xml version='1.0' encoding='UTF-16'?>"
                       u"<!DOCTYPE r [<!ENTITY e 'boom'>]><r>&e;</r>"),
                 DTD_MESSAGE},
-        Refusal{"NoElement", "<r>",
-                "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3"},
+        Refusal{"NoElement", "<r>", "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3"},
         Refusal{"Mismatch", "<r>\n  <a></b></r>",
                 "Die XML-Datei ist nicht wohlgeformt: schließendes Tag passt nicht zum öffnenden: Zeile 2, "
                 "Spalte 7"},
@@ -156,8 +160,8 @@ TEST(SafeParseXml, SizeLimitIsInclusive) {
 
 TEST(SafeParseXml, Utf16DocumentWithMark) {
     for (const bool big_endian : {false, true}) {
-        const auto tree = safe_parse_xml(
-            utf16(u"<?xml version='1.0' encoding='UTF-16'?><r a='\u00e4'>\u20ac</r>", big_endian));
+        const auto tree =
+            safe_parse_xml(utf16(u"<?xml version='1.0' encoding='UTF-16'?><r a='\u00e4'>\u20ac</r>", big_endian));
         EXPECT_EQ(tree->root().text(), "\u20ac");
         EXPECT_EQ(tree->root().attribute(0).value, "\u00e4");
     }
@@ -170,12 +174,10 @@ TEST(SafeParseXml, DeclaredEncodingsBeyondExpat) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"<?xml version='1.0' encoding='windows-1252'?><r a='\x80'>\xe4\x9f\x85</r>",
-         "\u00e4\u0178\u2026"},
+        {"<?xml version='1.0' encoding='windows-1252'?><r a='\x80'>\xe4\x9f\x85</r>", "\u00e4\u0178\u2026"},
         {"<?xml version='1.0' encoding='CP1252'?><r a='\x80'>\x93x\x94</r>", "\u201cx\u201d"},
         {"<?xml version='1.0' encoding='ISO-8859-15'?><r a='\xa4'>\xbd</r>", "\u0153"},
-        {"<?xml version='1.0' encoding='Shift_JIS'?><r a='x'>\x82\xa0\x93\xfa</r>",
-         "\u3042\u65e5"},
+        {"<?xml version='1.0' encoding='Shift_JIS'?><r a='x'>\x82\xa0\x93\xfa</r>", "\u3042\u65e5"},
     };
     for (const auto& c : cases) {
         const auto tree = safe_parse_xml(c.data);
@@ -193,7 +195,9 @@ struct Decoding {
 
 class DecodeXml : public ::testing::TestWithParam<Decoding> {};
 
-TEST_P(DecodeXml, Yields) { EXPECT_EQ(decode_xml(GetParam().data), GetParam().text); }
+TEST_P(DecodeXml, Yields) {
+    EXPECT_EQ(decode_xml(GetParam().data), GetParam().text);
+}
 
 // nullopt stands for "the text is the data itself"; anything else must be the decoded text.
 TEST_P(DecodeXml, IfChangedAgrees) {
@@ -220,22 +224,19 @@ INSTANTIATE_TEST_SUITE_P(
         Decoding{"DeclaredWindows1252", "<?xml encoding=\"windows-1252\"?><r>\x80\xe4</r>",
                  "<?xml encoding=\"windows-1252\"?><r>\u20ac\u00e4</r>"},
         // The search ignores case, allows spaces, and need not be in the declaration.
-        Decoding{"DeclaredAnywhere", "<r ENCODING = 'latin1'>\xc3\xa4</r>",
-                 "<r ENCODING = 'latin1'>\u00c3\u00a4</r>"},
+        Decoding{"DeclaredAnywhere", "<r ENCODING = 'latin1'>\xc3\xa4</r>", "<r ENCODING = 'latin1'>\u00c3\u00a4</r>"},
         Decoding{"UnknownDeclaredIsPassedOver", "<?xml encoding='x-bogus'?><r>\xc3\xa4</r>",
                  "<?xml encoding='x-bogus'?><r>\u00e4</r>"},
         Decoding{"Windows1252Fallback", "<r>\xe4\x80</r>", "<r>\u00e4\u20ac</r>"},
         // Odd length rules out UTF-16, 81 rules out Windows-1252, so U+FFFD stands in (once:
         // E4 81 is the start of one truncated sequence).
         Decoding{"UndefinedWindows1252Byte", "<r>\xe4\x81</r>", "<r>\ufffd</r>"},
-        Decoding{"DeclaredWindows1252WithUndefinedByte",
-                 "<?xml encoding='cp1252'?><r>\x9d</r>", "<?xml encoding='cp1252'?><r>\ufffd</r>"},
+        Decoding{"DeclaredWindows1252WithUndefinedByte", "<?xml encoding='cp1252'?><r>\x9d</r>",
+                 "<?xml encoding='cp1252'?><r>\ufffd</r>"},
         // Even length, but an unpaired surrogate (DC00 little-endian) fails UTF-16 too.
         Decoding{"UnpairedSurrogate", "\x00\xdc<r>\x8f</r>"s, "\x00\ufffd<r>\ufffd</r>"s},
-        Decoding{"PlainUtf8", "<r>\u00e4\u20ac</r>", "<r>\u00e4\u20ac</r>"},
-        Decoding{"Empty", "", ""},
-        Decoding{"DeclaredUtf8Alias", "<?xml encoding='utf8'?><r>\u00e4</r>",
-                 "<?xml encoding='utf8'?><r>\u00e4</r>"},
+        Decoding{"PlainUtf8", "<r>\u00e4\u20ac</r>", "<r>\u00e4\u20ac</r>"}, Decoding{"Empty", "", ""},
+        Decoding{"DeclaredUtf8Alias", "<?xml encoding='utf8'?><r>\u00e4</r>", "<?xml encoding='utf8'?><r>\u00e4</r>"},
         // Beyond the eight-byte ASCII stride: the invalid byte must still be found.
         Decoding{"InvalidAfterLongAscii", "<?xml version='1.0'?><rechnung>\xe4</rechnung>",
                  "<?xml version='1.0'?><rechnung>\u00e4</rechnung>"},

@@ -8,7 +8,9 @@
 namespace kolvaro::reader {
 namespace {
 
-std::shared_ptr<const XmlTree> parse(std::string_view xml) { return safe_parse_xml(xml); }
+std::shared_ptr<const XmlTree> parse(std::string_view xml) {
+    return safe_parse_xml(xml);
+}
 
 TEST(Names, LocalNameAndNamespace) {
     EXPECT_EQ(local_name("{urn:a}ID"), "ID");
@@ -59,8 +61,7 @@ TEST(Tree, NamesAreInterned) {
     const auto kids = tree->root().child_elements();
     ASSERT_EQ(kids.size(), 3u);
     EXPECT_EQ(tree->node(kids[0].index()).name, tree->node(kids[1].index()).name);
-    EXPECT_EQ(tree->node(kids[0].index()).name,
-              tree->attribute_record(tree->node(kids[2].index()).attr_begin).name);
+    EXPECT_EQ(tree->node(kids[0].index()).name, tree->attribute_record(tree->node(kids[2].index()).attr_begin).name);
     EXPECT_EQ(kids[0].tag().data(), kids[1].tag().data());
 }
 
@@ -121,8 +122,7 @@ TEST(ElementText, PiecesTrimmedAndJoinedWithoutOwnTail) {
     const auto tree = parse("<r><e>\nx<c>y</c>z\n</e>own tail</r>");
     EXPECT_EQ(element_text(child(tree->root(), "e")), "x y z");
 
-    const auto nested = parse(
-        "<r>  a <b> b1 <c>c</c>\t c-tail <d/> d-tail</b> b-tail <e>\u00a0</e>\n e-tail </r>");
+    const auto nested = parse("<r>  a <b> b1 <c>c</c>\t c-tail <d/> d-tail</b> b-tail <e>\u00a0</e>\n e-tail </r>");
     EXPECT_EQ(element_text(nested->root()), "a b1 c c-tail d-tail b-tail e-tail");
     EXPECT_EQ(element_text(child(nested->root(), "b")), "b1 c c-tail d-tail");
 }
@@ -156,8 +156,7 @@ TEST(Texts, FirstNonemptyAndUniqueTexts) {
     EXPECT_EQ(first_nonempty({"", " \u00a0", " b ", "c"}), "b");
     EXPECT_EQ(first_nonempty({"", " "}), "");
     EXPECT_EQ(first_nonempty({}), "");
-    EXPECT_EQ(unique_texts({" a", "b", "a ", "", "  ", "B", "b"}),
-              (std::vector<std::string>{"a", "b", "B"}));
+    EXPECT_EQ(unique_texts({" a", "b", "a ", "", "  ", "B", "b"}), (std::vector<std::string>{"a", "b", "B"}));
 }
 
 }  // namespace

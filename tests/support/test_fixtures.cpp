@@ -12,8 +12,7 @@
 namespace kolvaro::test {
 
 void add_blank_page(QPDF& pdf) {
-    auto page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
     QPDFPageDocumentHelper(pdf).addPage(page, false);
 }
 
@@ -21,8 +20,7 @@ void embed_files(QPDF& pdf, const Files& files) {
     QPDFEmbeddedFileDocumentHelper attachments(pdf);
     for (const auto& [name, data] : files) {
         auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
-        attachments.replaceEmbeddedFile(
-            name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
+        attachments.replaceEmbeddedFile(name, QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream));
     }
 }
 
@@ -35,8 +33,8 @@ std::string pdf_bytes(QPDF& pdf, const WriteOptions& options) {
         writer.setDecodeLevel(qpdf_dl_none);
     }
     if (options.user_password)
-        writer.setR6EncryptionParameters(options.user_password->c_str(), "eigentuemer", true, true,
-                                         true, true, true, true, qpdf_r3p_full, true);
+        writer.setR6EncryptionParameters(options.user_password->c_str(), "eigentuemer", true, true, true, true, true,
+                                         true, qpdf_r3p_full, true);
     writer.write();
     const auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -38,21 +38,21 @@ TEST_P(ToUtf8, Strict) {
     EXPECT_EQ(charset->to_utf8(GetParam().bytes), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ToUtf8,
-    ::testing::Values(ConvertCase{"latin9_euro", "ISO-8859-15", "5 \xA4 M\xE4rz", "5 € März"},
-                      ConvertCase{"empty", "ISO-8859-15", "", ""},
-                      ConvertCase{"shift_jis", "Shift_JIS", "\x93\xFA\x96\x7B", "日本"},
-                      ConvertCase{"shift_jis_cut_short", "Shift_JIS", "\x93\xFA\x96", std::nullopt},
-                      ConvertCase{"utf8_invalid", "UTF-8", "a\xFF", std::nullopt},
-                      // Bigger than one pass through the conversion buffer.
-                      ConvertCase{"long_latin1", "ISO-8859-1", std::string(100'000, '\xE4'),
-                                  [] {
-                                      std::string s;
-                                      for (int i = 0; i < 100'000; ++i) s += "ä";
-                                      return s;
-                                  }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ToUtf8,
+                         ::testing::Values(ConvertCase{"latin9_euro", "ISO-8859-15", "5 \xA4 M\xE4rz", "5 € März"},
+                                           ConvertCase{"empty", "ISO-8859-15", "", ""},
+                                           ConvertCase{"shift_jis", "Shift_JIS", "\x93\xFA\x96\x7B", "日本"},
+                                           ConvertCase{"shift_jis_cut_short", "Shift_JIS", "\x93\xFA\x96",
+                                                       std::nullopt},
+                                           ConvertCase{"utf8_invalid", "UTF-8", "a\xFF", std::nullopt},
+                                           // Bigger than one pass through the conversion buffer.
+                                           ConvertCase{"long_latin1", "ISO-8859-1", std::string(100'000, '\xE4'),
+                                                       [] {
+                                                           std::string s;
+                                                           for (int i = 0; i < 100'000; ++i) s += "ä";
+                                                           return s;
+                                                       }()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Charset, DecodeOneIsOneBmpCodePointOrNothing) {
     auto sjis = Charset::open("Shift_JIS");
@@ -60,8 +60,8 @@ TEST(Charset, DecodeOneIsOneBmpCodePointOrNothing) {
     EXPECT_EQ(sjis->max_bytes_per_char(), 2);
     EXPECT_EQ(sjis->decode_one("\x93\xFA"), 0x65E5);  // 日
     EXPECT_EQ(sjis->decode_one("A"), 'A');
-    EXPECT_EQ(sjis->decode_one("AB"), -1);     // two characters
-    EXPECT_EQ(sjis->decode_one("\x93"), -1);   // cut short
+    EXPECT_EQ(sjis->decode_one("AB"), -1);    // two characters
+    EXPECT_EQ(sjis->decode_one("\x93"), -1);  // cut short
     auto utf8 = Charset::open("UTF-8");
     ASSERT_TRUE(utf8);
     EXPECT_EQ(utf8->decode_one("\xF0\x9F\x98\x80"), -1);  // beyond the BMP

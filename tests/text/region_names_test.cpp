@@ -15,7 +15,9 @@ struct RegionCase {
 
 class GermanRegionName : public ::testing::TestWithParam<RegionCase> {};
 
-TEST_P(GermanRegionName, FromIcuLocaleData) { EXPECT_EQ(german_region_name(GetParam().code), GetParam().name); }
+TEST_P(GermanRegionName, FromIcuLocaleData) {
+    EXPECT_EQ(german_region_name(GetParam().code), GetParam().name);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, GermanRegionName,
                          ::testing::Values(RegionCase{"DE", "Deutschland"}, RegionCase{"AT", "Österreich"},

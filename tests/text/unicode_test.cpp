@@ -25,34 +25,35 @@ struct TextCase {
     std::string expected;
 };
 
-std::string case_name(const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
+std::string case_name(const ::testing::TestParamInfo<TextCase>& info) {
+    return info.param.name;
+}
 
 class Trim : public ::testing::TestWithParam<TextCase> {};
-TEST_P(Trim, BothEnds) { EXPECT_EQ(trim(GetParam().input), GetParam().expected); }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Trim,
-    ::testing::Values(TextCase{"ascii", " \t\r\n abc \n", "abc"},
-                      TextCase{"inner_space_kept", "  a b  ", "a b"},
-                      TextCase{"unicode_spaces", "\u00A0\u2003abc\u3000\u202F", "abc"},
-                      TextCase{"only_space", " \u00A0 ", ""},
-                      TextCase{"empty", "", ""},
-                      // Not space: zero width space, and bytes that are no UTF-8.
-                      TextCase{"zero_width_space_kept", "\u200Babc\u200B", "\u200Babc\u200B"},
-                      TextCase{"invalid_byte_stops", " \xA0 abc \xA0 ", "\xA0 abc \xA0"},
-                      TextCase{"cut_sequence_at_end", "abc \xE2\x80", "abc \xE2\x80"}),
-    case_name);
+TEST_P(Trim, BothEnds) {
+    EXPECT_EQ(trim(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Trim,
+                         ::testing::Values(TextCase{"ascii", " \t\r\n abc \n", "abc"},
+                                           TextCase{"inner_space_kept", "  a b  ", "a b"},
+                                           TextCase{"unicode_spaces", "\u00A0\u2003abc\u3000\u202F", "abc"},
+                                           TextCase{"only_space", " \u00A0 ", ""}, TextCase{"empty", "", ""},
+                                           // Not space: zero width space, and bytes that are no UTF-8.
+                                           TextCase{"zero_width_space_kept", "\u200Babc\u200B", "\u200Babc\u200B"},
+                                           TextCase{"invalid_byte_stops", " \xA0 abc \xA0 ", "\xA0 abc \xA0"},
+                                           TextCase{"cut_sequence_at_end", "abc \xE2\x80", "abc \xE2\x80"}),
+                         case_name);
 
 class ToUpper : public ::testing::TestWithParam<TextCase> {};
-TEST_P(ToUpper, FullMapping) { EXPECT_EQ(to_upper(GetParam().input), GetParam().expected); }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ToUpper,
-    ::testing::Values(TextCase{"ascii", "pdf", "PDF"},
-                      TextCase{"sharp_s", "straße", "STRASSE"},
-                      TextCase{"no_turkish_i", "i", "I"},
-                      TextCase{"one_to_three", "\u0390", "\u0399\u0308\u0301"},
-                      TextCase{"invalid_replaced", "a\xFF", "A\uFFFD"},
-                      TextCase{"empty", "", ""}),
-    case_name);
+TEST_P(ToUpper, FullMapping) {
+    EXPECT_EQ(to_upper(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ToUpper,
+                         ::testing::Values(TextCase{"ascii", "pdf", "PDF"}, TextCase{"sharp_s", "straße", "STRASSE"},
+                                           TextCase{"no_turkish_i", "i", "I"},
+                                           TextCase{"one_to_three", "\u0390", "\u0399\u0308\u0301"},
+                                           TextCase{"invalid_replaced", "a\xFF", "A\uFFFD"}, TextCase{"empty", "", ""}),
+                         case_name);
 
 class FoldCase : public ::testing::TestWithParam<TextCase> {};
 TEST_P(FoldCase, FullDefaultFolding) {
@@ -61,16 +62,15 @@ TEST_P(FoldCase, FullDefaultFolding) {
     append_folded(appended, GetParam().input);
     EXPECT_EQ(appended, "X" + GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FoldCase,
-    ::testing::Values(TextCase{"ascii", "Rechnung 2024-A", "rechnung 2024-a"},
-                      TextCase{"sharp_s_and_capital", "Straße STRASSE", "strasse strasse"},
-                      TextCase{"capital_sharp_s", "\u1E9E", "ss"},
-                      TextCase{"ascii_then_unicode", "ABC Ä", "abc ä"},
-                      TextCase{"grows_threefold", "\u0390", "\u03B9\u0308\u0301"},
-                      TextCase{"no_turkish_i", "I\u0130", "ii\u0307"},
-                      TextCase{"invalid_kept", "\xC4rger", "\xC4rger"}),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, FoldCase,
+                         ::testing::Values(TextCase{"ascii", "Rechnung 2024-A", "rechnung 2024-a"},
+                                           TextCase{"sharp_s_and_capital", "Straße STRASSE", "strasse strasse"},
+                                           TextCase{"capital_sharp_s", "\u1E9E", "ss"},
+                                           TextCase{"ascii_then_unicode", "ABC Ä", "abc ä"},
+                                           TextCase{"grows_threefold", "\u0390", "\u03B9\u0308\u0301"},
+                                           TextCase{"no_turkish_i", "I\u0130", "ii\u0307"},
+                                           TextCase{"invalid_kept", "\xC4rger", "\xC4rger"}),
+                         case_name);
 
 TEST(FoldCase, LongTextGrowingBeyondTheFirstGuess) {
     std::string input;

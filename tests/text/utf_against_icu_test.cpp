@@ -36,7 +36,10 @@ void expect_same_steps(const std::string& bytes) {
 TEST(Utf8AgainstIcu, EveryLeadAndSecondByte) {
     for (int lead = 0; lead < 256; ++lead) {
         for (int second = 0; second < 256; ++second) {
-            for (const char* tail : {"", "\x80", "\xBF\x80", "A", "\x80" "A", "\xC0"}) {
+            for (const char* tail : {"", "\x80", "\xBF\x80", "A",
+                                     "\x80"
+                                     "A",
+                                     "\xC0"}) {
                 std::string bytes{static_cast<char>(lead), static_cast<char>(second)};
                 bytes += tail;
                 expect_same_steps(bytes);
@@ -62,8 +65,7 @@ TEST(Utf8AgainstIcu, ValidityAndReplacement) {
                     icu_valid = false;
                     icu_replaced += "\uFFFD";
                 } else {
-                    icu_replaced.append(bytes, static_cast<std::size_t>(start),
-                                        static_cast<std::size_t>(at - start));
+                    icu_replaced.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
                 }
             }
             ASSERT_EQ(is_valid_utf8(bytes), icu_valid) << testing::PrintToString(bytes);

@@ -30,27 +30,27 @@ TEST_P(DecodeUtf8, FirstStep) {
 
 // Ill-formed sequences take their maximal subpart: a lead byte and the trail bytes that could
 // still continue it, so that "E0 80" is two errors but "E2 82" cut short is one.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DecodeUtf8,
-    ::testing::Values(
-        StepCase{"ascii", "A", U'A', 1, true},
-        StepCase{"nul", "\0x"s, 0, 1, true},
-        StepCase{"two_bytes", "\xC3\xA4", U'ä', 2, true},
-        StepCase{"three_bytes", "\xE2\x82\xAC", U'€', 3, true},
-        StepCase{"four_bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
-        StepCase{"highest", "\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
-        StepCase{"lone_trail", "\x80", REPLACEMENT, 1, false},
-        StepCase{"overlong_two_bytes", "\xC0\xAF", REPLACEMENT, 1, false},
-        StepCase{"overlong_three_bytes", "\xE0\x80\xAF", REPLACEMENT, 1, false},
-        StepCase{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", REPLACEMENT, 1, false},
-        StepCase{"surrogate", "\xED\xA0\x80", REPLACEMENT, 1, false},
-        StepCase{"beyond_10FFFF", "\xF4\x90\x80\x80", REPLACEMENT, 1, false},
-        StepCase{"lead_F5", "\xF5\x80\x80\x80", REPLACEMENT, 1, false},
-        StepCase{"byte_FF", "\xFF", REPLACEMENT, 1, false},
-        StepCase{"cut_short_at_end", "\xE2\x82", REPLACEMENT, 2, false},
-        StepCase{"cut_short_by_ascii", "\xF0\x9F\x98" "A", REPLACEMENT, 3, false},
-        StepCase{"two_byte_lead_then_lead", "\xC3\xC3\xA4", REPLACEMENT, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeUtf8,
+                         ::testing::Values(StepCase{"ascii", "A", U'A', 1, true}, StepCase{"nul", "\0x"s, 0, 1, true},
+                                           StepCase{"two_bytes", "\xC3\xA4", U'ä', 2, true},
+                                           StepCase{"three_bytes", "\xE2\x82\xAC", U'€', 3, true},
+                                           StepCase{"four_bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
+                                           StepCase{"highest", "\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
+                                           StepCase{"lone_trail", "\x80", REPLACEMENT, 1, false},
+                                           StepCase{"overlong_two_bytes", "\xC0\xAF", REPLACEMENT, 1, false},
+                                           StepCase{"overlong_three_bytes", "\xE0\x80\xAF", REPLACEMENT, 1, false},
+                                           StepCase{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", REPLACEMENT, 1, false},
+                                           StepCase{"surrogate", "\xED\xA0\x80", REPLACEMENT, 1, false},
+                                           StepCase{"beyond_10FFFF", "\xF4\x90\x80\x80", REPLACEMENT, 1, false},
+                                           StepCase{"lead_F5", "\xF5\x80\x80\x80", REPLACEMENT, 1, false},
+                                           StepCase{"byte_FF", "\xFF", REPLACEMENT, 1, false},
+                                           StepCase{"cut_short_at_end", "\xE2\x82", REPLACEMENT, 2, false},
+                                           StepCase{"cut_short_by_ascii",
+                                                    "\xF0\x9F\x98"
+                                                    "A",
+                                                    REPLACEMENT, 3, false},
+                                           StepCase{"two_byte_lead_then_lead", "\xC3\xC3\xA4", REPLACEMENT, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplaceCase {
     const char* name;
@@ -69,16 +69,17 @@ TEST_P(ReplaceInvalid, OneReplacementPerMaximalSubpart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceInvalid,
-    ::testing::Values(
-        ReplaceCase{"valid_unchanged", "Straße € 😀", "Straße € 😀"},
-        ReplaceCase{"empty", "", ""},
-        ReplaceCase{"overlong_is_three_errors", "a\xE0\x80\x80z", "a\uFFFD\uFFFD\uFFFDz"},
-        ReplaceCase{"surrogate_is_three_errors", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
-        ReplaceCase{"cut_short_is_one_error", "\xE2\x82z", "\uFFFDz"},
-        ReplaceCase{"latin1_bytes", "M\xE4rz", "M\uFFFDrz"},
-        // Beyond the eight-byte ASCII step the check must still see a bad byte at the very end.
-        ReplaceCase{"bad_byte_after_long_ascii", "0123456789abcdef\xFF", "0123456789abcdef\uFFFD"},
-        ReplaceCase{"bad_byte_inside_long_ascii", "01234567\x80" "9abcdefgh", "01234567\uFFFD9abcdefgh"}),
+    ::testing::Values(ReplaceCase{"valid_unchanged", "Straße € 😀", "Straße € 😀"}, ReplaceCase{"empty", "", ""},
+                      ReplaceCase{"overlong_is_three_errors", "a\xE0\x80\x80z", "a\uFFFD\uFFFD\uFFFDz"},
+                      ReplaceCase{"surrogate_is_three_errors", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+                      ReplaceCase{"cut_short_is_one_error", "\xE2\x82z", "\uFFFDz"},
+                      ReplaceCase{"latin1_bytes", "M\xE4rz", "M\uFFFDrz"},
+                      // Beyond the eight-byte ASCII step the check must still see a bad byte at the very end.
+                      ReplaceCase{"bad_byte_after_long_ascii", "0123456789abcdef\xFF", "0123456789abcdef\uFFFD"},
+                      ReplaceCase{"bad_byte_inside_long_ascii",
+                                  "01234567\x80"
+                                  "9abcdefgh",
+                                  "01234567\uFFFD9abcdefgh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeUtf8Before, FindsOnlyASequenceEndingExactlyThere) {
@@ -109,17 +110,18 @@ struct Utf16Case {
 
 class Utf16 : public ::testing::TestWithParam<Utf16Case> {};
 
-TEST_P(Utf16, ToUtf8) { EXPECT_EQ(utf16_to_utf8(GetParam().units), GetParam().utf8); }
+TEST_P(Utf16, ToUtf8) {
+    EXPECT_EQ(utf16_to_utf8(GetParam().units), GetParam().utf8);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf16,
-    ::testing::Values(Utf16Case{"bmp", u"Größe €", "Größe €"},
-                      Utf16Case{"pair", u"\U0001F600", "😀"},
-                      Utf16Case{"lone_lead", std::u16string{0xD83D, u'x'}, "\uFFFDx"},
-                      Utf16Case{"lone_trail", std::u16string{0xDE00}, "\uFFFD"},
-                      Utf16Case{"pair_reversed", std::u16string{0xDE00, 0xD83D}, "\uFFFD\uFFFD"},
-                      Utf16Case{"lead_at_end", std::u16string{u'a', 0xD83D}, "a\uFFFD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf16,
+                         ::testing::Values(Utf16Case{"bmp", u"Größe €", "Größe €"},
+                                           Utf16Case{"pair", u"\U0001F600", "😀"},
+                                           Utf16Case{"lone_lead", std::u16string{0xD83D, u'x'}, "\uFFFDx"},
+                                           Utf16Case{"lone_trail", std::u16string{0xDE00}, "\uFFFD"},
+                                           Utf16Case{"pair_reversed", std::u16string{0xDE00, 0xD83D}, "\uFFFD\uFFFD"},
+                                           Utf16Case{"lead_at_end", std::u16string{u'a', 0xD83D}, "a\uFFFD"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf16, FromUtf8RoundTripsAndReplaces) {
     const std::string text = "Größe € 😀 \U0010FFFF";

@@ -115,7 +115,9 @@ struct ManifestCase {
     bool without_length = false;
 };
 
-void PrintTo(const ManifestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ManifestCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ManifestOverHttps : public UpdaterHttps, public testing::WithParamInterface<ManifestCase> {};
 
@@ -130,26 +132,27 @@ TEST_P(ManifestOverHttps, AcceptsOrRefusesTheBody) {
     EXPECT_TRUE(downloads.entries().empty());  // the manifest is never stored
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ManifestOverHttps, testing::Values(
-    ManifestCase{"Valid", valid_manifest(), ""},
-    ManifestCase{"ExactlyTheLimit", manifest_of_size(MAX_MANIFEST_BYTES), ""},
-    ManifestCase{"OneByteOver", manifest_of_size(MAX_MANIFEST_BYTES + 1),
-                 "Die heruntergeladene Datei ist unerwartet groß."},
-    ManifestCase{"OneByteOverWithoutLength", manifest_of_size(MAX_MANIFEST_BYTES + 1),
-                 "Die heruntergeladene Datei ist unerwartet groß.", true},
-    ManifestCase{"FarOver", manifest_of_size(4 << 20), "Die heruntergeladene Datei ist unerwartet groß."},
-    ManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + valid_manifest(), ""},
-    ManifestCase{"Array", "[" + valid_manifest() + "]", "Die Update-Information hat ein ungültiges Format."},
-    ManifestCase{"NotJson", "<html>Wartung</html>", "Die Update-Information ist keine gültige JSON-Datei."},
-    ManifestCase{"Empty", "", "Die Update-Information ist keine gültige JSON-Datei."},
-    ManifestCase{"BadVersion", valid_manifest("2.0-rc1"), "Ungültige Versionsnummer: '2.0-rc1'"},
-    ManifestCase{"NoVersion", R"({"download_url": "https://localhost/x", "sha256": ""})",
-                 "Ungültige Versionsnummer: ''"},
-    ManifestCase{"BadUrl",
-                 R"({"version": "2.0", "download_url": "https://elsewhere.invalid/setup.exe"})", NOT_ALLOWED},
-    ManifestCase{"BadChecksum",
-                 R"({"version": "2.0", "download_url": "https://localhost/x", "sha256": "abc"})",
-                 "In der Update-Information fehlt eine gültige SHA-256-Prüfsumme."}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ManifestOverHttps,
+    testing::Values(
+        ManifestCase{"Valid", valid_manifest(), ""},
+        ManifestCase{"ExactlyTheLimit", manifest_of_size(MAX_MANIFEST_BYTES), ""},
+        ManifestCase{"OneByteOver", manifest_of_size(MAX_MANIFEST_BYTES + 1),
+                     "Die heruntergeladene Datei ist unerwartet groß."},
+        ManifestCase{"OneByteOverWithoutLength", manifest_of_size(MAX_MANIFEST_BYTES + 1),
+                     "Die heruntergeladene Datei ist unerwartet groß.", true},
+        ManifestCase{"FarOver", manifest_of_size(4 << 20), "Die heruntergeladene Datei ist unerwartet groß."},
+        ManifestCase{"ByteOrderMark", "\xEF\xBB\xBF" + valid_manifest(), ""},
+        ManifestCase{"Array", "[" + valid_manifest() + "]", "Die Update-Information hat ein ungültiges Format."},
+        ManifestCase{"NotJson", "<html>Wartung</html>", "Die Update-Information ist keine gültige JSON-Datei."},
+        ManifestCase{"Empty", "", "Die Update-Information ist keine gültige JSON-Datei."},
+        ManifestCase{"BadVersion", valid_manifest("2.0-rc1"), "Ungültige Versionsnummer: '2.0-rc1'"},
+        ManifestCase{"NoVersion", R"({"download_url": "https://localhost/x", "sha256": ""})",
+                     "Ungültige Versionsnummer: ''"},
+        ManifestCase{"BadUrl", R"({"version": "2.0", "download_url": "https://elsewhere.invalid/setup.exe"})",
+                     NOT_ALLOWED},
+        ManifestCase{"BadChecksum", R"({"version": "2.0", "download_url": "https://localhost/x", "sha256": "abc"})",
+                     "In der Update-Information fehlt eine gültige SHA-256-Prüfsumme."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterHttps, AnHttpErrorStatusIsAFetchFailure) {
@@ -170,7 +173,9 @@ struct CertificateCase {
     bool system_store;
 };
 
-void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CertificateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CertificateOverHttps : public testing::TestWithParam<CertificateCase> {};
 
@@ -178,8 +183,12 @@ TEST_P(CertificateOverHttps, IsRefusedDuringTheHandshake) {
     const Certificates& certs = Certificates::get();
     const CertificateCase& c = GetParam();
     const bool good = !c.other_name && c.system_store;
-    HttpsServer server(good ? certs.good_cert : c.other_name ? certs.other_name_cert : certs.untrusted_cert,
-                       good ? certs.good_key : c.other_name ? certs.other_name_key : certs.untrusted_key);
+    HttpsServer server(good           ? certs.good_cert
+                       : c.other_name ? certs.other_name_cert
+                                      : certs.untrusted_cert,
+                       good           ? certs.good_key
+                       : c.other_name ? certs.other_name_key
+                                      : certs.untrusted_key);
     server.serve("/update.json", valid_manifest());
     TempDir downloads;
     UpdateSettings settings = test::test_settings(server, downloads.path());
@@ -193,11 +202,11 @@ TEST_P(CertificateOverHttps, IsRefusedDuringTheHandshake) {
     EXPECT_EQ(count_lines(server, "GET"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CertificateOverHttps, testing::Values(
-    CertificateCase{"UntrustedAuthority", false, false},
-    CertificateCase{"OtherHostName", true, false},
-    CertificateCase{"TestAuthorityNotInTheSystemStore", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CertificateOverHttps,
+                         testing::Values(CertificateCase{"UntrustedAuthority", false, false},
+                                         CertificateCase{"OtherHostName", true, false},
+                                         CertificateCase{"TestAuthorityNotInTheSystemStore", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdaterNoServer, AClosedPortIsAFetchFailure) {
     TempDir downloads;
@@ -215,8 +224,7 @@ TEST_F(UpdaterHttps, AServerThatSendsNothingAfterItsHeadersTimesOut) {
     server.route("/update.json", {{"hold", true}});
     settings.manifest_timeout = 300ms;
     EXPECT_EQ(error_of([&] { fetch_update_info(settings); }),
-              std::string(FETCH_FAILED) +
-                  "Zeitüberschreitung beim Warten auf den Server (keine Daten erhalten).");
+              std::string(FETCH_FAILED) + "Zeitüberschreitung beim Warten auf den Server (keine Daten erhalten).");
     EXPECT_TRUE(server.wait_for_log("closed-before-body"));
 }
 
@@ -265,8 +273,7 @@ TEST_F(UpdaterHttps, RefusesRedirectsThatBreakThePolicyOnTheAllowedHost) {
 
 TEST_F(UpdaterHttps, StopsAnEndlessRedirectLoop) {
     server.route("/update.json", redirect(302, "/update.json"));
-    EXPECT_EQ(error_of([&] { fetch_update_info(settings); }),
-              std::string(FETCH_FAILED) + "Zu viele Weiterleitungen.");
+    EXPECT_EQ(error_of([&] { fetch_update_info(settings); }), std::string(FETCH_FAILED) + "Zu viele Weiterleitungen.");
     EXPECT_EQ(count_lines(server, "GET"), 11);
 }
 
@@ -295,8 +302,7 @@ TEST_F(UpdaterHttps, DownloadLeavesExactlyTheVerifiedExe) {
     const std::filesystem::path path = download_installer(update, settings);
 
     EXPECT_EQ(path.parent_path(), downloads.path());
-    EXPECT_TRUE(std::regex_match(path.filename().string(),
-                                 std::regex(R"(Kolvaro-Update-2\.0\.1-[a-z0-9]+\.exe)")))
+    EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex(R"(Kolvaro-Update-2\.0\.1-[a-z0-9]+\.exe)")))
         << path;
     EXPECT_EQ(downloads.entries(), std::vector<std::string>{path.filename().string()});
     const std::string received = test::read_file(path);
@@ -337,8 +343,7 @@ TEST_F(UpdaterHttps, AFolderThatCannotTakeTheFileFailsBeforeAnyRequest) {
     const UpdateInfo update = offer("installer");
     settings.download_dir = downloads.path() / "missing";
     const std::string message = error_of([&] { download_installer(update, settings); });
-    EXPECT_TRUE(message.starts_with(std::string(DOWNLOAD_FAILED) +
-                                    "Die temporäre Datei ließ sich nicht anlegen ("))
+    EXPECT_TRUE(message.starts_with(std::string(DOWNLOAD_FAILED) + "Die temporäre Datei ließ sich nicht anlegen ("))
         << message;
     EXPECT_TRUE(server.log().empty());
     EXPECT_TRUE(downloads.entries().empty());
@@ -365,7 +370,9 @@ struct DownloadCase {
     std::chrono::milliseconds timeout = 30s;
 };
 
-void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DownloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DownloadFailure : public UpdaterHttps, public testing::WithParamInterface<DownloadCase> {};
 
@@ -393,36 +400,63 @@ TEST_P(DownloadFailure, LeavesNoFile) {
 
 const std::string LIMIT_PLUS_ONE = std::to_string(MAX_INSTALLER_BYTES + 1);
 
-INSTANTIATE_TEST_SUITE_P(Table, DownloadFailure, testing::Values(
-    // Announced too large: refused on the headers; the server, which would send nothing before
-    // the client goes, sees it close.
-    DownloadCase{"AnnouncedTooLarge",
-                 {{"hold", true}, {"headers", {{"Content-Length", LIMIT_PLUS_ONE}}}}, std::nullopt,
-                 TOO_LARGE, false, "closed-before-body"},
-    DownloadCase{"AnnouncedBeyond64Bits",
-                 {{"hold", true}, {"headers", {{"Content-Length", "123456789012345678901234567890"}}}},
-                 std::nullopt, TOO_LARGE, false, "closed-before-body"},
-    DownloadCase{"LengthNotAWholeNumber",
-                 {{"hold", true}, {"headers", {{"Content-Length", "12 kB"}}}}, std::nullopt,
-                 "Das Update konnte nicht heruntergeladen werden: Der Server nannte eine ungültige Länge."},
-    // Without a length: stopped once past the limit, long before the server is done.
-    DownloadCase{"GrowsPastTheLimit", {{"repeat", MAX_INSTALLER_BYTES + (64u << 20)}}, std::nullopt,
-                 TOO_LARGE, false, "aborted /setup.exe"},
-    DownloadCase{"Empty", nlohmann::json::object(), "", "Der Update-Download ist leer."},
-    DownloadCase{"WrongChecksum", nlohmann::json::object(), "the wrong one",
-                 "Die SHA-256-Prüfsumme des Updates stimmt nicht überein."},
-    DownloadCase{"ShorterThanAnnounced", {{"no_length", true}, {"headers", {{"Content-Length", "100"}}}},
-                 std::string(50, 'x'),
-                 "Das Update konnte nicht heruntergeladen werden: Die Verbindung wurde unterbrochen.", false},
-    DownloadCase{"NotFound", {{"status", 404}}, "",
-                 "Das Update konnte nicht heruntergeladen werden: Der Server antwortete mit dem HTTP-Status 404."},
-    DownloadCase{"Stalls", {{"hold", true}}, std::nullopt,
-                 "Das Update konnte nicht heruntergeladen werden: Zeitüberschreitung beim Warten auf den "
-                 "Server (keine Daten erhalten).", false, "closed-before-body", 300ms},
-    // Each wait counts on its own: the first 200,000 bytes came in time, then nothing.
-    DownloadCase{"StallsMidway", {{"repeat", 200'000}, {"then_hold", true}}, std::nullopt,
-                 "Das Update konnte nicht heruntergeladen werden: Zeitüberschreitung beim Warten auf den "
-                 "Server (keine Daten erhalten).", false, "sent /setup.exe 200000", 300ms}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailure,
+    testing::Values(
+        // Announced too large: refused on the headers; the server, which would send nothing before
+        // the client goes, sees it close.
+        DownloadCase{"AnnouncedTooLarge",
+                     {{"hold", true}, {"headers", {{"Content-Length", LIMIT_PLUS_ONE}}}},
+                     std::nullopt,
+                     TOO_LARGE,
+                     false,
+                     "closed-before-body"},
+        DownloadCase{"AnnouncedBeyond64Bits",
+                     {{"hold", true}, {"headers", {{"Content-Length", "123456789012345678901234567890"}}}},
+                     std::nullopt,
+                     TOO_LARGE,
+                     false,
+                     "closed-before-body"},
+        DownloadCase{"LengthNotAWholeNumber",
+                     {{"hold", true}, {"headers", {{"Content-Length", "12 kB"}}}},
+                     std::nullopt,
+                     "Das Update konnte nicht heruntergeladen werden: Der Server nannte eine ungültige Länge."},
+        // Without a length: stopped once past the limit, long before the server is done.
+        DownloadCase{"GrowsPastTheLimit",
+                     {{"repeat", MAX_INSTALLER_BYTES + (64u << 20)}},
+                     std::nullopt,
+                     TOO_LARGE,
+                     false,
+                     "aborted /setup.exe"},
+        DownloadCase{"Empty", nlohmann::json::object(), "", "Der Update-Download ist leer."},
+        DownloadCase{"WrongChecksum", nlohmann::json::object(), "the wrong one",
+                     "Die SHA-256-Prüfsumme des Updates stimmt nicht überein."},
+        DownloadCase{"ShorterThanAnnounced",
+                     {{"no_length", true}, {"headers", {{"Content-Length", "100"}}}},
+                     std::string(50, 'x'),
+                     "Das Update konnte nicht heruntergeladen werden: Die Verbindung wurde unterbrochen.",
+                     false},
+        DownloadCase{"NotFound",
+                     {{"status", 404}},
+                     "",
+                     "Das Update konnte nicht heruntergeladen werden: Der Server antwortete mit dem HTTP-Status 404."},
+        DownloadCase{"Stalls",
+                     {{"hold", true}},
+                     std::nullopt,
+                     "Das Update konnte nicht heruntergeladen werden: Zeitüberschreitung beim Warten auf den "
+                     "Server (keine Daten erhalten).",
+                     false,
+                     "closed-before-body",
+                     300ms},
+        // Each wait counts on its own: the first 200,000 bytes came in time, then nothing.
+        DownloadCase{"StallsMidway",
+                     {{"repeat", 200'000}, {"then_hold", true}},
+                     std::nullopt,
+                     "Das Update konnte nicht heruntergeladen werden: Zeitüberschreitung beim Warten auf den "
+                     "Server (keine Daten erhalten).",
+                     false,
+                     "sent /setup.exe 200000",
+                     300ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // sha256 of count bytes of "A", computed in pieces as the server sends them.

@@ -57,12 +57,12 @@ TEST_F(LaunchInstaller, StartsTheFileItselfWithTheUpdateSwitchAndNoneOfOurDescri
     // A descriptor that a careless library left inheritable.
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(::dup2(leaked, 57), 0);
-    const fs::path program = write_program(
-        "Setup.EXE",
-        "#!/bin/sh\n"
-        "if [ -e /proc/$$/fd/57 ]; then fd=inherited; else fd=closed; fi\n"
-        "echo \"args=$# $1 fd=$fd\" > '" + marker.string() + "'\n",
-        fs::perms::owner_all);
+    const fs::path program = write_program("Setup.EXE",
+                                           "#!/bin/sh\n"
+                                           "if [ -e /proc/$$/fd/57 ]; then fd=inherited; else fd=closed; fi\n"
+                                           "echo \"args=$# $1 fd=$fd\" > '" +
+                                               marker.string() + "'\n",
+                                           fs::perms::owner_all);
     launch_installer(program);
     EXPECT_EQ(wait_for_file(marker), "args=1 " + std::string(INSTALLER_UPDATE_SWITCH) + " fd=closed\n");
     ::close(57);

@@ -83,34 +83,33 @@ void make_ca(const fs::path& dir, const std::string& name) {
     const fs::path config = dir / "ca.cnf";
     // Distinct names, so that no authority is ever taken for the other.
     write_file(config, std::string(CA_CONFIG) + "[dn]\nCN = Kolvaro Test " + name + "\n");
-    const int status =
-        run({KOLVARO_TEST_OPENSSL, "req", "-x509", "-config", config.string(), "-newkey", "ec",
-             "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "3", "-keyout",
-             (dir / (name + ".key")).string(), "-out", (dir / (name + ".pem")).string()});
+    const int status = run({KOLVARO_TEST_OPENSSL, "req", "-x509", "-config", config.string(), "-newkey", "ec",
+                            "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "3", "-keyout",
+                            (dir / (name + ".key")).string(), "-out", (dir / (name + ".pem")).string()});
     if (status != 0) {
         throw std::runtime_error("openssl could not make the test authority");
     }
 }
 
-void make_leaf(const fs::path& dir, const std::string& ca, const std::string& name,
-               const std::string& alt_names, int serial) {
+void make_leaf(const fs::path& dir, const std::string& ca, const std::string& name, const std::string& alt_names,
+               int serial) {
     const fs::path config = dir / "leaf.cnf";
     const fs::path extensions = dir / (name + ".ext");
     write_file(config, LEAF_CONFIG);
-    write_file(extensions, "[leaf]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
-                           "extendedKeyUsage = serverAuth\nauthorityKeyIdentifier = keyid\n"
-                           "subjectAltName = " + alt_names + "\n");
+    write_file(extensions,
+               "[leaf]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+               "extendedKeyUsage = serverAuth\nauthorityKeyIdentifier = keyid\n"
+               "subjectAltName = " +
+                   alt_names + "\n");
     const std::string key = (dir / (name + ".key")).string();
     const std::string request = (dir / (name + ".csr")).string();
-    int status = run({KOLVARO_TEST_OPENSSL, "req", "-new", "-config", config.string(), "-newkey",
-                      "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-                      "-out", request});
+    int status = run({KOLVARO_TEST_OPENSSL, "req", "-new", "-config", config.string(), "-newkey", "ec", "-pkeyopt",
+                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", request});
     if (status == 0) {
-        status = run({KOLVARO_TEST_OPENSSL, "x509", "-req", "-in", request, "-CA",
-                      (dir / (ca + ".pem")).string(), "-CAkey", (dir / (ca + ".key")).string(),
-                      "-set_serial", std::to_string(serial), "-days", "3", "-extfile",
-                      extensions.string(), "-extensions", "leaf", "-out",
-                      (dir / (name + ".pem")).string()});
+        status =
+            run({KOLVARO_TEST_OPENSSL, "x509", "-req", "-in", request, "-CA", (dir / (ca + ".pem")).string(), "-CAkey",
+                 (dir / (ca + ".key")).string(), "-set_serial", std::to_string(serial), "-days", "3", "-extfile",
+                 extensions.string(), "-extensions", "leaf", "-out", (dir / (name + ".pem")).string()});
     }
     if (status != 0) {
         throw std::runtime_error("openssl could not make the certificate " + name);
@@ -163,9 +162,8 @@ HttpsServer::HttpsServer(const fs::path& cert, const fs::path& key) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_server[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, from_server[1], STDOUT_FILENO);
-    pid_ = spawn({KOLVARO_TEST_PYTHON, KOLVARO_TEST_SERVER_SCRIPT, "--cert", cert.string(), "--key",
-                  key.string(), "--routes", (dir_.path() / "routes.json").string(), "--log",
-                  (dir_.path() / "log.txt").string()},
+    pid_ = spawn({KOLVARO_TEST_PYTHON, KOLVARO_TEST_SERVER_SCRIPT, "--cert", cert.string(), "--key", key.string(),
+                  "--routes", (dir_.path() / "routes.json").string(), "--log", (dir_.path() / "log.txt").string()},
                  &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(to_server[0]);

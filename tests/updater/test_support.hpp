@@ -20,7 +20,9 @@ using kolvaro::test::TempDir;
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
     kolvaro::test::write_bytes(path, bytes);
 }
-inline std::string read_file(const std::filesystem::path& path) { return kolvaro::test::read_bytes(path); }
+inline std::string read_file(const std::filesystem::path& path) {
+    return kolvaro::test::read_bytes(path);
+}
 std::string sha256_hex(std::string_view bytes);
 
 // Runs a program directly and returns its exit status (-1 when it did not end normally).
@@ -29,12 +31,12 @@ int run(const std::vector<std::string>& command);
 // Two certificate authorities, one that the client trusts and one that it does not, and server
 // certificates issued by them.
 struct Certificates {
-    std::filesystem::path trusted_ca;   // the client's bundle
-    std::filesystem::path good_cert;    // trusted, for localhost and 127.0.0.1
+    std::filesystem::path trusted_ca;  // the client's bundle
+    std::filesystem::path good_cert;   // trusted, for localhost and 127.0.0.1
     std::filesystem::path good_key;
     std::filesystem::path other_name_cert;  // trusted, but for another host name
     std::filesystem::path other_name_key;
-    std::filesystem::path untrusted_cert;   // for localhost, from the other authority
+    std::filesystem::path untrusted_cert;  // for localhost, from the other authority
     std::filesystem::path untrusted_key;
 
     // Made once per test process in a folder that lives as long as the process.
@@ -56,8 +58,7 @@ public:
     void route(const std::string& path, const nlohmann::json& response);
     // A route that sends these bytes, by default with their Content-Length; the fields of
     // response are added to it.
-    void serve(const std::string& path, std::string_view body,
-               nlohmann::json response = nlohmann::json::object());
+    void serve(const std::string& path, std::string_view body, nlohmann::json response = nlohmann::json::object());
 
     std::vector<std::string> log() const;
     // Waits (boundedly) until a log line begins with the prefix; false when none came.

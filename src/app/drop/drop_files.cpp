@@ -19,7 +19,9 @@ namespace text = outlook_drop::text;
 
 constexpr std::size_t MAX_LOGGED_CHARACTERS = 1500;
 
-bool is_list_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_list_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view item) {
     while (!item.empty() && is_list_space(item.front())) {

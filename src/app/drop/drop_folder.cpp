@@ -34,7 +34,9 @@ DropFolder::DropFolder()
 
 DropFolder::~DropFolder() = default;
 
-std::filesystem::path DropFolder::path() const { return path_; }
+std::filesystem::path DropFolder::path() const {
+    return path_;
+}
 
 void DropFolder::remove() {
     if (directory_) {

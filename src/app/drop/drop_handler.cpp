@@ -34,7 +34,9 @@ const QString MESSAGE_TITLE = QString::fromUtf8(APP_NAME);
 const QString NO_INVOICE_DROPPED = QStringLiteral("Keine geeignete XML- oder PDF-Datei abgelegt");
 constexpr const char* NOTHING_READABLE = "Die abgelegten Daten enthalten keine lesbare PDF- oder XML-Datei.";
 
-QString shown_path(const fs::path& path) { return QDir::toNativeSeparators(path_to_qstring(path)); }
+QString shown_path(const fs::path& path) {
+    return QDir::toNativeSeparators(path_to_qstring(path));
+}
 
 // A move would let the source delete its file once we have it; copy whenever the source allows.
 void accept_as_copy(QDropEvent& event) {
@@ -97,7 +99,9 @@ DropHandler::DropHandler(QWidget& window, DropZone& zone, Dialogs& dialogs, fs::
       timings_(timings),
       access_(std::move(access)) {}
 
-DropHandler::~DropHandler() { close(); }
+DropHandler::~DropHandler() {
+    close();
+}
 
 fs::path DropHandler::drop_diagnostic_path() const {
     return drop_log_.empty() ? outlook_drop::drop_log_path() : drop_log_;
@@ -230,13 +234,13 @@ bool DropHandler::is_inner_widget(QObject* watched) const {
 
 bool DropHandler::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
-        type != QEvent::Drop) {
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop) {
         return QObject::eventFilter(watched, event);
     }
     if (is_inner_widget(watched)) {
         // Seen here as the application's filter: a drag over a widget inside the window.
-        const bool files = type == QEvent::DragLeave ? inner_drag_ : carries_files(static_cast<QDropEvent*>(event)->mimeData());
+        const bool files =
+            type == QEvent::DragLeave ? inner_drag_ : carries_files(static_cast<QDropEvent*>(event)->mimeData());
         if (!files) {
             return false;
         }
@@ -245,20 +249,20 @@ bool DropHandler::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (type) {
-    case QEvent::DragEnter:
-        on_drop_enter(static_cast<QDragEnterEvent&>(*event));
-        return true;
-    case QEvent::DragMove:
-        on_drop_move(static_cast<QDragMoveEvent&>(*event));
-        return true;
-    case QEvent::DragLeave:
-        on_drop_leave();
-        return true;
-    case QEvent::Drop:
-        on_drop(static_cast<QDropEvent&>(*event));
-        return true;
-    default:
-        return QObject::eventFilter(watched, event);
+        case QEvent::DragEnter:
+            on_drop_enter(static_cast<QDragEnterEvent&>(*event));
+            return true;
+        case QEvent::DragMove:
+            on_drop_move(static_cast<QDragMoveEvent&>(*event));
+            return true;
+        case QEvent::DragLeave:
+            on_drop_leave();
+            return true;
+        case QEvent::Drop:
+            on_drop(static_cast<QDropEvent&>(*event));
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }
 
@@ -282,11 +286,14 @@ void DropHandler::on_drop_move(QDragMoveEvent& event) {
     }
 }
 
-void DropHandler::on_drop_leave() { rest(HINT_TOOLKIT_REST); }
+void DropHandler::on_drop_leave() {
+    rest(HINT_TOOLKIT_REST);
+}
 
 void DropHandler::on_drop(QDropEvent& event) {
     rest(HINT_TOOLKIT_REST);
-    DropPayload payload = event.mimeData() != nullptr ? drop_payload(*event.mimeData()) : DropPayload{{}, "unbekannt", {}};
+    DropPayload payload =
+        event.mimeData() != nullptr ? drop_payload(*event.mimeData()) : DropPayload{{}, "unbekannt", {}};
     accept_as_copy(event);
     // The event's data lives only as long as the event; the payload is a copy.
     QTimer::singleShot(timings_.first_attempt, this,

@@ -72,7 +72,9 @@ std::size_t remove_stale_drop_folders(const fs::path& directory) noexcept {
 
 #if defined(_WIN32)
 
-unsigned long current_process_id() { return GetCurrentProcessId(); }
+unsigned long current_process_id() {
+    return GetCurrentProcessId();
+}
 
 bool process_is_running(unsigned long id) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
@@ -88,7 +90,9 @@ bool process_is_running(unsigned long id) {
 
 #else
 
-unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
+unsigned long current_process_id() {
+    return static_cast<unsigned long>(getpid());
+}
 
 bool process_is_running(unsigned long id) {
     return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;

@@ -39,7 +39,8 @@ public:
         // Qt keeps a drop target of its own on every top-level window, so a second registration
         // there would fail; the window's client area below the menu bar gets a handle instead.
         if (target == &window_) {
-            if (auto* const main_window = qobject_cast<QMainWindow*>(target); main_window && main_window->centralWidget()) {
+            if (auto* const main_window = qobject_cast<QMainWindow*>(target);
+                main_window && main_window->centralWidget()) {
                 target = main_window->centralWidget();
             }
         }
@@ -77,8 +78,9 @@ private:
 
 class WindowsNativeDropTarget final : public NativeDropTarget {
 public:
-    WindowsNativeDropTarget(QWidget& window, const std::vector<QWidget*>& widgets, const std::filesystem::path& directory,
-                            outlook_drop::DropCallbacks callbacks, const std::filesystem::path& drop_log)
+    WindowsNativeDropTarget(QWidget& window, const std::vector<QWidget*>& widgets,
+                            const std::filesystem::path& directory, outlook_drop::DropCallbacks callbacks,
+                            const std::filesystem::path& drop_log)
         : host_(window), manager_(host_, as_toolkit_widgets(widgets), directory, std::move(callbacks), drop_log) {}
 
     void close() noexcept override { manager_.close(); }
@@ -88,7 +90,7 @@ private:
         return {widgets.begin(), widgets.end()};
     }
 
-    QtToolkitHost host_;                         // outlives the manager, which holds it
+    QtToolkitHost host_;  // outlives the manager, which holds it
     outlook_drop::WindowsDropManager manager_;
 };
 

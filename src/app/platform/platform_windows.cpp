@@ -14,9 +14,9 @@ namespace {
 // The system's own text for an error code, in the user's language.
 std::string system_message(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
     if (buffer) {
         LocalFree(buffer);
@@ -55,17 +55,17 @@ void open_with_associated_program(const std::filesystem::path& path) {
         return;
     }
     switch (result) {
-    case SE_ERR_NOASSOC:
-        throw Error("Für diesen Dateityp ist kein Programm zugeordnet.");
-    case SE_ERR_ASSOCINCOMPLETE:
-        throw Error("Die Zuordnung dieses Dateityps zu einem Programm ist unvollständig.");
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        throw Error("Die Datei wurde nicht gefunden.");
-    case SE_ERR_ACCESSDENIED:
-        throw Error("Der Zugriff auf die Datei wurde verweigert.");
-    default:
-        throw Error(system_message(GetLastError()));
+        case SE_ERR_NOASSOC:
+            throw Error("Für diesen Dateityp ist kein Programm zugeordnet.");
+        case SE_ERR_ASSOCINCOMPLETE:
+            throw Error("Die Zuordnung dieses Dateityps zu einem Programm ist unvollständig.");
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            throw Error("Die Datei wurde nicht gefunden.");
+        case SE_ERR_ACCESSDENIED:
+            throw Error("Der Zugriff auf die Datei wurde verweigert.");
+        default:
+            throw Error(system_message(GetLastError()));
     }
 }
 

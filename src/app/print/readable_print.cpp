@@ -23,7 +23,9 @@
 namespace kolvaro::app {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 constexpr double POINTS_PER_MM = 72.0 / 25.4;
 // Page margins in points: the header and footer sit inside the top and bottom margins.
@@ -57,8 +59,8 @@ QFont margin_font(const QFont& base) {
 
 int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout) {
     if (!keep_page_layout) {
-        device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
+        device.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     }
     const QSizeF page = device.pageLayout().fullRectPoints().size();
     const QSizeF body(page.width() - 2 * MARGIN_SIDE, page.height() - MARGIN_TOP - MARGIN_BOTTOM);

@@ -17,8 +17,7 @@ namespace kolvaro::app {
 // Draws every page on `device`, whose page layout is set to A4 portrait without margins unless
 // `keep_page_layout` (a printer whose paper the user chose). Returns the number of pages.
 // Throws kolvaro::Error with the German message when the device cannot be painted on.
-int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device,
-                   bool keep_page_layout = false);
+int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout = false);
 
 // Writes the PDF to `target` through a temporary file beside it, so that a failure leaves an
 // earlier file unchanged. Throws kolvaro::Error with the German message on failure.

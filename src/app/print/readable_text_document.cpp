@@ -29,7 +29,9 @@
 namespace kolvaro::app {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 const QColor TEXT_COLOR(0x22, 0x22, 0x22);
 const QColor LABEL_COLOR(0x5A, 0x63, 0x6E);
@@ -70,9 +72,12 @@ public:
                 std::visit(
                     [this](const auto& item) {
                         using T = std::decay_t<decltype(item)>;
-                        if constexpr (std::is_same_v<T, readable::BlockRow>) write_block_row(item);
-                        else if constexpr (std::is_same_v<T, readable::Table>) write_table(item);
-                        else write_payment(item);
+                        if constexpr (std::is_same_v<T, readable::BlockRow>)
+                            write_block_row(item);
+                        else if constexpr (std::is_same_v<T, readable::Table>)
+                            write_table(item);
+                        else
+                            write_payment(item);
                     },
                     part);
             }
@@ -175,8 +180,8 @@ private:
         if (!block.lines.empty()) cursor.insertBlock(block_format(2, 0));
         QTextTableFormat format = layout_table_format(2);
         // Labels in a column of their own width, so the values of a block line up.
-        format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, metrics_.label_width),
-                                          QTextLength(QTextLength::VariableLength, 0)});
+        format.setColumnWidthConstraints(
+            {QTextLength(QTextLength::FixedLength, metrics_.label_width), QTextLength(QTextLength::VariableLength, 0)});
         format.setTopMargin(2);
         format.setBottomMargin(0);
         QTextTable* const table = cursor.insertTable(static_cast<int>(block.fields.size()), 2, format);
@@ -238,18 +243,19 @@ private:
         // and it is laid out whole. On screen they join without a gap; in print each part starts
         // with the column titles, which also repeat on every page. The screen stops after
         // MAX_SCREEN_ROWS rows and says where the rest is; print has every row.
-        const std::size_t shown = use_ == DocumentUse::Screen ? std::min(source.rows.size(), MAX_SCREEN_ROWS)
-                                                              : source.rows.size();
+        const std::size_t shown =
+            use_ == DocumentUse::Screen ? std::min(source.rows.size(), MAX_SCREEN_ROWS) : source.rows.size();
         for (std::size_t begin = 0; begin < shown; begin += CHUNK_ROWS)
             write_table_rows(source, begin, std::min(shown, begin + CHUNK_ROWS),
                              titled && (begin == 0 || use_ == DocumentUse::Print));
         if (shown < source.rows.size()) {
             cursor_.insertBlock(block_format(4, 6));
-            cursor_.insertText(QStringLiteral("Angezeigt sind die ersten %1 von %2 Zeilen. Alle Positionen zeigt der Tab "
-                                              "„Positionen“; Drucken und „Als PDF speichern“ geben sie vollständig aus.")
-                                   .arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(shown)),
-                                        QLocale(QLocale::German).toString(static_cast<qulonglong>(source.rows.size()))),
-                               text_format(metrics_.base, true, LABEL_COLOR));
+            cursor_.insertText(
+                QStringLiteral("Angezeigt sind die ersten %1 von %2 Zeilen. Alle Positionen zeigt der Tab "
+                               "„Positionen“; Drucken und „Als PDF speichern“ geben sie vollständig aus.")
+                    .arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(shown)),
+                         QLocale(QLocale::German).toString(static_cast<qulonglong>(source.rows.size()))),
+                text_format(metrics_.base, true, LABEL_COLOR));
         }
     }
 
@@ -332,7 +338,8 @@ private:
                     cursor.setBlockFormat(block);
                 }
                 insert_value(cursor, row.cells[static_cast<std::size_t>(column)],
-                             text_format(metrics_.base, row.emphasis || (column == 1 && source.term == "BG-25" && row.level == 0)));
+                             text_format(metrics_.base,
+                                         row.emphasis || (column == 1 && source.term == "BG-25" && row.level == 0)));
             }
             ++at;
             // Details in a row of their own under the line: the line's own row stays one line
@@ -365,8 +372,8 @@ private:
         format.setTopMargin(8);
         format.setBottomMargin(6);
         if (with_code) {
-            format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 72),
-                                              QTextLength(QTextLength::PercentageLength, 28)});
+            format.setColumnWidthConstraints(
+                {QTextLength(QTextLength::PercentageLength, 72), QTextLength(QTextLength::PercentageLength, 28)});
         }
         QTextTable* const table = cursor_.insertTable(1, with_code ? 2 : 1, format);
         QTextCursor cursor = table->cellAt(0, 0).firstCursorPosition();

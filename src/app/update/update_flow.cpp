@@ -79,7 +79,6 @@ void UpdateFlow::start_update_check(bool manual) {
     }
 }
 
-
 void UpdateFlow::poll_update_events() {
     while (!closed_) {
         auto callback = update_events_->try_pop();
@@ -115,9 +114,8 @@ void UpdateFlow::finish_update_check(const std::optional<updater::UpdateInfo>& u
         }
         return;
     }
-    const QString notes = update->notes.empty()
-                              ? QString()
-                              : QStringLiteral("\n\nNeu in dieser Version:\n") + to_qstring(update->notes);
+    const QString notes =
+        update->notes.empty() ? QString() : QStringLiteral("\n\nNeu in dieser Version:\n") + to_qstring(update->notes);
     // Built by concatenation: the notes are the server's text and may hold "%1".
     const bool agreed = dialogs_.ask_yes_no(
         MESSAGE_TITLE + QStringLiteral(" – Update verfügbar"),

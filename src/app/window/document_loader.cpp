@@ -40,7 +40,9 @@ DocumentLoader::DocumentLoader(InvoiceLoader loader, Finished finished, QObject*
     : QObject(parent), loader_(std::move(loader)), finished_(std::move(finished)) {}
 
 // A worker still reading finds its job abandoned and posts nothing to this object.
-DocumentLoader::~DocumentLoader() { cancel(); }
+DocumentLoader::~DocumentLoader() {
+    cancel();
+}
 
 void DocumentLoader::start(const std::filesystem::path& path) {
     cancel();
@@ -91,8 +93,14 @@ void DocumentLoader::cancel() {
     job_.reset();
 }
 
-std::uint64_t DocumentLoader::done() const { return job_ ? job_->control.done.load() : 0; }
-std::uint64_t DocumentLoader::total() const { return job_ ? job_->control.total.load() : 0; }
-bool DocumentLoader::preparing() const { return job_ && job_->preparing.load(); }
+std::uint64_t DocumentLoader::done() const {
+    return job_ ? job_->control.done.load() : 0;
+}
+std::uint64_t DocumentLoader::total() const {
+    return job_ ? job_->control.total.load() : 0;
+}
+bool DocumentLoader::preparing() const {
+    return job_ && job_->preparing.load();
+}
 
 }  // namespace kolvaro::app

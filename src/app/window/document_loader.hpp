@@ -32,7 +32,7 @@ struct PreparedDocument {
     std::optional<reader::InvoiceSummary> summary;  // absent without an XML root
     std::shared_ptr<const TreeShape> shape;         // null without an XML root
     std::vector<reader::LineItem> line_items;
-    std::optional<RawXmlText> raw;                   // absent without an XML root
+    std::optional<RawXmlText> raw;  // absent without an XML root
 };
 
 // Everything but the reading itself; checks `control` between the pieces.

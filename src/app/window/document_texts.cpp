@@ -22,8 +22,8 @@ std::string source_label_text(const reader::InvoiceDocument& document) {
 std::string opened_status_text(const reader::InvoiceDocument& document) {
     const std::string attachments = std::to_string(document.attachments.size()) + " PDF-Anlagen";
     if (document.root()) {
-        std::string text = "Geöffnet: " + document.format_name() + " · " +
-                           std::to_string(document.element_count()) + " XML-Elemente · " + attachments;
+        std::string text = "Geöffnet: " + document.format_name() + " · " + std::to_string(document.element_count()) +
+                           " XML-Elemente · " + attachments;
         // Only where there are any, so that the usual line stays as it was.
         if (const std::size_t inside = document.xml_attachments.files.size(); inside > 0) {
             text += " · " + std::to_string(inside) + (inside == 1 ? " Anlage in der XML" : " Anlagen in der XML");

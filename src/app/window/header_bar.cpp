@@ -75,28 +75,36 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     layout->addWidget(source_label_, 3);
 }
 
-QString HeaderBar::source_text() const { return source_label_->full_text(); }
+QString HeaderBar::source_text() const {
+    return source_label_->full_text();
+}
 
-void HeaderBar::set_source_text(const QString& text) { source_label_->set_full_text(text); }
+void HeaderBar::set_source_text(const QString& text) {
+    source_label_->set_full_text(text);
+}
 
-QString HeaderBar::drop_hint_text() const { return drop_hint_label_->full_text(); }
+QString HeaderBar::drop_hint_text() const {
+    return drop_hint_label_->full_text();
+}
 
-void HeaderBar::set_drop_hint_text(const QString& text) { drop_hint_label_->set_full_text(text); }
+void HeaderBar::set_drop_hint_text(const QString& text) {
+    drop_hint_label_->set_full_text(text);
+}
 
 void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
     const char* background = "#6B7280";  // grey: not checked, or still running
     switch (tone) {
-    case VerdictTone::passed:
-        background = "#2E7D32";
-        break;
-    case VerdictTone::warnings:
-        background = "#9A6700";
-        break;
-    case VerdictTone::failed:
-        background = "#C62828";
-        break;
-    default:
-        break;
+        case VerdictTone::passed:
+            background = "#2E7D32";
+            break;
+        case VerdictTone::warnings:
+            background = "#9A6700";
+            break;
+        case VerdictTone::failed:
+            background = "#C62828";
+            break;
+        default:
+            break;
     }
     verdict_button_->setProperty("tone", static_cast<int>(tone));
     verdict_button_->setStyleSheet(QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "

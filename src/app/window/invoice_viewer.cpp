@@ -63,7 +63,9 @@ namespace {
 
 const QString MESSAGE_TITLE = QString::fromUtf8(APP_NAME);
 
-QString native_path(const std::filesystem::path& path) { return QDir::toNativeSeparators(path_to_qstring(path)); }
+QString native_path(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(path_to_qstring(path));
+}
 
 // A load shorter than this shows no progress, so that typical invoices open as they always did.
 constexpr qint64 LOAD_PROGRESS_DELAY_MS = 300;
@@ -334,7 +336,9 @@ void InvoiceViewer::open_startup_argument() {
     }
 }
 
-void InvoiceViewer::load_path(const std::filesystem::path& path) { load_path(path, nullptr); }
+void InvoiceViewer::load_path(const std::filesystem::path& path) {
+    load_path(path, nullptr);
+}
 
 void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<void()> then) {
     after_load_ = std::move(then);
@@ -349,7 +353,9 @@ void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<v
     cancel_shortcut_->setEnabled(true);
 }
 
-bool InvoiceViewer::load_in_progress() const { return loader_->running(); }
+bool InvoiceViewer::load_in_progress() const {
+    return loader_->running();
+}
 
 void InvoiceViewer::cancel_load() {
     if (!loader_->running()) {
@@ -431,7 +437,7 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     setWindowTitle(to_qstring(window_title(document, summary ? summary->invoice_number : std::string())));
     set_status(to_qstring(opened_status_text(document)));
     notebook_->setCurrentWidget(opens_on_pdf_tab(document.source_path) ? static_cast<QWidget*>(pdf_tab_)
-                                                                      : content_tab_);
+                                                                       : content_tab_);
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
 }
@@ -490,9 +496,13 @@ void InvoiceViewer::focus_search() {
     content_tab_->focus_search();
 }
 
-void InvoiceViewer::find_next() { search(true); }
+void InvoiceViewer::find_next() {
+    search(true);
+}
 
-void InvoiceViewer::find_previous() { search(false); }
+void InvoiceViewer::find_previous() {
+    search(false);
+}
 
 void InvoiceViewer::search(bool forward) {
     const auto status = forward ? content_tab_->find_next() : content_tab_->find_previous();
@@ -516,7 +526,9 @@ void InvoiceViewer::copy_selected_tree_row(QTreeView* tree) {
     set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert"));
 }
 
-void InvoiceViewer::set_pdf_notice(const QString& text) { pdf_tab_->set_pdf_notice(text); }
+void InvoiceViewer::set_pdf_notice(const QString& text) {
+    pdf_tab_->set_pdf_notice(text);
+}
 
 // --- commands on the document ---------------------------------------------------------------
 
@@ -531,10 +543,11 @@ void InvoiceViewer::save_xml() {
             QStringLiteral("Diese PDF enthält keine eingebettete Rechnungs-XML, die gespeichert werden könnte."));
         return;
     }
-    const auto target = dialogs_->ask_save_path(
-        QStringLiteral("Rechnungs-XML speichern"), to_qstring(proposed_xml_file_name(document_->xml_name)),
-        QStringLiteral("xml"),
-        {{QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")}, {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    const auto target =
+        dialogs_->ask_save_path(QStringLiteral("Rechnungs-XML speichern"),
+                                to_qstring(proposed_xml_file_name(document_->xml_name)), QStringLiteral("xml"),
+                                {{QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
+                                 {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (!target) {
         return;
     }
@@ -546,8 +559,8 @@ void InvoiceViewer::save_xml() {
     const std::string& bytes = document_->xml_bytes;
     const auto size = static_cast<qint64>(bytes.size());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size || !file.commit()) {
-        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die XML konnte nicht gespeichert werden:\n") +
-                                                file.errorString());
+        dialogs_->show_error(MESSAGE_TITLE,
+                             QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + file.errorString());
         return;
     }
     set_status(QStringLiteral("XML gespeichert: ") + path_to_qstring(*target));
@@ -588,7 +601,8 @@ bool InvoiceViewer::confirm_long_output(const readable::ReadableInvoice& invoice
         MESSAGE_TITLE,
         QStringLiteral("Die Rechnung hat %1 Positionen, das ergibt etwa %2 Seiten. Das Ausgeben kann einige "
                        "Minuten dauern; das Programm wartet so lange.\n\nTrotzdem fortfahren?")
-            .arg(german.toString(static_cast<qulonglong>(rows)), german.toString(static_cast<qulonglong>(rows / 12 + 2))));
+            .arg(german.toString(static_cast<qulonglong>(rows)),
+                 german.toString(static_cast<qulonglong>(rows / 12 + 2))));
 }
 
 void InvoiceViewer::print_invoice() {
@@ -610,8 +624,8 @@ void InvoiceViewer::print_invoice() {
         set_status(pages == 1 ? QStringLiteral("Rechnung gedruckt (1 Seite)")
                               : QStringLiteral("Rechnung gedruckt (%1 Seiten)").arg(pages));
     } catch (const Error& failure) {
-        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") +
-                                                to_qstring(failure.what()));
+        dialogs_->show_error(
+            MESSAGE_TITLE, QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") + to_qstring(failure.what()));
     }
 }
 
@@ -620,18 +634,19 @@ void InvoiceViewer::save_pdf() {
     if (!invoice || !confirm_long_output(*invoice)) {
         return;
     }
-    const auto target = dialogs_->ask_save_path(
-        QStringLiteral("Rechnung als PDF speichern"), to_qstring(proposed_pdf_file_name(*document_)),
-        QStringLiteral("pdf"),
-        {{QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")}, {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    const auto target = dialogs_->ask_save_path(QStringLiteral("Rechnung als PDF speichern"),
+                                                to_qstring(proposed_pdf_file_name(*document_)), QStringLiteral("pdf"),
+                                                {{QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
+                                                 {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (!target) {
         return;
     }
     std::error_code error;
     if (std::filesystem::equivalent(*target, document_->source_path, error)) {
         // The opened file is never changed, not even by saving its readable form over it.
-        dialogs_->show_error(MESSAGE_TITLE, QStringLiteral("Die PDF wird nicht über die geöffnete Datei geschrieben:\n") +
-                                                native_path(document_->source_path));
+        dialogs_->show_error(MESSAGE_TITLE,
+                             QStringLiteral("Die PDF wird nicht über die geöffnete Datei geschrieben:\n") +
+                                 native_path(document_->source_path));
         return;
     }
     try {
@@ -645,11 +660,12 @@ void InvoiceViewer::save_pdf() {
 
 void InvoiceViewer::show_about() {
     AboutContent about;
-    about.text = QStringLiteral("%1 %2\n\nÖffnet eigenständige Rechnungs-XML-Dateien und XML-Dateien, die in "
-                                "ZUGFeRD-/Factur-X-PDFs eingebettet sind.\n\nDie Originaldateien werden "
-                                "ausschließlich gelesen und nicht verändert.\n\nLizenz: GNU General Public "
-                                "License, Version 3 oder später. Die verwendeten Bibliotheken stehen mit ihren "
-                                "Lizenzen unten.")
+    about.text = QStringLiteral(
+                     "%1 %2\n\nÖffnet eigenständige Rechnungs-XML-Dateien und XML-Dateien, die in "
+                     "ZUGFeRD-/Factur-X-PDFs eingebettet sind.\n\nDie Originaldateien werden "
+                     "ausschließlich gelesen und nicht verändert.\n\nLizenz: GNU General Public "
+                     "License, Version 3 oder später. Die verwendeten Bibliotheken stehen mit ihren "
+                     "Lizenzen unten.")
                      .arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION));
     about.notices = third_party_notices();
     about.licence = licence_text();
@@ -658,7 +674,9 @@ void InvoiceViewer::show_about() {
 
 // --- updates --------------------------------------------------------------------------------
 
-void InvoiceViewer::start_update_check(bool manual) { update_flow_->start_update_check(manual); }
+void InvoiceViewer::start_update_check(bool manual) {
+    update_flow_->start_update_check(manual);
+}
 
 void InvoiceViewer::poll_update_events() {
     // Re-armed also when a result fails, so that later results still arrive; not after the close
@@ -671,17 +689,20 @@ void InvoiceViewer::poll_update_events() {
     update_flow_->poll_update_events();
 }
 
-bool InvoiceViewer::update_in_progress() const { return update_flow_->update_in_progress(); }
+bool InvoiceViewer::update_in_progress() const {
+    return update_flow_->update_in_progress();
+}
 
 // --- errors, status, closing ----------------------------------------------------------------
 
 void InvoiceViewer::report_callback_exception(const std::exception_ptr& error) {
     diagnostics::append_exception_log("Unbehandelter Fehler in der Oberfläche", error);
     try {
-        dialogs_->show_error(MESSAGE_TITLE,
-                             QStringLiteral("Das Programm hat einen unerwarteten Fehler festgestellt.\n\n"
-                                            "Details wurden gespeichert unter:\n%1\n\nUrsache: %2")
-                                 .arg(native_path(diagnostics::crash_diagnostic_path()), to_qstring(exception_message(error))));
+        dialogs_->show_error(
+            MESSAGE_TITLE,
+            QStringLiteral("Das Programm hat einen unerwarteten Fehler festgestellt.\n\n"
+                           "Details wurden gespeichert unter:\n%1\n\nUrsache: %2")
+                .arg(native_path(diagnostics::crash_diagnostic_path()), to_qstring(exception_message(error))));
     } catch (...) {
         // The log entry is written; a box that cannot be shown is not worth another failure.
     }
@@ -691,9 +712,13 @@ std::filesystem::path InvoiceViewer::drop_folder_path() const {
     return drop_folder_ ? drop_folder_->path() : std::filesystem::path();
 }
 
-QString InvoiceViewer::status_text() const { return status_line_->text(); }
+QString InvoiceViewer::status_text() const {
+    return status_line_->text();
+}
 
-void InvoiceViewer::set_status(const QString& text) { status_line_->set_status(text); }
+void InvoiceViewer::set_status(const QString& text) {
+    status_line_->set_status(text);
+}
 
 void InvoiceViewer::remember_opened(const std::filesystem::path& path) {
     // Dropped Outlook attachments live in the drop folder, which goes when the window closes.

@@ -50,7 +50,9 @@ void RecentFiles::add(const std::filesystem::path& path) {
     store(list);
 }
 
-void RecentFiles::clear() { store({}); }
+void RecentFiles::clear() {
+    store({});
+}
 
 void RecentFiles::store(const QStringList& paths) {
     settings_.setValue(KEY, paths);

@@ -24,8 +24,12 @@ QIcon window_icon() {
     return icon;
 }
 
-QString licence_text() { return resource_text(QStringLiteral(":/kolvaro/LICENSE")); }
+QString licence_text() {
+    return resource_text(QStringLiteral(":/kolvaro/LICENSE"));
+}
 
-QString third_party_notices() { return resource_text(QStringLiteral(":/kolvaro/THIRD-PARTY-NOTICES.txt")); }
+QString third_party_notices() {
+    return resource_text(QStringLiteral(":/kolvaro/THIRD-PARTY-NOTICES.txt"));
+}
 
 }  // namespace kolvaro::app

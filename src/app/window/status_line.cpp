@@ -33,7 +33,8 @@ StatusLine::StatusLine(QWidget* parent) : QFrame(parent), label_(new QLabel(QStr
     layout->addWidget(cancel_);
     connect(cancel_, &QPushButton::clicked, this, &StatusLine::cancel_requested);
     // The line is as tall with the bar and button as without them: nothing above it moves.
-    const int row = std::max({label_->sizeHint().height(), cancel_->sizeHint().height(), progress_->sizeHint().height()});
+    const int row =
+        std::max({label_->sizeHint().height(), cancel_->sizeHint().height(), progress_->sizeHint().height()});
     const QMargins margins = layout->contentsMargins();
     setFixedHeight(row + margins.top() + margins.bottom() + 2 * frameWidth());
 }
@@ -56,11 +57,17 @@ void StatusLine::hide_progress() {
     cancel_->hide();
 }
 
-bool StatusLine::progress_shown() const { return !progress_->isHidden(); }
+bool StatusLine::progress_shown() const {
+    return !progress_->isHidden();
+}
 
-QString StatusLine::text() const { return label_->text(); }
+QString StatusLine::text() const {
+    return label_->text();
+}
 
-void StatusLine::set_status(const QString& text) { label_->setText(text); }
+void StatusLine::set_status(const QString& text) {
+    label_->setText(text);
+}
 
 void StatusLine::show_status_now(const QString& text) {
     label_->setText(text);

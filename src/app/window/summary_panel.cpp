@@ -105,7 +105,9 @@ void SummaryPanel::show_summary(const reader::InvoiceSummary& summary) {
     set_value("delivery_address", summary.delivery_address);
 }
 
-void SummaryPanel::show_no_xml() { set_value("format", "PDF ohne Rechnungs-XML"); }
+void SummaryPanel::show_no_xml() {
+    set_value("format", "PDF ohne Rechnungs-XML");
+}
 
 void SummaryPanel::reset() {
     for (const std::string_view key : KEYS) {

@@ -27,8 +27,8 @@ class SummaryPanel : public QFrame {
 public:
     // The field keys, in the order of the panel.
     static constexpr std::array<std::string_view, 10> KEYS = {
-        "format", "number", "date", "seller", "buyer", "total",
-        "delivery_note", "delivery_date", "due_date", "delivery_address"};
+        "format", "number",        "date",          "seller",   "buyer",
+        "total",  "delivery_note", "delivery_date", "due_date", "delivery_address"};
 
     explicit SummaryPanel(QWidget* parent);
 

@@ -7,7 +7,9 @@
 
 namespace kolvaro::app {
 
-void set_style_role(QWidget* widget, const char* role) { widget->setProperty("kolvaroRole", QString::fromUtf8(role)); }
+void set_style_role(QWidget* widget, const char* role) {
+    widget->setProperty("kolvaroRole", QString::fromUtf8(role));
+}
 
 QString window_style_sheet() {
     return QStringLiteral(R"(

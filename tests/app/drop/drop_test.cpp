@@ -40,8 +40,12 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-QString qs(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
-QString shown(const fs::path& path) { return QDir::toNativeSeparators(qs(path)); }
+QString qs(const fs::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+QString shown(const fs::path& path) {
+    return QDir::toNativeSeparators(qs(path));
+}
 
 PathList as_strings(const std::vector<fs::path>& paths) {
     PathList strings;
@@ -80,9 +84,7 @@ struct Harness : ScriptedViewer {
     DropZone& zone() const { return *viewer->drop_zone(); }
     QString hint() const { return viewer->header_bar()->drop_hint_text(); }
     QString status() const { return viewer->status_text(); }
-    std::string source() const {
-        return viewer->document() ? viewer->document()->source_path.string() : std::string();
-    }
+    std::string source() const { return viewer->document() ? viewer->document()->source_path.string() : std::string(); }
     std::vector<DialogCall> warnings() const { return dialogs->of_kind(QStringLiteral("warning")); }
 };
 
@@ -160,9 +162,8 @@ private slots:
             << std::string("{/tmp/Rechnung März 2024.pdf}") << PathList{"/tmp/Rechnung März 2024.pdf"};
         QTest::newRow("unbraced path with a space is two items")
             << std::string("/tmp/Rechnung 1.pdf") << PathList{"/tmp/Rechnung", "1.pdf"};
-        QTest::newRow("braced and bare mixed")
-            << std::string("{/tmp/a b.pdf} /tmp/c.xml\n{/tmp/d e.xml}")
-            << PathList{"/tmp/a b.pdf", "/tmp/c.xml", "/tmp/d e.xml"};
+        QTest::newRow("braced and bare mixed") << std::string("{/tmp/a b.pdf} /tmp/c.xml\n{/tmp/d e.xml}")
+                                               << PathList{"/tmp/a b.pdf", "/tmp/c.xml", "/tmp/d e.xml"};
         QTest::newRow("nested braces stay") << std::string("{/tmp/a {b}.pdf}") << PathList{"/tmp/a {b}.pdf"};
         QTest::newRow("quoted item") << std::string("\"/tmp/a b.pdf\" /tmp/c.pdf")
                                      << PathList{"/tmp/a b.pdf", "/tmp/c.pdf"};
@@ -172,9 +173,8 @@ private slots:
             << std::string("  {/tmp/a b.pdf  ") << PathList{"{/tmp/a b.pdf"};
         QTest::newRow("text after a closing brace: the whole text")
             << std::string("{/tmp/a}b.pdf") << PathList{"{/tmp/a}b.pdf"};
-        QTest::newRow("backslashes are kept")
-            << std::string("{C:\\Rechnungen\\neu\\a b.pdf} C:\\x.xml")
-            << PathList{"C:\\Rechnungen\\neu\\a b.pdf", "C:\\x.xml"};
+        QTest::newRow("backslashes are kept") << std::string("{C:\\Rechnungen\\neu\\a b.pdf} C:\\x.xml")
+                                              << PathList{"C:\\Rechnungen\\neu\\a b.pdf", "C:\\x.xml"};
         // A backslash shields the character after it from ending or opening an item, and stays.
         QTest::newRow("escaped closing brace inside braces")
             << std::string("{/tmp/a \\} b.pdf} /tmp/c.xml") << PathList{"/tmp/a \\} b.pdf", "/tmp/c.xml"};
@@ -200,11 +200,13 @@ private slots:
         QTest::newRow("plain, umlauts unchanged") << std::string("/tmp/Größe.pdf") << std::string("'/tmp/Größe.pdf'");
         QTest::newRow("backslash doubled") << std::string("C:\\a.pdf") << std::string("'C:\\\\a.pdf'");
         QTest::newRow("line end and tab") << std::string("a\r\nb\tc") << std::string("'a\\r\\nb\\tc'");
-        QTest::newRow("other control characters in hex")
-            << std::string("a\x01" "b\x1f" "c\x7f") << std::string("'a\\x01b\\x1fc\\x7f'");
+        QTest::newRow("other control characters in hex") << std::string(
+                                                                "a\x01"
+                                                                "b\x1f"
+                                                                "c\x7f")
+                                                         << std::string("'a\\x01b\\x1fc\\x7f'");
         QTest::newRow("single quote: double quotes") << std::string("it's") << std::string("\"it's\"");
-        QTest::newRow("both quotes: single, escaped")
-            << std::string("it's \"x\"") << std::string("'it\\'s \"x\"'");
+        QTest::newRow("both quotes: single, escaped") << std::string("it's \"x\"") << std::string("'it\\'s \"x\"'");
         QTest::newRow("double quote only") << std::string("\"x\"") << std::string("'\"x\"'");
         QTest::newRow("cut after 1500 characters")
             << (std::string(1499, 'a') + "äbc") << ("'" + std::string(1499, 'a') + "ä'");
@@ -270,7 +272,8 @@ private slots:
     void zone_and_hint_at_start() {
         Harness h = make_viewer(log());
         QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
-        QCOMPARE(h.zone().label()->text(), QStringLiteral("PDF oder XML aus dem Explorer oder direkt aus Outlook hier ablegen"));
+        QCOMPARE(h.zone().label()->text(),
+                 QStringLiteral("PDF oder XML aus dem Explorer oder direkt aus Outlook hier ablegen"));
         QVERIFY(!h.zone().highlighted());
         QCOMPARE(h.zone().background_colour(), QStringLiteral("#F3F8FC"));
         // Outer margin 12 left and right, 8 above, none below; inner spacing 8 and 5.
@@ -357,8 +360,9 @@ private slots:
         if (extra == 0) {
             QVERIFY2(h.status().startsWith(QStringLiteral("Geöffnet: ")), qPrintable(h.status()));
         } else {
-            QCOMPARE(h.status(), QStringLiteral("Rechnung März 1.xml geöffnet; %1 weitere Datei(en) wurden nicht geöffnet")
-                                     .arg(extra));
+            QCOMPARE(
+                h.status(),
+                QStringLiteral("Rechnung März 1.xml geöffnet; %1 weitere Datei(en) wurden nicht geöffnet").arg(extra));
         }
         QVERIFY(h.warnings().empty());
         QVERIFY(!fs::exists(log()));  // a successful drop writes no line of the window's
@@ -547,6 +551,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<DropTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<DropTest>(argc, argv);
+}
 
 #include "drop_test.moc"

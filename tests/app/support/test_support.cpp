@@ -106,7 +106,9 @@ std::filesystem::path write_file(const std::filesystem::path& path, const std::s
     return kolvaro::test::write_bytes(path, bytes);
 }
 
-std::string read_file(const std::filesystem::path& path) { return kolvaro::test::read_bytes(path); }
+std::string read_file(const std::filesystem::path& path) {
+    return kolvaro::test::read_bytes(path);
+}
 
 void write_pdf(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& files) {
     kolvaro::test::write_bytes(path, kolvaro::test::blank_pdf(files));
@@ -162,7 +164,9 @@ public:
 
 }  // namespace
 
-std::shared_ptr<UpdateClient> offline_update_client() { return std::make_shared<OfflineUpdateClient>(); }
+std::shared_ptr<UpdateClient> offline_update_client() {
+    return std::make_shared<OfflineUpdateClient>();
+}
 
 std::shared_ptr<QSettings> fresh_settings() {
     static int made = 0;

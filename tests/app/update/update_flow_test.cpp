@@ -42,8 +42,8 @@ const QString CHECK_MENU_ENTRY = QStringLiteral("Nach Updates suchen …");
 const QString SEARCHING = QStringLiteral("Suche nach einer neuen Programmversion …");
 const QString ALREADY_RUNNING = QStringLiteral("Die Updateprüfung läuft bereits.");
 const QString QUESTION_TITLE = QStringLiteral("Kolvaro – Update verfügbar");
-const QString DOWNLOAD_FAILED = QStringLiteral(
-    "Das Update konnte nicht sicher heruntergeladen werden. Das Programm wurde nicht verändert.\n\n");
+const QString DOWNLOAD_FAILED =
+    QStringLiteral("Das Update konnte nicht sicher heruntergeladen werden. Das Programm wurde nicht verändert.\n\n");
 const QString CHECK_FAILED =
     QStringLiteral("Die Updateprüfung war nicht möglich. Das Programm kann normal weiterverwendet werden.\n\n");
 const std::string CHECKSUM_MISMATCH = "Die SHA-256-Prüfsumme des Updates stimmt nicht überein.";
@@ -214,24 +214,29 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
         const QString current = QStringLiteral("Sie verwenden bereits die aktuelle Version %1.").arg(CURRENT);
-        QTest::newRow("same version") << std::function<UpdateInfo()>([] { return offer(kolvaro::APP_VERSION, "Nichts Neues."); })
-                                      << "Das Programm ist aktuell" << "information" << current;
+        QTest::newRow("same version") << std::function<UpdateInfo()>([] {
+            return offer(kolvaro::APP_VERSION, "Nichts Neues.");
+        }) << "Das Programm ist aktuell"
+                                      << "information" << current;
         QTest::newRow("older version") << std::function<UpdateInfo()>([] { return offer("v1.2"); })
-                                       << "Das Programm ist aktuell" << "information" << current;
+                                       << "Das Programm ist aktuell"
+                                       << "information" << current;
         QTest::newRow("no network")
             << std::function<UpdateInfo()>([]() -> UpdateInfo {
-                   throw UpdateError("Die Update-Information konnte nicht abgerufen werden: Keine Verbindung "
-                                     "zum Server (Name nicht auflösbar).");
+                   throw UpdateError(
+                       "Die Update-Information konnte nicht abgerufen werden: Keine Verbindung "
+                       "zum Server (Name nicht auflösbar).");
                })
-            << "Updateprüfung nicht möglich" << "warning"
-            << CHECK_FAILED + "Die Update-Information konnte nicht abgerufen werden: Keine Verbindung zum Server "
-                              "(Name nicht auflösbar).";
-        QTest::newRow("invalid manifest")
-            << std::function<UpdateInfo()>([]() -> UpdateInfo {
-                   throw UpdateError("Die Update-Information ist keine gültige JSON-Datei.");
-               })
-            << "Updateprüfung nicht möglich" << "warning"
-            << CHECK_FAILED + "Die Update-Information ist keine gültige JSON-Datei.";
+            << "Updateprüfung nicht möglich"
+            << "warning"
+            << CHECK_FAILED +
+                   "Die Update-Information konnte nicht abgerufen werden: Keine Verbindung zum Server "
+                   "(Name nicht auflösbar).";
+        QTest::newRow("invalid manifest") << std::function<UpdateInfo()>([]() -> UpdateInfo {
+            throw UpdateError("Die Update-Information ist keine gültige JSON-Datei.");
+        }) << "Updateprüfung nicht möglich"
+                                          << "warning"
+                                          << CHECK_FAILED + "Die Update-Information ist keine gültige JSON-Datei.";
     }
     void manual_check_without_news() {
         QFETCH(std::function<UpdateInfo()>, fetch);
@@ -259,8 +264,8 @@ private slots:
             try {
                 throw std::runtime_error("libcurl 6: Could not resolve host: www.kolvaro.example");
             } catch (...) {
-                std::throw_with_nested(
-                    UpdateError("Die Update-Information konnte nicht abgerufen werden: Der Server wurde nicht gefunden."));
+                std::throw_with_nested(UpdateError(
+                    "Die Update-Information konnte nicht abgerufen werden: Der Server wurde nicht gefunden."));
             }
         };
         auto client = std::make_shared<ScriptedUpdateClient>();
@@ -315,9 +320,8 @@ private slots:
         const std::size_t calls_before = h.dialogs->calls.size();
 #ifdef __linux__
         // The system keeps the first 15 bytes of a thread's name.
-        QVERIFY2(thread_names().contains(QString::fromLatin1(during_download ? DOWNLOAD_THREAD_NAME
-                                                                               : CHECK_THREAD_NAME)
-                                             .left(15)),
+        QVERIFY2(thread_names().contains(
+                     QString::fromLatin1(during_download ? DOWNLOAD_THREAD_NAME : CHECK_THREAD_NAME).left(15)),
                  qPrintable(thread_names().join(", ")));
 #endif
 
@@ -346,12 +350,15 @@ private slots:
         const QString ask = QStringLiteral(
             "\n\nSoll das geprüfte Update jetzt heruntergeladen und gestartet werden? Der Viewer wird danach "
             "geschlossen.");
-        QTest::newRow("without notes")
-            << std::string() << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT + "." + ask;
-        QTest::newRow("with notes")
-            << std::string("Schnellere PDF-Ansicht\nDrag-and-drop aus Outlook für 100 % der Anhänge")
-            << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT + ".\n\nNeu in dieser Version:\n"
-               "Schnellere PDF-Ansicht\nDrag-and-drop aus Outlook für 100 % der Anhänge" + ask;
+        QTest::newRow("without notes") << std::string()
+                                       << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT +
+                                              "." + ask;
+        QTest::newRow("with notes") << std::string(
+                                           "Schnellere PDF-Ansicht\nDrag-and-drop aus Outlook für 100 % der Anhänge")
+                                    << "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT +
+                                           ".\n\nNeu in dieser Version:\n"
+                                           "Schnellere PDF-Ansicht\nDrag-and-drop aus Outlook für 100 % der Anhänge" +
+                                           ask;
     }
     // "Nein" puts the update off, for this time only.
     void question_names_both_versions() {
@@ -428,16 +435,15 @@ private slots:
         QTest::addColumn<std::string>("launch_failure");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("wrong checksum") << CHECKSUM_MISMATCH << std::string()
-                                        << "Update konnte nicht geladen werden"
+        QTest::newRow("wrong checksum") << CHECKSUM_MISMATCH << std::string() << "Update konnte nicht geladen werden"
                                         << DOWNLOAD_FAILED + QString::fromStdString(CHECKSUM_MISMATCH);
         QTest::newRow("too large") << std::string("Das Update ist unerwartet groß.") << std::string()
                                    << "Update konnte nicht geladen werden"
                                    << DOWNLOAD_FAILED + "Das Update ist unerwartet groß.";
-        QTest::newRow("installer gone")
-            << std::string() << std::string("Die heruntergeladene Installationsdatei wurde nicht gefunden.")
-            << "Installationsprogramm konnte nicht gestartet werden"
-            << "Die heruntergeladene Installationsdatei wurde nicht gefunden.";
+        QTest::newRow("installer gone") << std::string()
+                                        << std::string("Die heruntergeladene Installationsdatei wurde nicht gefunden.")
+                                        << "Installationsprogramm konnte nicht gestartet werden"
+                                        << "Die heruntergeladene Installationsdatei wurde nicht gefunden.";
     }
     // Either way the window stays open and a later check may try again.
     void failed_download_or_start() {
@@ -546,9 +552,10 @@ private slots:
         h.dialogs->yes_no_answers = {true};
         h.choose_check_menu_entry();
         QTRY_COMPARE_WITH_TIMEOUT(h.dialogs->of_kind(QStringLiteral("yes_no")).size(), std::size_t{1}, 30'000);
-        QVERIFY(h.dialogs->calls[0].text.startsWith(
-            "Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " + CURRENT + ".\n\nNeu in dieser Version:\n"
-            "Echte Verbindung.\n\n"));
+        QVERIFY(h.dialogs->calls[0].text.startsWith("Die neue Version 2.0.0 ist verfügbar.\nInstalliert ist Version " +
+                                                    CURRENT +
+                                                    ".\n\nNeu in dieser Version:\n"
+                                                    "Echte Verbindung.\n\n"));
         if (checksum_matches) {
             QTRY_COMPARE_WITH_TIMEOUT(h.viewer->status_text(), QStringLiteral("Installiere Version 2.0.0 …"), 30'000);
             QTRY_VERIFY_WITH_TIMEOUT(fs::exists(marker) && read_file(marker) == "gestartet\n", 20'000);
@@ -570,6 +577,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<UpdateFlowTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<UpdateFlowTest>(argc, argv);
+}
 
 #include "update_flow_test.moc"

@@ -12,13 +12,20 @@ private slots:
     void proposed_xml_file_name_data() {
         QTest::addColumn<QString>("xml_name");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("plain") << "factur-x.xml" << "factur-x.xml";
-        QTest::newRow("backslash folders") << "a\\b\\factur-x.xml" << "factur-x.xml";
-        QTest::newRow("slash folders") << "ordner/xrechnung.xml" << "xrechnung.xml";
-        QTest::newRow("mixed separators") << "a/b\\c.xml" << "c.xml";
-        QTest::newRow("no XML") << "" << "rechnungsdaten.xml";
-        QTest::newRow("folder only") << "anlagen\\" << "rechnungsdaten.xml";
-        QTest::newRow("umlaut kept") << "Rechnung-Müller.xml" << "Rechnung-Müller.xml";
+        QTest::newRow("plain") << "factur-x.xml"
+                               << "factur-x.xml";
+        QTest::newRow("backslash folders") << "a\\b\\factur-x.xml"
+                                           << "factur-x.xml";
+        QTest::newRow("slash folders") << "ordner/xrechnung.xml"
+                                       << "xrechnung.xml";
+        QTest::newRow("mixed separators") << "a/b\\c.xml"
+                                          << "c.xml";
+        QTest::newRow("no XML") << ""
+                                << "rechnungsdaten.xml";
+        QTest::newRow("folder only") << "anlagen\\"
+                                     << "rechnungsdaten.xml";
+        QTest::newRow("umlaut kept") << "Rechnung-Müller.xml"
+                                     << "Rechnung-Müller.xml";
     }
     void proposed_xml_file_name() {
         QFETCH(QString, xml_name);

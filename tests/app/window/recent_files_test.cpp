@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const fs::path& path) { return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())); }
+QString qs(const fs::path& path) {
+    return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
+}
 
 std::unique_ptr<InvoiceViewer> viewer_with(std::shared_ptr<QSettings> settings) {
     ViewerOptions options;
@@ -35,8 +37,9 @@ QStringList shown(RecentFilesMenu& menu) {
     emit menu.aboutToShow();
     QStringList entries;
     for (QAction* action : menu.actions()) {
-        entries << (action->isSeparator() ? QStringLiteral("---")
-                                          : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (grau)")));
+        entries << (action->isSeparator()
+                        ? QStringLiteral("---")
+                        : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (grau)")));
     }
     return entries;
 }
@@ -185,6 +188,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<RecentFilesTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<RecentFilesTest>(argc, argv);
+}
 
 #include "recent_files_test.moc"

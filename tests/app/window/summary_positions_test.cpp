@@ -43,7 +43,9 @@ const fs::path CORPUS = KOLVARO_CORPUS_DIR;
 const fs::path EXAMPLES = KOLVARO_EXAMPLES_DIR;
 const QString DASH = QStringLiteral("–");
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 struct Harness : ScriptedViewer {
     SummaryPanel& panel() const { return *viewer->summary_panel(); }
@@ -66,7 +68,9 @@ struct Harness : ScriptedViewer {
     }
 };
 
-Harness make_viewer() { return {make_scripted_viewer()}; }
+Harness make_viewer() {
+    return {make_scripted_viewer()};
+}
 
 // The facts recorded for a corpus file by an independent tool; empty when the file is not listed.
 QJsonObject corpus_facts(const std::string& relative) {
@@ -96,7 +100,9 @@ std::string cii_with_lines(const std::vector<std::pair<std::string, std::string>
     for (const auto& [id, unit] : lines) {
         xml += "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>" + id +
                "</ram:LineID></ram:AssociatedDocumentLineDocument><ram:SpecifiedLineTradeDelivery>"
-               "<ram:BilledQuantity unitCode=\"" + unit + "\">1</ram:BilledQuantity>"
+               "<ram:BilledQuantity unitCode=\"" +
+               unit +
+               "\">1</ram:BilledQuantity>"
                "</ram:SpecifiedLineTradeDelivery></ram:IncludedSupplyChainTradeLineItem>";
     }
     return xml + "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>";
@@ -186,13 +192,25 @@ private slots:
         QTest::addColumn<QString>("grand_total");
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("amount and currency") << "1190.00" << "EUR" << "1190.00 EUR";
-        QTest::newRow("amount alone") << "1190.00" << "" << "1190.00";
-        QTest::newRow("currency without amount") << "" << "EUR" << DASH;
-        QTest::newRow("neither") << "" << "" << DASH;
-        QTest::newRow("negative, as written") << "-8.79" << "EUR" << "-8.79 EUR";
-        QTest::newRow("German notation kept") << "1.190,00" << "EUR" << "1.190,00 EUR";
-        QTest::newRow("no trailing zeros added") << "336.9" << "USD" << "336.9 USD";
+        QTest::newRow("amount and currency") << "1190.00"
+                                             << "EUR"
+                                             << "1190.00 EUR";
+        QTest::newRow("amount alone") << "1190.00"
+                                      << ""
+                                      << "1190.00";
+        QTest::newRow("currency without amount") << ""
+                                                 << "EUR" << DASH;
+        QTest::newRow("neither") << ""
+                                 << "" << DASH;
+        QTest::newRow("negative, as written") << "-8.79"
+                                              << "EUR"
+                                              << "-8.79 EUR";
+        QTest::newRow("German notation kept") << "1.190,00"
+                                              << "EUR"
+                                              << "1.190,00 EUR";
+        QTest::newRow("no trailing zeros added") << "336.9"
+                                                 << "USD"
+                                                 << "336.9 USD";
     }
     void total_rule() {
         QFETCH(QString, grand_total);
@@ -215,20 +233,29 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("lines");
-        QTest::newRow("example CII") << "rechnung-cii.xml" << "RE-2025-04711" << "3334.10 EUR"
+        QTest::newRow("example CII") << "rechnung-cii.xml"
+                                     << "RE-2025-04711"
+                                     << "3334.10 EUR"
                                      << "Kolvaro – RE-2025-04711" << 5;
-        QTest::newRow("example UBL") << "rechnung-ubl.xml" << "RE-2025-04712" << "2556.74 EUR"
+        QTest::newRow("example UBL") << "rechnung-ubl.xml"
+                                     << "RE-2025-04712"
+                                     << "2556.74 EUR"
                                      << "Kolvaro – RE-2025-04712" << 5;
-        QTest::newRow("example ZUGFeRD PDF") << "rechnung-zugferd.pdf" << "RE-2025-04713" << "3334.10 EUR"
+        QTest::newRow("example ZUGFeRD PDF") << "rechnung-zugferd.pdf"
+                                             << "RE-2025-04713"
+                                             << "3334.10 EUR"
                                              << "Kolvaro – RE-2025-04713" << 5;
         // Corpus rows take number, total and line count from the recorded facts.
-        for (const char* path : {"zugferd-corpus/XML-Rechnung/CII/EN16931_Einfach.cii.xml",
-                                 "xrechnung-testsuite/2026-08-19-rc3/src/test/business-cases/standard/01.01a-INVOICE_ubl.xml",
-                                 "zugferd-corpus/XML-Rechnung/UBL/ubl-tc434-creditnote1.xml",
-                                 "zugferd-corpus/XML-Rechnung/FX/EN16931_Elektron.pdf",
-                                 "xrechnung-testsuite/release-2023-05-12/src/test/technical-cases/"
-                                 "00.02_all_BTs_without_content_and_without_validation_uncefact.xml"}) {
-            QTest::newRow(path) << QStringLiteral("corpus:") + path << "" << "" << "" << -1;
+        for (const char* path :
+             {"zugferd-corpus/XML-Rechnung/CII/EN16931_Einfach.cii.xml",
+              "xrechnung-testsuite/2026-08-19-rc3/src/test/business-cases/standard/01.01a-INVOICE_ubl.xml",
+              "zugferd-corpus/XML-Rechnung/UBL/ubl-tc434-creditnote1.xml",
+              "zugferd-corpus/XML-Rechnung/FX/EN16931_Elektron.pdf",
+              "xrechnung-testsuite/release-2023-05-12/src/test/technical-cases/"
+              "00.02_all_BTs_without_content_and_without_validation_uncefact.xml"}) {
+            QTest::newRow(path) << QStringLiteral("corpus:") + path << ""
+                                << ""
+                                << "" << -1;
         }
     }
     void shown_documents() {
@@ -265,10 +292,11 @@ private slots:
 
         // Every field shows its summary text, "–" where that is empty.
         const auto summary = kolvaro::reader::extract_summary(h.viewer->document()->root());
-        const std::string expected[] = {summary.format_name, summary.invoice_number, summary.issue_date,
-                                        summary.seller,      summary.buyer,          summary_total_text(summary.grand_total, summary.currency),
-                                        summary.delivery_note, summary.delivery_date, summary.due_date,
-                                        summary.delivery_address};
+        const std::string expected[] = {
+            summary.format_name,     summary.invoice_number, summary.issue_date,
+            summary.seller,          summary.buyer,          summary_total_text(summary.grand_total, summary.currency),
+            summary.delivery_note,   summary.delivery_date,  summary.due_date,
+            summary.delivery_address};
         for (std::size_t i = 0; i < SummaryPanel::KEYS.size(); ++i) {
             QCOMPARE(h.value(SummaryPanel::KEYS[i]), expected[i].empty() ? DASH : qs(expected[i]));
         }
@@ -277,12 +305,11 @@ private slots:
     void example_fills_every_field() {
         Harness h = make_viewer();
         load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
-        QCOMPARE(h.values(),
-                 (QStringList{"XRechnung (CII)", "RE-2025-04711", "14.03.2025", "Lindenhof Büromöbel GmbH",
-                              "Gemeindeverwaltung Kleinhausen an der Wümme", "3334.10 EUR", "LS-2025-0391",
-                              "03.03.2025 – 07.03.2025", "13.04.2025",
-                              "Gemeindeverwaltung Kleinhausen, Rathaus · Rathausplatz 1 · 2. Obergeschoss, "
-                              "Zimmer 204–209 · 27999 Kleinhausen · DE"}));
+        QCOMPARE(h.values(), (QStringList{"XRechnung (CII)", "RE-2025-04711", "14.03.2025", "Lindenhof Büromöbel GmbH",
+                                          "Gemeindeverwaltung Kleinhausen an der Wümme", "3334.10 EUR", "LS-2025-0391",
+                                          "03.03.2025 – 07.03.2025", "13.04.2025",
+                                          "Gemeindeverwaltung Kleinhausen, Rathaus · Rathausplatz 1 · 2. Obergeschoss, "
+                                          "Zimmer 204–209 · 27999 Kleinhausen · DE"}));
         // A long value is shown from its start.
         QCOMPARE(h.panel().field("delivery_address")->cursorPosition(), 0);
     }
@@ -397,9 +424,9 @@ private slots:
         QVERIFY(!header->sectionsClickable());
         QCOMPARE(header->minimumSectionSize(), 50);
 
-        const QStringList headings = {"Pos.",        "Artikelnummer", "Bezeichnung", "Beschreibung",
-                                      "Menge",       "Einheit",       "Einzelpreis", "Preisbasis",
-                                      "USt. %",      "Positionssumme", "Lieferschein"};
+        const QStringList headings = {"Pos.",   "Artikelnummer",  "Bezeichnung", "Beschreibung",
+                                      "Menge",  "Einheit",        "Einzelpreis", "Preisbasis",
+                                      "USt. %", "Positionssumme", "Lieferschein"};
         const int widths[] = {55, 110, 260, 420, 90, 140, 100, 90, 75, 110, 140};
         QCOMPARE(h.positions().columnCount(), int(headings.size()));
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
@@ -486,12 +513,18 @@ private slots:
     void cell_texts_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("no unit") << "" << "";
-        QTest::newRow("known unit") << "H87" << "H87 – Stück";
-        QTest::newRow("known unit with blanks") << " C62 " << "C62 – Stück";
-        QTest::newRow("hour") << "HUR" << "HUR – Stunde";
-        QTest::newRow("unknown unit") << "XPP" << "XPP";
-        QTest::newRow("lower case is unknown") << "c62" << "c62";
+        QTest::newRow("no unit") << ""
+                                 << "";
+        QTest::newRow("known unit") << "H87"
+                                    << "H87 – Stück";
+        QTest::newRow("known unit with blanks") << " C62 "
+                                                << "C62 – Stück";
+        QTest::newRow("hour") << "HUR"
+                              << "HUR – Stunde";
+        QTest::newRow("unknown unit") << "XPP"
+                                      << "XPP";
+        QTest::newRow("lower case is unknown") << "c62"
+                                               << "c62";
     }
     void cell_texts() {
         QFETCH(QString, unit);
@@ -516,8 +549,8 @@ private slots:
             texts << model.index(0, column).data().toString();
         }
         // Every field exactly as the reader gives it; only the unit is explained.
-        QCOMPARE(texts, (QStringList{"10", "A-1", "Name", "  Beschreibung mit Leerzeichen  ", "1.5000", shown,
-                                     "9.9000", "1", "19.00", "1.190,00", "LS-7"}));
+        QCOMPARE(texts, (QStringList{"10", "A-1", "Name", "  Beschreibung mit Leerzeichen  ", "1.5000", shown, "9.9000",
+                                     "1", "19.00", "1.190,00", "LS-7"}));
     }
 
     void banded_from_the_first_row_data() {
@@ -553,24 +586,47 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("example CII")
             << "rechnung-cii.xml" << 5 << 0
-            << QStringList{"1",     "LB-ST-160E",
+            << QStringList{"1",
+                           "LB-ST-160E",
                            "Schreibtisch „Eichenwald“, höhenverstellbar",
                            "Tischplatte 160 × 80 cm, Eiche geölt, elektrisch verstellbar von 65 bis 128 cm",
-                           "2",     "H87 – Stück", "649.00", "", "19", "1298.00", ""};
+                           "2",
+                           "H87 – Stück",
+                           "649.00",
+                           "",
+                           "19",
+                           "1298.00",
+                           ""};
         QTest::newRow("example CII, hours")
             << "rechnung-cii.xml" << 5 << 2
-            << QStringList{"3", "DL-MONT", "Montage und Aufbau vor Ort",
+            << QStringList{"3",
+                           "DL-MONT",
+                           "Montage und Aufbau vor Ort",
                            "Anlieferung ins 2. Obergeschoss, Aufbau, Kabelführung und Entsorgung der Verpackung",
-                           "3.5", "HUR – Stunde", "68.00", "1", "19", "238.00", ""};
-        QTest::newRow("corpus CII")
-            << "corpus:zugferd-corpus/XML-Rechnung/CII/EN16931_Einfach.cii.xml" << 2 << 0
-            << QStringList{"1", "TB100A4", "Trennblätter A4", "", "20.0000", "H87 – Stück",
-                           "9.9000", "", "19.00", "198.00", ""};
+                           "3.5",
+                           "HUR – Stunde",
+                           "68.00",
+                           "1",
+                           "19",
+                           "238.00",
+                           ""};
+        QTest::newRow("corpus CII") << "corpus:zugferd-corpus/XML-Rechnung/CII/EN16931_Einfach.cii.xml" << 2 << 0
+                                    << QStringList{
+                                           "1",      "TB100A4", "Trennblätter A4", "",       "20.0000", "H87 – Stück",
+                                           "9.9000", "",        "19.00",           "198.00", ""};
         QTest::newRow("corpus UBL, unknown unit")
-            << "corpus:xrechnung-testsuite/2026-08-19-rc3/src/test/business-cases/standard/01.01a-INVOICE_ubl.xml"
-            << 2 << 0
-            << QStringList{"Zeitschrift [...]", "246", "Zeitschrift [...]", "Zeitschrift Inland", "1", "XPP",
-                           "288.79", "", "7", "288.79", ""};
+            << "corpus:xrechnung-testsuite/2026-08-19-rc3/src/test/business-cases/standard/01.01a-INVOICE_ubl.xml" << 2
+            << 0 << QStringList{"Zeitschrift [...]",
+                                "246",
+                                "Zeitschrift [...]",
+                                "Zeitschrift Inland",
+                                "1",
+                                "XPP",
+                                "288.79",
+                                "",
+                                "7",
+                                "288.79",
+                                ""};
     }
     void positions_of_real_invoices() {
         QFETCH(QString, path);
@@ -627,6 +683,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<SummaryPositionsTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<SummaryPositionsTest>(argc, argv);
+}
 
 #include "summary_positions_test.moc"

@@ -50,7 +50,9 @@ namespace {
 const QString CONTENT_TAB = QStringLiteral("Rechnungsinhalt (vollständig)");
 const QString PDF_TAB = QStringLiteral("PDF-Ansicht");
 
-QString qs(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
+QString qs(const fs::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
 
 struct Harness : ScriptedViewer {
     QString current_tab() const { return viewer->notebook()->tabText(viewer->notebook()->currentIndex()); }
@@ -117,8 +119,13 @@ struct ViewState {
 
     static ViewState of(const Harness& h) {
         const auto& document = h.viewer->document();
-        return {h.viewer->windowTitle(), h.source(), h.current_tab(), h.viewer->raw_tab()->text(),
-                h.viewer->pdf_tab()->pdf_notice(), h.save_enabled(), h.original_enabled(),
+        return {h.viewer->windowTitle(),
+                h.source(),
+                h.current_tab(),
+                h.viewer->raw_tab()->text(),
+                h.viewer->pdf_tab()->pdf_notice(),
+                h.save_enabled(),
+                h.original_enabled(),
                 document ? document->source_path : fs::path()};
     }
     bool operator==(const ViewState&) const = default;
@@ -162,16 +169,17 @@ private slots:
         for (int i = 0; i < viewer.notebook()->count(); ++i) {
             tabs << viewer.notebook()->tabText(i);
         }
-        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", "Prüfung", "Rechnungsansicht", PDF_TAB, "Alle XML-Pfade", "Original-XML", "PDF-Anlagen"}));
+        QCOMPARE(tabs, (QStringList{CONTENT_TAB, "Positionen", "Prüfung", "Rechnungsansicht", PDF_TAB, "Alle XML-Pfade",
+                                    "Original-XML", "PDF-Anlagen"}));
         QCOMPARE(h.current_tab(), PDF_TAB);
 
         const auto menus = viewer.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
-        QCOMPARE(menu_entries(menus[0]->menu()),
-                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
-                              "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---",
-                              "Beenden"}));
+        QCOMPARE(
+            menu_entries(menus[0]->menu()),
+            (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
+                         "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---", "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
         QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über Kolvaro"}));
         // Printing waits for an invoice XML; everything else is there from the start.
@@ -193,7 +201,8 @@ private slots:
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
         QCOMPARE(h.dialogs->calls[0].kind, QStringLiteral("about"));
         QCOMPARE(h.dialogs->calls[0].title, QStringLiteral("Über Kolvaro"));
-        QVERIFY(h.dialogs->calls[0].text.startsWith(QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION) +
+        QVERIFY(h.dialogs->calls[0].text.startsWith(QStringLiteral("Kolvaro ") +
+                                                    QString::fromUtf8(kolvaro::APP_VERSION) +
                                                     "\n\nÖffnet eigenständige Rechnungs-XML-Dateien"));
         QVERIFY(h.dialogs->calls[0].text.contains("GNU General Public License, Version 3 oder später"));
     }
@@ -245,8 +254,10 @@ private slots:
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("title");  // the small CII has no invoice number, the UBL one has
-        QTest::newRow("CII") << "rechnung.xml" << small_cii() << "CII-Rechnung" << "Kolvaro – rechnung.xml";
-        QTest::newRow("UBL") << "ubl-rechnung.xml" << small_ubl() << "UBL-Rechnung" << "Kolvaro – UBL-4711";
+        QTest::newRow("CII") << "rechnung.xml" << small_cii() << "CII-Rechnung"
+                             << "Kolvaro – rechnung.xml";
+        QTest::newRow("UBL") << "ubl-rechnung.xml" << small_ubl() << "UBL-Rechnung"
+                             << "Kolvaro – UBL-4711";
         QTest::newRow("capital extension") << "RECHNUNG.XML" << small_cii() << "CII-Rechnung"
                                            << "Kolvaro – RECHNUNG.XML";
         QTest::newRow("umlaut in name") << "Rechnung Müller.xml" << small_ubl() << "UBL-Rechnung"
@@ -295,7 +306,8 @@ private slots:
         const QString status = h.viewer->status_text();
         const auto shown = h.viewer->document();
         const int content_rows = h.viewer->content_tab()->model()->rowCount();
-        const int logged = crash_log_entries("Lesefehler beim Öffnen") + crash_log_entries("Unerwarteter Fehler beim Öffnen");
+        const int logged =
+            crash_log_entries("Lesefehler beim Öffnen") + crash_log_entries("Unerwarteter Fehler beim Öffnen");
 
         h.viewer->load_path(write_file(dir() / "langsam.xml", small_ubl()));
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Öffne langsam.xml …"));
@@ -355,8 +367,9 @@ private slots:
                                    << "Bitte eine XML- oder PDF-Datei auswählen.";
         QTest::newRow("empty XML") << "leer.xml" << std::string() << true << "Die XML-Datei ist leer.";
         QTest::newRow("missing") << "fehlt.xml" << std::string() << false << "Die Datei wurde nicht gefunden:\n{path}";
-        QTest::newRow("malformed XML") << "kaputt.xml" << std::string("<r>") << true
-                                       << "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3";
+        QTest::newRow("malformed XML")
+            << "kaputt.xml" << std::string("<r>") << true
+            << "Die XML-Datei ist nicht wohlgeformt: kein Element gefunden: Zeile 1, Spalte 3";
         QTest::newRow("damaged PDF") << "kaputt.pdf" << std::string("%PDF-1.4\nnichts") << true
                                      << "Die PDF-Datei konnte nicht geöffnet werden: Die Dateistruktur ist beschädigt.";
     }
@@ -625,9 +638,10 @@ private slots:
         const auto errors = h.dialogs->of_kind("error");
         QCOMPARE(errors.size(), std::size_t(1));
         QCOMPARE(errors[0].title, QStringLiteral("Kolvaro"));
-        QCOMPARE(errors[0].text, "Das Programm hat einen unerwarteten Fehler festgestellt.\n\n"
-                                 "Details wurden gespeichert unter:\n" +
-                                     qs(kolvaro::diagnostics::crash_diagnostic_path()) + "\n\nUrsache: Dialog gestört");
+        QCOMPARE(errors[0].text,
+                 "Das Programm hat einen unerwarteten Fehler festgestellt.\n\n"
+                 "Details wurden gespeichert unter:\n" +
+                     qs(kolvaro::diagnostics::crash_diagnostic_path()) + "\n\nUrsache: Dialog gestört");
         QCOMPARE(crash_log_entries("Unbehandelter Fehler in der Oberfläche"), logged + 1);
         QVERIFY(read_file(kolvaro::diagnostics::crash_diagnostic_path()).find("Dialog gestört") != std::string::npos);
 
@@ -743,7 +757,8 @@ private slots:
         }
         QVERIFY(fs::is_symlink(temp / "Kolvaro-Outlook-verlinkt"));
         QVERIFY(fs::exists(h.viewer->drop_folder_path()));
-        for (const fs::path& path : {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt"}) {
+        for (const fs::path& path :
+             {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt"}) {
             fs::remove_all(path);
         }
     }
@@ -797,6 +812,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<WindowTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<WindowTest>(argc, argv);
+}
 
 #include "window_test.moc"

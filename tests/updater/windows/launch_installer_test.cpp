@@ -69,9 +69,8 @@ TEST_F(LaunchInstaller, PassesTheQuotedPathAndTheUpdateSwitch) {
 
     launch_installer(installer);
 
-    const std::wstring expected =
-        L"\"" + installer.wstring() + L"\" " +
-        std::wstring(INSTALLER_UPDATE_SWITCH.begin(), INSTALLER_UPDATE_SWITCH.end());
+    const std::wstring expected = L"\"" + installer.wstring() + L"\" " +
+                                  std::wstring(INSTALLER_UPDATE_SWITCH.begin(), INSTALLER_UPDATE_SWITCH.end());
     EXPECT_EQ(read_when_written(out), expected);
 }
 

@@ -16,14 +16,18 @@ void AttachmentsModel::populate(const reader::InvoiceDocument& document) {
     rows_.clear();
     rows_.reserve(document.attachments.size());
     for (const reader::EmbeddedFile& file : document.attachments) {
-        rows_.push_back({pdf_preview::display_filename(file.name), format_size(file.size),
-                         pdf_preview::attachment_kind(file.name, document.xml_name), Origin::Pdf, rows_.size(), {}});
+        rows_.push_back({pdf_preview::display_filename(file.name),
+                         format_size(file.size),
+                         pdf_preview::attachment_kind(file.name, document.xml_name),
+                         Origin::Pdf,
+                         rows_.size(),
+                         {}});
     }
     const auto& inside = document.xml_attachments;
     for (std::size_t i = 0; i < inside.files.size(); ++i) {
         const reader::XmlAttachment& file = inside.files[i];
-        Row row{file.name, file.data ? format_size(file.data->size()) : std::string("–"), "in der XML",
-                Origin::Xml, i, {}};
+        Row row{file.name, file.data ? format_size(file.data->size()) : std::string("–"), "in der XML", Origin::Xml, i,
+                {}};
         if (!file.data) {
             row.tooltip = file.error;
         } else if (!file.description.empty()) {
@@ -50,7 +54,9 @@ int AttachmentsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int AttachmentsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnsCount; }
+int AttachmentsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnsCount;
+}
 
 QVariant AttachmentsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
@@ -70,14 +76,14 @@ QVariant AttachmentsModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case Name:
-            return to_qstring(row.name);
-        case Size:
-            return to_qstring(row.size);
-        case Kind:
-            return to_qstring(row.kind);
-        default:
-            return {};
+            case Name:
+                return to_qstring(row.name);
+            case Size:
+                return to_qstring(row.size);
+            case Kind:
+                return to_qstring(row.kind);
+            default:
+                return {};
         }
     }
     if (role == Qt::TextAlignmentRole && index.column() == Size) {
@@ -92,18 +98,19 @@ QVariant AttachmentsModel::headerData(int section, Qt::Orientation orientation, 
     }
     if (role == Qt::DisplayRole) {
         switch (section) {
-        case Name:
-            return QStringLiteral("Dateiname");
-        case Size:
-            return QStringLiteral("Größe");
-        case Kind:
-            return QStringLiteral("Art");
-        default:
-            return {};
+            case Name:
+                return QStringLiteral("Dateiname");
+            case Size:
+                return QStringLiteral("Größe");
+            case Kind:
+                return QStringLiteral("Art");
+            default:
+                return {};
         }
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(Qt::Alignment((section == Size ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((section == Size ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     return {};
 }

@@ -37,8 +37,9 @@ constexpr int KIND_COLUMN_WIDTH = 160;
 
 bool ascii_iends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
+           std::equal(
+               suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+               [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
 }
 
 // Typed or named as a picture the toolkit can draw; whether it really is one, decoding tells.
@@ -78,7 +79,8 @@ AttachmentsTab::AttachmentsTab(Dialogs& dialogs, QWidget* parent)
     row->addSpacing(6);
     copy_link_button_ = new QPushButton(QStringLiteral("Verweis kopieren"), bar);
     copy_link_button_->setObjectName(QStringLiteral("copy_link_button"));
-    copy_link_button_->setToolTip(QStringLiteral("Kopiert die Adresse des externen Dokuments; Kolvaro ruft sie nicht ab."));
+    copy_link_button_->setToolTip(
+        QStringLiteral("Kopiert die Adresse des externen Dokuments; Kolvaro ruft sie nicht ab."));
     copy_link_button_->hide();
     row->addWidget(copy_link_button_);
     row->addSpacing(6);
@@ -156,11 +158,13 @@ void AttachmentsTab::populate_attachments(std::shared_ptr<const reader::InvoiceD
     } else {
         model_->clear();
     }
-    const bool inside = document_ && (!document_->xml_attachments.files.empty() || !document_->xml_attachments.links.empty());
+    const bool inside =
+        document_ && (!document_->xml_attachments.files.empty() || !document_->xml_attachments.links.empty());
     const bool embedded = document_ && !document_->attachments.empty();
-    heading_->setText(!inside     ? QStringLiteral("Alle in der PDF eingebetteten Dateien")
-                      : embedded ? QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML")
-                                 : QStringLiteral("Alle Anlagen der Rechnungs-XML"));
+    heading_->setText(!inside ? QStringLiteral("Alle in der PDF eingebetteten Dateien")
+                      : embedded
+                          ? QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML")
+                          : QStringLiteral("Alle Anlagen der Rechnungs-XML"));
     attachment_selection_changed();
 }
 
@@ -214,14 +218,14 @@ void AttachmentsTab::show_selected_attachment() {
         return;
     }
     switch (row->origin) {
-    case AttachmentsModel::Origin::Pdf:
-        emit preview_requested(row->index);
-        break;
-    case AttachmentsModel::Origin::Xml:
-        emit xml_preview_requested(row->index);
-        break;
-    case AttachmentsModel::Origin::Link:
-        break;
+        case AttachmentsModel::Origin::Pdf:
+            emit preview_requested(row->index);
+            break;
+        case AttachmentsModel::Origin::Xml:
+            emit xml_preview_requested(row->index);
+            break;
+        case AttachmentsModel::Origin::Link:
+            break;
     }
 }
 
@@ -330,8 +334,9 @@ void AttachmentsTab::write_file(const QString& title, const QString& proposed_na
     }
     if (!written || !out.commit()) {
         out.cancelWriting();
-        dialogs_.show_error(QString::fromUtf8(APP_NAME), QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") +
-                                                             (problem.isEmpty() ? out.errorString() : problem));
+        dialogs_.show_error(QString::fromUtf8(APP_NAME),
+                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") +
+                                (problem.isEmpty() ? out.errorString() : problem));
         return;
     }
     emit status_reported(QStringLiteral("Anlage gespeichert: ") + path_to_qstring(*target));

@@ -177,9 +177,10 @@ void ChecksTab::save_report() {
     }
     const QString source = path_to_qstring(document_->source_path.filename());
     const QString stem = path_to_qstring(document_->source_path.stem());
-    const auto target = dialogs_.ask_save_path(
-        QStringLiteral("Prüfbericht speichern"), QStringLiteral("Prüfbericht %1.txt").arg(stem), QStringLiteral("txt"),
-        {{QStringLiteral("Textdateien"), QStringLiteral("*.txt")}, {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    const auto target = dialogs_.ask_save_path(QStringLiteral("Prüfbericht speichern"),
+                                               QStringLiteral("Prüfbericht %1.txt").arg(stem), QStringLiteral("txt"),
+                                               {{QStringLiteral("Textdateien"), QStringLiteral("*.txt")},
+                                                {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (!target) {
         return;
     }

@@ -21,29 +21,33 @@ void FindingsModel::set_findings(std::vector<checks::Finding> findings) {
     endResetModel();
 }
 
-void FindingsModel::clear() { set_findings({}); }
+void FindingsModel::clear() {
+    set_findings({});
+}
 
 int FindingsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(findings_.size());
 }
 
-int FindingsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnsCount; }
+int FindingsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnsCount;
+}
 
 QString FindingsModel::text(const checks::Finding& finding, int column) const {
     switch (column) {
-    case Severity:
-        return to_qstring(checks::severity_text(finding.severity));
-    case Rule:
-        return to_qstring(finding.rule);
-    case Message:
-        return to_qstring(finding.message);
-    case BusinessTerms: {
-        QStringList terms;
-        for (const std::string& term : finding.business_terms) terms << to_qstring(term);
-        return terms.join(QStringLiteral(", "));
-    }
-    default:
-        return {};
+        case Severity:
+            return to_qstring(checks::severity_text(finding.severity));
+        case Rule:
+            return to_qstring(finding.rule);
+        case Message:
+            return to_qstring(finding.message);
+        case BusinessTerms: {
+            QStringList terms;
+            for (const std::string& term : finding.business_terms) terms << to_qstring(term);
+            return terms.join(QStringLiteral(", "));
+        }
+        default:
+            return {};
     }
 }
 
@@ -53,29 +57,30 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     }
     const checks::Finding& finding = findings_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return text(finding, index.column());
-    case Qt::ToolTipRole:
-        // The message may be longer than its cell; the path says where the value is.
-        if (index.column() == Message) {
-            return finding.path.empty() ? text(finding, Message)
-                                        : text(finding, Message) + QStringLiteral("\n\n") + to_qstring(finding.path);
-        }
-        return {};
-    case Qt::ForegroundRole:
-        if (index.column() == Severity) {
-            return QBrush(finding.severity == checks::Severity::fatal ? ERROR_COLOUR : WARNING_COLOUR);
-        }
-        return {};
-    case Qt::FontRole:
-        if (index.column() == Severity) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return text(finding, index.column());
+        case Qt::ToolTipRole:
+            // The message may be longer than its cell; the path says where the value is.
+            if (index.column() == Message) {
+                return finding.path.empty()
+                           ? text(finding, Message)
+                           : text(finding, Message) + QStringLiteral("\n\n") + to_qstring(finding.path);
+            }
+            return {};
+        case Qt::ForegroundRole:
+            if (index.column() == Severity) {
+                return QBrush(finding.severity == checks::Severity::fatal ? ERROR_COLOUR : WARNING_COLOUR);
+            }
+            return {};
+        case Qt::FontRole:
+            if (index.column() == Severity) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -84,16 +89,16 @@ QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     }
     switch (section) {
-    case Severity:
-        return QStringLiteral("Schwere");
-    case Rule:
-        return QStringLiteral("Regel");
-    case Message:
-        return QStringLiteral("Meldung");
-    case BusinessTerms:
-        return QStringLiteral("Geschäftsbegriff");
-    default:
-        return {};
+        case Severity:
+            return QStringLiteral("Schwere");
+        case Rule:
+            return QStringLiteral("Regel");
+        case Message:
+            return QStringLiteral("Meldung");
+        case BusinessTerms:
+            return QStringLiteral("Geschäftsbegriff");
+        default:
+            return {};
     }
 }
 

@@ -56,7 +56,9 @@ struct ContentTab::IndexJob {
     bool abandoned = false;
 };
 
-ContentTab::~ContentTab() { abandon_index_job(); }
+ContentTab::~ContentTab() {
+    abandon_index_job();
+}
 
 void ContentTab::abandon_index_job() {
     if (!index_job_) return;
@@ -65,7 +67,9 @@ void ContentTab::abandon_index_job() {
     index_job_.reset();
 }
 
-bool ContentTab::search_ready() const { return model_->has_search_index(); }
+bool ContentTab::search_ready() const {
+    return model_->has_search_index();
+}
 
 void ContentTab::open_initial_rows() {
     for (const auto id : model_->initially_open_rows()) tree_->expand(model_->index_of(id));
@@ -74,16 +78,26 @@ void ContentTab::open_initial_rows() {
 void ContentTab::show_welcome_rows() {
     model_->show_fixed_rows({
         {TreeShape::NONE, "XML- oder ZUGFeRD-PDF öffnen", false, {}, {}, true, true},
-        {0, "Datei auswählen oder hineinziehen", true,
-         "XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen.", {}, false, false},
+        {0,
+         "Datei auswählen oder hineinziehen",
+         true,
+         "XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen.",
+         {},
+         false,
+         false},
     });
     open_initial_rows();
 }
 
 void ContentTab::show_no_xml_rows(const std::filesystem::path& source_path) {
     model_->show_fixed_rows({
-        {TreeShape::NONE, "Keine eingebettete Rechnungs-XML", true,
-         "Die PDF-Datei wird angezeigt, enthält aber keine auswertbare Rechnungs-XML.", {}, true, true},
+        {TreeShape::NONE,
+         "Keine eingebettete Rechnungs-XML",
+         true,
+         "Die PDF-Datei wird angezeigt, enthält aber keine auswertbare Rechnungs-XML.",
+         {},
+         true,
+         true},
         {0, "Originaldatei", true, to_utf8(path_to_qstring(source_path.filename())), {}, false, false},
     });
     open_initial_rows();
@@ -127,9 +141,13 @@ void ContentTab::reset_search() {
     search_index_ = -1;
 }
 
-std::optional<QString> ContentTab::find_next() { return find(1); }
+std::optional<QString> ContentTab::find_next() {
+    return find(1);
+}
 
-std::optional<QString> ContentTab::find_previous() { return find(-1); }
+std::optional<QString> ContentTab::find_previous() {
+    return find(-1);
+}
 
 void ContentTab::focus_search() {
     search_field_->setFocus(Qt::ShortcutFocusReason);

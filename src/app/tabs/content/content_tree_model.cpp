@@ -176,7 +176,9 @@ const SearchIndex& ContentTreeModel::search_index() const {
     return *search_index_;
 }
 
-int ContentTreeModel::columnCount(const QModelIndex& /*parent*/) const { return COLUMN_COUNT; }
+int ContentTreeModel::columnCount(const QModelIndex& /*parent*/) const {
+    return COLUMN_COUNT;
+}
 
 QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
@@ -186,18 +188,26 @@ QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
             if (tree_) {
                 const auto element = tree_->element(id);
                 switch (index.column()) {
-                    case LABEL_COLUMN: return label(tree_->node(id).name);
-                    case VALUE_COLUMN: return capped_cell_text(labels::format_display_value(element));
-                    case ATTRIBUTES_COLUMN: return capped_cell_text(attribute_text(element, SHOWN_BYTES));
-                    default: return {};
+                    case LABEL_COLUMN:
+                        return label(tree_->node(id).name);
+                    case VALUE_COLUMN:
+                        return capped_cell_text(labels::format_display_value(element));
+                    case ATTRIBUTES_COLUMN:
+                        return capped_cell_text(attribute_text(element, SHOWN_BYTES));
+                    default:
+                        return {};
                 }
             } else {
                 const auto& row = fixed_rows_[id];
                 switch (index.column()) {
-                    case LABEL_COLUMN: return to_qstring(row.label);
-                    case VALUE_COLUMN: return to_qstring(row.value);
-                    case ATTRIBUTES_COLUMN: return to_qstring(row.attributes);
-                    default: return {};
+                    case LABEL_COLUMN:
+                        return to_qstring(row.label);
+                    case VALUE_COLUMN:
+                        return to_qstring(row.value);
+                    case ATTRIBUTES_COLUMN:
+                        return to_qstring(row.attributes);
+                    default:
+                        return {};
                 }
             }
         case FULL_TEXT_ROLE:
@@ -225,10 +235,14 @@ QVariant ContentTreeModel::data(const QModelIndex& index, int role) const {
 QVariant ContentTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-        case LABEL_COLUMN: return QStringLiteral("Angabe");
-        case VALUE_COLUMN: return QStringLiteral("Wert");
-        case ATTRIBUTES_COLUMN: return QStringLiteral("Zusatzangaben");
-        default: return {};
+        case LABEL_COLUMN:
+            return QStringLiteral("Angabe");
+        case VALUE_COLUMN:
+            return QStringLiteral("Wert");
+        case ATTRIBUTES_COLUMN:
+            return QStringLiteral("Zusatzangaben");
+        default:
+            return {};
     }
 }
 

@@ -82,7 +82,7 @@ private:
 
     std::shared_ptr<const reader::XmlTree> tree_;
     std::vector<FixedRow> fixed_rows_;
-    mutable std::vector<QString> labels_;                   // by name id; null until first asked
+    mutable std::vector<QString> labels_;  // by name id; null until first asked
     mutable std::unique_ptr<SearchIndex> search_index_;
 };
 

@@ -82,7 +82,9 @@ std::string PathTreeModel::path(std::uint32_t id) const {
     return path;
 }
 
-int PathTreeModel::columnCount(const QModelIndex& /*parent*/) const { return COLUMN_COUNT; }
+int PathTreeModel::columnCount(const QModelIndex& /*parent*/) const {
+    return COLUMN_COUNT;
+}
 
 QVariant PathTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != FULL_TEXT_ROLE)) return {};
@@ -97,22 +99,32 @@ QVariant PathTreeModel::data(const QModelIndex& index, int role) const {
     // Enough bytes for more characters than a cell shows, so that a cut text is marked as cut.
     constexpr std::size_t shown_bytes = 4 * static_cast<std::size_t>(CELL_TEXT_LIMIT) + 4;
     switch (index.column()) {
-        case NAME_COLUMN: return to_qstring(element.local());
-        case PATH_COLUMN: return to_qstring(path(id));
-        case VALUE_COLUMN: return capped_cell_text(reader::trim(element.text()));
-        case ATTRIBUTES_COLUMN: return capped_cell_text(raw_attribute_text(element, shown_bytes));
-        default: return {};
+        case NAME_COLUMN:
+            return to_qstring(element.local());
+        case PATH_COLUMN:
+            return to_qstring(path(id));
+        case VALUE_COLUMN:
+            return capped_cell_text(reader::trim(element.text()));
+        case ATTRIBUTES_COLUMN:
+            return capped_cell_text(raw_attribute_text(element, shown_bytes));
+        default:
+            return {};
     }
 }
 
 QVariant PathTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-        case NAME_COLUMN: return QStringLiteral("XML-Element");
-        case PATH_COLUMN: return QStringLiteral("Vollständiger XML-Pfad");
-        case VALUE_COLUMN: return QStringLiteral("Originalwert");
-        case ATTRIBUTES_COLUMN: return QStringLiteral("Attribute");
-        default: return {};
+        case NAME_COLUMN:
+            return QStringLiteral("XML-Element");
+        case PATH_COLUMN:
+            return QStringLiteral("Vollständiger XML-Pfad");
+        case VALUE_COLUMN:
+            return QStringLiteral("Originalwert");
+        case ATTRIBUTES_COLUMN:
+            return QStringLiteral("Attribute");
+        default:
+            return {};
     }
 }
 

@@ -20,11 +20,14 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(tree_);
 }
 
-void PathsTab::insert_path_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape) {
+void PathsTab::insert_path_element(std::shared_ptr<const reader::XmlTree> tree,
+                                   std::shared_ptr<const TreeShape> shape) {
     model_->show_elements(std::move(tree), std::move(shape));
     for (const auto id : model_->initially_open_rows()) tree_->expand(model_->index_of(id));
 }
 
-void PathsTab::clear_tree() { model_->clear(); }
+void PathsTab::clear_tree() {
+    model_->clear();
+}
 
 }  // namespace kolvaro::app

@@ -106,13 +106,15 @@ struct PageRenderWorker::State {
 PageRenderWorker::PageRenderWorker(pdf_preview::PdfPreviewSource source, PageSourceFactory factory, Sink sink)
     : state_(std::make_shared<State>()) {
     state_->sink = std::move(sink);
-    start_background_thread("kolvaro-render", [state = state_, source = std::move(source),
-                                               factory = std::move(factory)]() noexcept {
-        state->run(source, factory);
-    });
+    start_background_thread("kolvaro-render",
+                            [state = state_, source = std::move(source), factory = std::move(factory)]() noexcept {
+                                state->run(source, factory);
+                            });
 }
 
-PageRenderWorker::~PageRenderWorker() { abandon(); }
+PageRenderWorker::~PageRenderWorker() {
+    abandon();
+}
 
 void PageRenderWorker::request(const RenderRequest& request) {
     {

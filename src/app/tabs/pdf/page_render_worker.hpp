@@ -35,7 +35,7 @@ PageSourceFactory poppler_page_sources();
 struct RenderRequest {
     std::uint64_t serial = 0;  // the caller's, handed back with the result
     int page_index = 0;
-    int canvas_width = 1;      // logical pixels
+    int canvas_width = 1;  // logical pixels
     double zoom = 1.0;
     double device_pixel_ratio = 1.0;
 };

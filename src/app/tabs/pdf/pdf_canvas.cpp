@@ -67,7 +67,9 @@ void PdfCanvas::set_busy_text(const QString& text) {
     viewport()->update();
 }
 
-int PdfCanvas::canvas_width() const { return viewport()->width(); }
+int PdfCanvas::canvas_width() const {
+    return viewport()->width();
+}
 
 QPoint PdfCanvas::scroll_offset() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
@@ -135,6 +137,8 @@ void PdfCanvas::wheelEvent(QWheelEvent* event) {
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void PdfCanvas::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+void PdfCanvas::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    viewport()->update();
+}
 
 }  // namespace kolvaro::app

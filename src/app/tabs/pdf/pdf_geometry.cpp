@@ -6,7 +6,9 @@
 
 namespace kolvaro::app {
 
-int available_width(int canvas_width) { return std::max(MIN_AVAILABLE_WIDTH, canvas_width - WIDTH_RESERVE); }
+int available_width(int canvas_width) {
+    return std::max(MIN_AVAILABLE_WIDTH, canvas_width - WIDTH_RESERVE);
+}
 
 double fit_scale(int canvas_width, double page_width_points) {
     return available_width(canvas_width) / std::max(1.0, page_width_points);
@@ -28,7 +30,9 @@ CanvasPlacement place_image(int canvas_width, int image_width, int image_height)
     return placement;
 }
 
-double step_zoom(double zoom, double factor) { return std::clamp(zoom * factor, MIN_ZOOM, MAX_ZOOM); }
+double step_zoom(double zoom, double factor) {
+    return std::clamp(zoom * factor, MIN_ZOOM, MAX_ZOOM);
+}
 
 std::string zoom_label(double zoom) {
     // nearbyint rounds in the current mode, which is to-nearest-even unless someone changed it.

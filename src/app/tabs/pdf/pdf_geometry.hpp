@@ -8,16 +8,16 @@
 
 namespace kolvaro::app {
 
-inline constexpr int PAGE_MARGIN = 12;          // around the page on the canvas
-inline constexpr int MIN_AVAILABLE_WIDTH = 240; // a canvas not laid out yet still gets a page
-inline constexpr int WIDTH_RESERVE = 36;        // canvas width not used by a fitted page
+inline constexpr int PAGE_MARGIN = 12;           // around the page on the canvas
+inline constexpr int MIN_AVAILABLE_WIDTH = 240;  // a canvas not laid out yet still gets a page
+inline constexpr int WIDTH_RESERVE = 36;         // canvas width not used by a fitted page
 inline constexpr double MIN_RENDER_SCALE = 0.35;
-inline constexpr double MAX_RENDER_SCALE = 5.0; // bounds the image of a small page at high zoom
+inline constexpr double MAX_RENDER_SCALE = 5.0;  // bounds the image of a small page at high zoom
 inline constexpr double MIN_ZOOM = 0.4;
 inline constexpr double MAX_ZOOM = 3.0;
 inline constexpr double ZOOM_IN_FACTOR = 1.25;
 inline constexpr double ZOOM_OUT_FACTOR = 0.8;
-inline constexpr int RENDER_DELAY_MS = 180;     // after the last size change of the canvas
+inline constexpr int RENDER_DELAY_MS = 180;  // after the last size change of the canvas
 
 // The larger of 240 and canvas width − 36.
 int available_width(int canvas_width);
@@ -28,9 +28,9 @@ double fit_scale(int canvas_width, double page_width_points);
 double render_scale(int canvas_width, double page_width_points, double zoom);
 
 struct CanvasPlacement {
-    int x = 0;              // image's left edge; its top is PAGE_MARGIN
+    int x = 0;  // image's left edge; its top is PAGE_MARGIN
     int y = PAGE_MARGIN;
-    int scroll_width = 1;   // scroll region from (0, 0)
+    int scroll_width = 1;  // scroll region from (0, 0)
     int scroll_height = 1;
 };
 // Centres an image on a wide canvas and starts it PAGE_MARGIN from the left on a narrow one; the

@@ -39,8 +39,8 @@ QImage to_qimage(pdf_preview::PageImage&& page, qreal device_pixel_ratio) {
     auto pixels = std::make_unique<std::vector<std::uint8_t>>(std::move(page.pixels));
     QImage image(
         pixels->data(), page.width, page.height, static_cast<qsizetype>(page.stride),
-        QImage::Format_ARGB32_Premultiplied,
-        [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels.get());
+        QImage::Format_ARGB32_Premultiplied, [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); },
+        pixels.get());
     if (!image.isNull()) {
         pixels.release();  // now the image's
     }
@@ -87,7 +87,9 @@ PdfTab::PdfTab(QWidget* parent, PageSourceFactory page_sources)
 }
 
 // The worker may still be drawing; it delivers nothing once abandoned.
-PdfTab::~PdfTab() { worker_.reset(); }
+PdfTab::~PdfTab() {
+    worker_.reset();
+}
 
 void PdfTab::build_toolbar() {
     auto* const bar = new QWidget(this);
@@ -166,14 +168,18 @@ void PdfTab::build_toolbar() {
 
 // --- states -------------------------------------------------------------------------------------
 
-void PdfTab::show_pdf_placeholder(const QString& text) { canvas_->show_placeholder(text); }
+void PdfTab::show_pdf_placeholder(const QString& text) {
+    canvas_->show_placeholder(text);
+}
 
 void PdfTab::set_pdf_notice(const QString& text) {
     notice_->setText(text);
     notice_->setVisible(!text.isEmpty());
 }
 
-QString PdfTab::pdf_notice() const { return notice_->text(); }
+QString PdfTab::pdf_notice() const {
+    return notice_->text();
+}
 
 void PdfTab::close_pdf_renderer() {
     // The worker closes its renderer on its own thread when it is done; nothing it draws after
@@ -320,7 +326,9 @@ void PdfTab::update_pdf_controls() {
     fit_button_->setEnabled(true);
 }
 
-void PdfTab::set_zoom_text() { zoom_label_->setText(to_qstring(kolvaro::app::zoom_label(pdf_zoom_))); }
+void PdfTab::set_zoom_text() {
+    zoom_label_->setText(to_qstring(kolvaro::app::zoom_label(pdf_zoom_)));
+}
 
 // --- rendering ----------------------------------------------------------------------------------
 

@@ -11,23 +11,34 @@ namespace kolvaro::app {
 namespace {
 
 const char* const HEADINGS[PositionsModel::ColumnsCount] = {
-    "Pos.",         "Artikelnummer", "Bezeichnung", "Beschreibung", "Menge",          "Einheit",
-    "Einzelpreis",  "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
+    "Pos.",        "Artikelnummer", "Bezeichnung", "Beschreibung",   "Menge",        "Einheit",
+    "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
 };
 
 const std::string& field(const reader::LineItem& item, int column) {
     switch (column) {
-    case PositionsModel::Position: return item.position;
-    case PositionsModel::ItemId: return item.item_id;
-    case PositionsModel::Name: return item.name;
-    case PositionsModel::Description: return item.description;
-    case PositionsModel::Quantity: return item.quantity;
-    case PositionsModel::Unit: return item.unit;
-    case PositionsModel::UnitPrice: return item.unit_price;
-    case PositionsModel::PriceBasis: return item.price_basis;
-    case PositionsModel::TaxRate: return item.tax_rate;
-    case PositionsModel::LineTotal: return item.line_total;
-    default: return item.delivery_note;
+        case PositionsModel::Position:
+            return item.position;
+        case PositionsModel::ItemId:
+            return item.item_id;
+        case PositionsModel::Name:
+            return item.name;
+        case PositionsModel::Description:
+            return item.description;
+        case PositionsModel::Quantity:
+            return item.quantity;
+        case PositionsModel::Unit:
+            return item.unit;
+        case PositionsModel::UnitPrice:
+            return item.unit_price;
+        case PositionsModel::PriceBasis:
+            return item.price_basis;
+        case PositionsModel::TaxRate:
+            return item.tax_rate;
+        case PositionsModel::LineTotal:
+            return item.line_total;
+        default:
+            return item.delivery_note;
     }
 }
 
@@ -41,7 +52,9 @@ void PositionsModel::set_items(std::vector<reader::LineItem> items) {
     endResetModel();
 }
 
-void PositionsModel::clear() { set_items({}); }
+void PositionsModel::clear() {
+    set_items({});
+}
 
 QString PositionsModel::cell_text(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnsCount) {
@@ -58,29 +71,31 @@ int PositionsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(items_.size());
 }
 
-int PositionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnsCount; }
+int PositionsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnsCount;
+}
 
 QVariant PositionsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole: {
-        const QString text = cell_text(index.row(), index.column());
-        return text.size() > CELL_TEXT_LIMIT ? text.left(CELL_TEXT_LIMIT) + QChar(0x2026) : text;
-    }
-    case FULL_TEXT_ROLE: {
-        const QString text = cell_text(index.row(), index.column());
-        return text.size() > CELL_TEXT_LIMIT ? QVariant(text) : QVariant();
-    }
-    case Qt::BackgroundRole:
-        // Banded from the first row on: rows 0, 2, 4 … are light blue.
-        if (index.row() % 2 == 0) {
-            return QColor(QString::fromUtf8(LIGHT_BLUE));
+        case Qt::DisplayRole: {
+            const QString text = cell_text(index.row(), index.column());
+            return text.size() > CELL_TEXT_LIMIT ? text.left(CELL_TEXT_LIMIT) + QChar(0x2026) : text;
         }
-        return {};
-    default:
-        return {};
+        case FULL_TEXT_ROLE: {
+            const QString text = cell_text(index.row(), index.column());
+            return text.size() > CELL_TEXT_LIMIT ? QVariant(text) : QVariant();
+        }
+        case Qt::BackgroundRole:
+            // Banded from the first row on: rows 0, 2, 4 … are light blue.
+            if (index.row() % 2 == 0) {
+                return QColor(QString::fromUtf8(LIGHT_BLUE));
+            }
+            return {};
+        default:
+            return {};
     }
 }
 

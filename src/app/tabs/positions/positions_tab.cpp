@@ -20,8 +20,8 @@ namespace {
 
 constexpr int MINIMUM_COLUMN_WIDTH = 50;
 
-constexpr std::array<int, PositionsModel::ColumnsCount> COLUMN_WIDTHS = {55, 110, 260, 420, 90, 140,
-                                                                          100, 90, 75, 110, 140};
+constexpr std::array<int, PositionsModel::ColumnsCount> COLUMN_WIDTHS = {55,  110, 260, 420, 90, 140,
+                                                                         100, 90,  75,  110, 140};
 
 }  // namespace
 
@@ -71,9 +71,13 @@ void PositionsTab::populate_positions(const reader::InvoiceDocument& document) {
     model_->set_items(reader::extract_line_items(document.root()));
 }
 
-void PositionsTab::populate_positions(std::vector<reader::LineItem> items) { model_->set_items(std::move(items)); }
+void PositionsTab::populate_positions(std::vector<reader::LineItem> items) {
+    model_->set_items(std::move(items));
+}
 
-void PositionsTab::clear_tree() { model_->clear(); }
+void PositionsTab::clear_tree() {
+    model_->clear();
+}
 
 QString PositionsTab::selected_row_text() const {
     // The trees' copy rule, without their label column.
@@ -119,8 +123,8 @@ void PositionsTab::fit_stretching_columns() {
     const int name_first = first_width(PositionsModel::Name);
     const int description_first = first_width(PositionsModel::Description);
     const int extra = available - name_first - description_first;
-    int name = name_first + static_cast<int>(static_cast<long long>(extra) * name_first /
-                                             (name_first + description_first));
+    int name =
+        name_first + static_cast<int>(static_cast<long long>(extra) * name_first / (name_first + description_first));
     int description = available - name;
     if (name < MINIMUM_COLUMN_WIDTH) {
         name = MINIMUM_COLUMN_WIDTH;

@@ -62,8 +62,12 @@ void RawXmlTab::show_no_xml() {
     view_->set_text(std::string("Diese PDF enthält keine eingebettete, lesbare Rechnungs-XML."));
 }
 
-void RawXmlTab::clear_raw_xml() { view_->clear(); }
+void RawXmlTab::clear_raw_xml() {
+    view_->clear();
+}
 
-QString RawXmlTab::text() const { return view_->text(); }
+QString RawXmlTab::text() const {
+    return view_->text();
+}
 
 }  // namespace kolvaro::app

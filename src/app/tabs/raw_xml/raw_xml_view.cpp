@@ -31,7 +31,9 @@ constexpr qint64 KEY_COLUMNS = 4;    // Left and Right
 constexpr qint64 WHEEL_COLUMNS = 3;  // per wheel line, sideways
 constexpr int DRAG_SCROLL_MS = 40;
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // The boundary after the code point starting at `at`; a stray byte counts as one code point.
 std::size_t next_boundary(std::string_view text, std::size_t at, std::size_t end) {
@@ -78,7 +80,9 @@ char32_t code_point_at(std::string_view text, std::size_t at, std::size_t end) {
     return step.valid ? step.code : static_cast<unsigned char>(text[at]);
 }
 
-bool is_word_char(char32_t c) { return c == U'_' || QChar::isLetterOrNumber(c); }
+bool is_word_char(char32_t c) {
+    return c == U'_' || QChar::isLetterOrNumber(c);
+}
 
 }  // namespace
 
@@ -109,7 +113,9 @@ void RawXmlView::set_text(std::string utf8) {
     show_text(text, std::move(held));
 }
 
-void RawXmlView::clear() { show_text({}, nullptr); }
+void RawXmlView::clear() {
+    show_text({}, nullptr);
+}
 
 void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner,
                            std::optional<std::vector<std::uint32_t>> starts) {
@@ -169,7 +175,9 @@ std::vector<std::uint32_t> line_starts(std::string_view text) {
     return starts;
 }
 
-QString RawXmlView::text() const { return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())); }
+QString RawXmlView::text() const {
+    return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
+}
 
 QString RawXmlView::line_text(qsizetype line) const {
     const std::size_t begin = line_begin(line);
@@ -224,8 +232,8 @@ RawXmlView::Mark RawXmlView::mark_before_column(qsizetype line, qint64 column) c
         return {line_begin(line), 0};
     }
     const auto& all = marks(line);
-    const auto it = std::upper_bound(all.begin(), all.end(), column,
-                                     [](qint64 c, const Mark& mark) { return c < mark.column; });
+    const auto it =
+        std::upper_bound(all.begin(), all.end(), column, [](qint64 c, const Mark& mark) { return c < mark.column; });
     return it == all.begin() ? all.front() : *(it - 1);
 }
 
@@ -234,8 +242,8 @@ RawXmlView::Mark RawXmlView::mark_before_byte(qsizetype line, std::size_t offset
         return {line_begin(line), 0};
     }
     const auto& all = marks(line);
-    const auto it = std::upper_bound(all.begin(), all.end(), offset,
-                                     [](std::size_t o, const Mark& mark) { return o < mark.byte; });
+    const auto it =
+        std::upper_bound(all.begin(), all.end(), offset, [](std::size_t o, const Mark& mark) { return o < mark.byte; });
     return it == all.begin() ? all.front() : *(it - 1);
 }
 
@@ -292,18 +300,19 @@ qint64 RawXmlView::visible_columns() const {
 void RawXmlView::update_scroll_bars() {
     QScrollBar* const bar = verticalScrollBar();
     const int lines = visible_lines();
-    bar->setRange(0, std::max(0, static_cast<int>(std::min<qsizetype>(line_count() - lines,
-                                                                       std::numeric_limits<int>::max()))));
+    bar->setRange(
+        0, std::max(0, static_cast<int>(std::min<qsizetype>(line_count() - lines, std::numeric_limits<int>::max()))));
     bar->setPageStep(lines);
     bar->setSingleStep(1);
 }
 
-int RawXmlView::first_visible_line() const { return verticalScrollBar()->value(); }
+int RawXmlView::first_visible_line() const {
+    return verticalScrollBar()->value();
+}
 
 QRectF RawXmlView::cell_rect(qsizetype line, qint64 column) const {
     return QRectF(MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_,
-                  MARGIN + static_cast<qreal>(line - first_visible_line()) * line_height_, cell_width_,
-                  line_height_);
+                  MARGIN + static_cast<qreal>(line - first_visible_line()) * line_height_, cell_width_, line_height_);
 }
 
 void RawXmlView::set_horizontal_offset(qint64 columns) {
@@ -355,7 +364,9 @@ QString RawXmlView::selected_text() const {
     return QString::fromUtf8(text_.data() + from, static_cast<qsizetype>(to - from));
 }
 
-void RawXmlView::select_all() { set_selection(0, text_.size()); }
+void RawXmlView::select_all() {
+    set_selection(0, text_.size());
+}
 
 void RawXmlView::copy() const {
     if (has_selection()) {
@@ -430,7 +441,9 @@ void RawXmlView::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void RawXmlView::scrollContentsBy(int, int) { viewport()->update(); }
+void RawXmlView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 qreal RawXmlView::x_of_column(qint64 column) const {
     return MARGIN + static_cast<qreal>(column - h_offset_) * cell_width_;
@@ -480,9 +493,7 @@ RawXmlView::VisibleLine RawXmlView::lay_out_line(qsizetype line, qint64 first_co
     QString piece;
     qint64 piece_start = column;
     std::size_t run = at;
-    const auto take_run = [&] {
-        piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run));
-    };
+    const auto take_run = [&] { piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run)); };
     const auto close_piece = [&] {
         take_run();
         if (!piece.isEmpty()) {
@@ -614,46 +625,46 @@ void RawXmlView::keyPressEvent(QKeyEvent* event) {
     QScrollBar* const bar = verticalScrollBar();
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     switch (event->key()) {
-    case Qt::Key_Up:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_PageUp:
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
-    case Qt::Key_Left:
-        set_horizontal_offset(h_offset_ - KEY_COLUMNS);
-        break;
-    case Qt::Key_Right:
-        set_horizontal_offset(h_offset_ + KEY_COLUMNS);
-        break;
-    case Qt::Key_Home:
-        if (control) {
-            bar->triggerAction(QAbstractSlider::SliderToMinimum);
-        }
-        set_horizontal_offset(0);
-        break;
-    case Qt::Key_End:
-        if (control) {
-            bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        } else {
-            // To the end of the longest line on screen, not of the whole text.
-            qint64 widest = 0;
-            const qsizetype last = std::min<qsizetype>(line_count(), first_visible_line() + visible_lines() + 1);
-            for (qsizetype line = first_visible_line(); line < last; ++line) {
-                widest = std::max(widest, column_of(line, line_end(line)));
+        case Qt::Key_Up:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Down:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_PageUp:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Left:
+            set_horizontal_offset(h_offset_ - KEY_COLUMNS);
+            break;
+        case Qt::Key_Right:
+            set_horizontal_offset(h_offset_ + KEY_COLUMNS);
+            break;
+        case Qt::Key_Home:
+            if (control) {
+                bar->triggerAction(QAbstractSlider::SliderToMinimum);
             }
-            set_horizontal_offset(widest + 1 - visible_columns());
-        }
-        break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+            set_horizontal_offset(0);
+            break;
+        case Qt::Key_End:
+            if (control) {
+                bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            } else {
+                // To the end of the longest line on screen, not of the whole text.
+                qint64 widest = 0;
+                const qsizetype last = std::min<qsizetype>(line_count(), first_visible_line() + visible_lines() + 1);
+                for (qsizetype line = first_visible_line(); line < last; ++line) {
+                    widest = std::max(widest, column_of(line, line_end(line)));
+                }
+                set_horizontal_offset(widest + 1 - visible_columns());
+            }
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
     }
     event->accept();
 }

@@ -140,7 +140,7 @@ private:
     std::string_view text_;
     std::vector<std::uint32_t> starts_;  // the text is far below 4 GiB; set_text checks
     mutable std::unordered_map<qsizetype, std::vector<Mark>> marks_;
-    mutable qint64 max_columns_ = -1;  // measured on the first horizontal move
+    mutable qint64 max_columns_ = -1;                       // measured on the first horizontal move
     mutable std::unordered_map<char32_t, qreal> advances_;  // beyond ASCII, per font
 
     std::size_t anchor_ = 0;  // the selection, as byte offsets at code point boundaries

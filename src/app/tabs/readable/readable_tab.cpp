@@ -49,7 +49,8 @@ void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocumen
 
 void ReadableTab::show_no_xml() {
     clear_readable();
-    browser_->setPlainText(QStringLiteral("Diese Datei enthält keine Rechnungs-XML, die als Rechnung angezeigt werden könnte."));
+    browser_->setPlainText(
+        QStringLiteral("Diese Datei enthält keine Rechnungs-XML, die als Rechnung angezeigt werden könnte."));
 }
 
 void ReadableTab::clear_readable() {

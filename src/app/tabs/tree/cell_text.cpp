@@ -27,6 +27,8 @@ QString capped_cell_text(std::string_view utf8) {
     return to_qstring(utf8.substr(0, cut)) + QChar(0x2026);
 }
 
-bool cell_text_is_cut(std::string_view utf8) { return cut_point(utf8, CELL_TEXT_LIMIT) != std::string_view::npos; }
+bool cell_text_is_cut(std::string_view utf8) {
+    return cut_point(utf8, CELL_TEXT_LIMIT) != std::string_view::npos;
+}
 
 }  // namespace kolvaro::app

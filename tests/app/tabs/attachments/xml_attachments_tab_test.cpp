@@ -63,7 +63,9 @@ std::string png_bytes() {
     return bytes.toStdString();
 }
 
-std::string attached_pdf() { return kolvaro::test::blank_pdf(); }
+std::string attached_pdf() {
+    return kolvaro::test::blank_pdf();
+}
 
 std::string invoice_xml() {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -85,7 +87,9 @@ std::string invoice_xml() {
 </rsm:CrossIndustryInvoice>)";
 }
 
-QString cell(const AttachmentsTab* tab, int row, int column) { return tab->model()->index(row, column).data().toString(); }
+QString cell(const AttachmentsTab* tab, int row, int column) {
+    return tab->model()->index(row, column).data().toString();
+}
 
 void select_rows(const AttachmentsTab* tab, std::initializer_list<int> rows) {
     QItemSelectionModel* selection = tab->attachments_tree()->selectionModel();
@@ -260,6 +264,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<XmlAttachmentsTabTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<XmlAttachmentsTabTest>(argc, argv);
+}
 
 #include "xml_attachments_tab_test.moc"

@@ -33,10 +33,14 @@ const fs::path EXAMPLES = KOLVARO_EXAMPLES_DIR;
 struct Harness : ScriptedViewer {
     ChecksTab* tab() const { return viewer->checks_tab(); }
     QPushButton* verdict() const { return viewer->header_bar()->verdict_button(); }
-    bool wait_for_result() const { return QTest::qWaitFor([this] { return !tab()->checking(); }, 10000); }
+    bool wait_for_result() const {
+        return QTest::qWaitFor([this] { return !tab()->checking(); }, 10000);
+    }
 };
 
-Harness make_viewer() { return {make_scripted_viewer()}; }
+Harness make_viewer() {
+    return {make_scripted_viewer()};
+}
 
 // The example CII is correct but for a warning on its delivery-note reference; a currency that
 // is no ISO code makes it an error.
@@ -145,7 +149,8 @@ private slots:
         QTest::mouseClick(h.tab()->save_button(), Qt::LeftButton);
         QCOMPARE(h.dialogs->calls.back().proposed_name, QStringLiteral("Prüfbericht rechnung-cii.txt"));
         QCOMPARE(read_file(target), kolvaro::checks::report_text(*h.tab()->result(), "rechnung-cii.xml"));
-        QCOMPARE(h.viewer->status_text(), QStringLiteral("Prüfbericht gespeichert: ") + QString::fromStdU16String(target.u16string()));
+        QCOMPARE(h.viewer->status_text(),
+                 QStringLiteral("Prüfbericht gespeichert: ") + QString::fromStdU16String(target.u16string()));
     }
 
     void a_result_never_lands_on_a_newer_document() {
@@ -174,6 +179,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<ChecksTabTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<ChecksTabTest>(argc, argv);
+}
 
 #include "checks_tab_test.moc"

@@ -27,22 +27,22 @@ private slots:
         QTest::addColumn<int>("scroll_width");
         QTest::addColumn<int>("scroll_height");
 
-        QTest::newRow("fitted page on an 836 px canvas") << 836 << 400.0 << 600.0 << 1.0 << 800 << 2.0 << 800
-                                                         << 1200 << 18 << 836 << 1224;
-        QTest::newRow("same page at 125 %") << 836 << 400.0 << 600.0 << 1.25 << 800 << 2.5 << 1000 << 1500 << 12
-                                            << 1024 << 1524;
-        QTest::newRow("same page at 300 %, scale held at 5") << 836 << 400.0 << 600.0 << 3.0 << 800 << 5.0 << 2000
-                                                             << 3000 << 12 << 2024 << 3024;
-        QTest::newRow("narrow page, fit of 9.64 held at 5") << 1000 << 100.0 << 100.0 << 1.0 << 964 << 5.0 << 500
-                                                            << 500 << 250 << 1000 << 524;
-        QTest::newRow("canvas not laid out yet") << 1 << 600.0 << 800.0 << 1.0 << 240 << 0.4 << 240 << 320 << 12
-                                                 << 264 << 344;
-        QTest::newRow("page narrower than a point counts as one") << 836 << 0.5 << 0.5 << 1.0 << 800 << 5.0 << 3
-                                                                  << 3 << 416 << 836 << 27;
-        QTest::newRow("wide page at 40 %, scale held at 0.35") << 300 << 1000.0 << 500.0 << 0.4 << 264 << 0.35
-                                                               << 350 << 175 << 12 << 374 << 199;
-        QTest::newRow("odd leftover rounds down") << 837 << 400.0 << 400.0 << 1.0 << 801 << 2.0025 << 801 << 801
-                                                  << 18 << 837 << 825;
+        QTest::newRow("fitted page on an 836 px canvas")
+            << 836 << 400.0 << 600.0 << 1.0 << 800 << 2.0 << 800 << 1200 << 18 << 836 << 1224;
+        QTest::newRow("same page at 125 %")
+            << 836 << 400.0 << 600.0 << 1.25 << 800 << 2.5 << 1000 << 1500 << 12 << 1024 << 1524;
+        QTest::newRow("same page at 300 %, scale held at 5")
+            << 836 << 400.0 << 600.0 << 3.0 << 800 << 5.0 << 2000 << 3000 << 12 << 2024 << 3024;
+        QTest::newRow("narrow page, fit of 9.64 held at 5")
+            << 1000 << 100.0 << 100.0 << 1.0 << 964 << 5.0 << 500 << 500 << 250 << 1000 << 524;
+        QTest::newRow("canvas not laid out yet")
+            << 1 << 600.0 << 800.0 << 1.0 << 240 << 0.4 << 240 << 320 << 12 << 264 << 344;
+        QTest::newRow("page narrower than a point counts as one")
+            << 836 << 0.5 << 0.5 << 1.0 << 800 << 5.0 << 3 << 3 << 416 << 836 << 27;
+        QTest::newRow("wide page at 40 %, scale held at 0.35")
+            << 300 << 1000.0 << 500.0 << 0.4 << 264 << 0.35 << 350 << 175 << 12 << 374 << 199;
+        QTest::newRow("odd leftover rounds down")
+            << 837 << 400.0 << 400.0 << 1.0 << 801 << 2.0025 << 801 << 801 << 18 << 837 << 825;
     }
 
     void page_geometry() {

@@ -14,9 +14,9 @@ std::string make_pdf(const std::vector<Page>& pages, const Files& files) {
     pdf.emptyPDF();
     QPDFPageDocumentHelper page_helper(pdf);
     for (const Page& wanted : pages) {
-        auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 " + std::to_string(wanted.width) + " " + std::to_string(wanted.height) +
-            "] /Resources << >> >>"));
+        auto page = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(wanted.width) + " " +
+                                    std::to_string(wanted.height) + "] /Resources << >> >>"));
         page.replaceKey("/Contents", pdf.newStream(wanted.content));
         page_helper.addPage(QPDFPageObjectHelper(page), false);
     }

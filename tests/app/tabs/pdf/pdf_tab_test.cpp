@@ -51,7 +51,9 @@ const QString NO_XML_NOTICE = QStringLiteral(
 const std::string RED_BOX = "1 0 0 rg 10 10 100 100 re f";
 
 // The embedded PDF: two pages of different sizes.
-std::string two_page_pdf() { return make_pdf({Page{}, Page{300, 300, RED_BOX}}); }
+std::string two_page_pdf() {
+    return make_pdf({Page{}, Page{300, 300, RED_BOX}});
+}
 
 struct Harness : ScriptedViewer {
     PdfTab* pdf() const { return viewer->pdf_tab(); }
@@ -160,8 +162,8 @@ void select_rows(const AttachmentsTab* tab, std::initializer_list<int> rows) {
 struct SlowPages {
     std::mutex mutex;
     std::condition_variable changed;
-    int released = 0;             // renders allowed to finish
-    std::vector<int> started;     // pages whose drawing began, in order
+    int released = 0;          // renders allowed to finish
+    std::vector<int> started;  // pages whose drawing began, in order
     int finished = 0;
 
     static QRgb colour(int page) { return qRgb(10 * page, 0, 200); }
@@ -220,18 +222,18 @@ class PdfTabTest : public QObject {
     // A ZUGFeRD-like invoice PDF: one page, the XML, the two-page PDF under a name in capitals
     // with a folder part, a picture, a file without suffix.
     fs::path invoice_with_attachments() {
-        return file(QStringLiteral("rechnung.pdf"),
-                    make_pdf({Page{}}, {{"factur-x.xml", small_cii()},
-                                        {"Ordner\\Aufmass.PDF", two_page_pdf()},
-                                        {"foto.png", std::string(1280, 'p')},
-                                        {"LIESMICH", "text"},
-                                        {"falsch.pdf", small_cii()}}));
+        return file(QStringLiteral("rechnung.pdf"), make_pdf({Page{}}, {{"factur-x.xml", small_cii()},
+                                                                        {"Ordner\\Aufmass.PDF", two_page_pdf()},
+                                                                        {"foto.png", std::string(1280, 'p')},
+                                                                        {"LIESMICH", "text"},
+                                                                        {"falsch.pdf", small_cii()}}));
     }
 
 private slots:
     void tab_as_built_waits_for_a_document() {
         PdfTab tab(nullptr);
-        QCOMPARE(tab.canvas()->placeholder_text(), QStringLiteral("PDF-Rechnung oder eingebettete PDF-Anlage auswählen"));
+        QCOMPARE(tab.canvas()->placeholder_text(),
+                 QStringLiteral("PDF-Rechnung oder eingebettete PDF-Anlage auswählen"));
         QVERIFY(!tab.source_combo()->isEnabled());
         QCOMPARE(tab.source_combo()->count(), 0);
         QCOMPARE(tab.source_combo()->placeholderText(), QStringLiteral("Keine PDF verfügbar"));
@@ -392,8 +394,8 @@ private slots:
         QVERIFY(bar != nullptr);
         QVERIFY(bar->width() <= tab->width());
         // Left to right, each control ends before the next begins, and the last one inside the bar.
-        const QList<QWidget*> order = {tab->source_combo(), tab->previous_button(), tab->page_label(),
-                                       tab->next_button(),  tab->zoom_out_button(), tab->zoom_label(),
+        const QList<QWidget*> order = {tab->source_combo(),   tab->previous_button(), tab->page_label(),
+                                       tab->next_button(),    tab->zoom_out_button(), tab->zoom_label(),
                                        tab->zoom_in_button(), tab->fit_button()};
         for (int i = 0; i + 1 < order.size(); ++i) {
             QVERIFY2(order[i]->geometry().right() < order[i + 1]->geometry().left(),
@@ -510,7 +512,7 @@ private slots:
     void broken_embedded_pdf_shows_its_error_in_the_canvas() {
         Harness h = shown_viewer();
         load_and_wait(*h.viewer, file(QStringLiteral("mit-defekter-anlage.pdf"),
-                                 make_pdf({Page{}}, {{"defekt.pdf", "%PDF-1.7\nkein echtes PDF"}})));
+                                      make_pdf({Page{}}, {{"defekt.pdf", "%PDF-1.7\nkein echtes PDF"}})));
         settle(h);
         PdfTab* tab = h.pdf();
         QCOMPARE(tab->source_combo()->count(), 2);
@@ -751,7 +753,8 @@ private slots:
         settle(h);
         const QString before = h.viewer->status_text();
         select_rows(h.attachments(), {4});
-        h.dialogs->save_answers.push_back(fs::path(dir_.filePath(QStringLiteral("fehlt/ordner/foto.png")).toStdU16String()));
+        h.dialogs->save_answers.push_back(
+            fs::path(dir_.filePath(QStringLiteral("fehlt/ordner/foto.png")).toStdU16String()));
         h.attachments()->save_selected_attachment();
         const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
         QCOMPARE(errors.size(), std::size_t(1));
@@ -860,6 +863,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<PdfTabTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<PdfTabTest>(argc, argv);
+}
 
 #include "pdf_tab_test.moc"

@@ -71,8 +71,8 @@ void drag(RawXmlView& view, QPointF from, QPointF to) {
 
 void wheel(RawXmlView& view, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF at(20, 20);
-    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(view.viewport(), &event);
 }
 
@@ -99,11 +99,11 @@ private slots:
         QTest::newRow("UTF-8 with umlauts")
             << std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Müller & Söhne</r>\n")
             << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Müller & Söhne</r>\n") << true;
-        QTest::newRow("UTF-16 LE with mark") << utf16le(u"<?xml version='1.0' encoding='UTF-16'?><r>\u00c4\u20ac</r>")
-                                             << QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r>Ä€</r>")
-                                             << false;
-        QTest::newRow("UTF-8 mark dropped") << std::string("\xEF\xBB\xBF<r>ä</r>") << QStringLiteral("<r>ä</r>")
-                                            << false;
+        QTest::newRow("UTF-16 LE with mark")
+            << utf16le(u"<?xml version='1.0' encoding='UTF-16'?><r>\u00c4\u20ac</r>")
+            << QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r>Ä€</r>") << false;
+        QTest::newRow("UTF-8 mark dropped")
+            << std::string("\xEF\xBB\xBF<r>ä</r>") << QStringLiteral("<r>ä</r>") << false;
         QTest::newRow("declared Windows-1252")
             << std::string("<?xml version='1.0' encoding='windows-1252'?><r>\x80\xe4</r>")
             << QStringLiteral("<?xml version='1.0' encoding='windows-1252'?><r>€ä</r>") << false;

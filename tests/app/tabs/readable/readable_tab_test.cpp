@@ -50,7 +50,9 @@ std::vector<std::string> pdf_pages(const std::filesystem::path& path) {
     return pages;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A CII invoice with `lines` lines, long enough to need several pages.
 std::string long_cii(int lines) {
@@ -70,7 +72,9 @@ std::string long_cii(int lines) {
                "</ram:Description></ram:SpecifiedTradeProduct><ram:SpecifiedLineTradeDelivery>"
                "<ram:BilledQuantity unitCode=\"C62\">2</ram:BilledQuantity></ram:SpecifiedLineTradeDelivery>"
                "<ram:SpecifiedLineTradeSettlement><ram:SpecifiedTradeSettlementLineMonetarySummation>"
-               "<ram:LineTotalAmount>" + id + ".50</ram:LineTotalAmount>"
+               "<ram:LineTotalAmount>" +
+               id +
+               ".50</ram:LineTotalAmount>"
                "</ram:SpecifiedTradeSettlementLineMonetarySummation></ram:SpecifiedLineTradeSettlement>"
                "</ram:IncludedSupplyChainTradeLineItem>";
     }
@@ -104,9 +108,8 @@ private slots:
         for (int i = 0; i < notebook->count(); ++i) titles << notebook->tabText(i);
         QCOMPARE(titles, (QStringList{QStringLiteral("Rechnungsinhalt (vollständig)"), QStringLiteral("Positionen"),
                                       QStringLiteral("Prüfung"), QStringLiteral("Rechnungsansicht"),
-                                      QStringLiteral("PDF-Ansicht"),
-                                      QStringLiteral("Alle XML-Pfade"), QStringLiteral("Original-XML"),
-                                      QStringLiteral("PDF-Anlagen")}));
+                                      QStringLiteral("PDF-Ansicht"), QStringLiteral("Alle XML-Pfade"),
+                                      QStringLiteral("Original-XML"), QStringLiteral("PDF-Anlagen")}));
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         QCOMPARE(notebook->currentWidget(), static_cast<QWidget*>(scripted.viewer->content_tab()));
     }
@@ -119,9 +122,9 @@ private slots:
         QVERIFY(browser->toPlainText().isEmpty());  // not built while another tab is shown
         scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
         const QString text = browser->toPlainText();
-        for (const char* part : {"Rechnung Nr. RE-2025-04711", "Lindenhof Büromöbel GmbH",
-                                 "Gemeindeverwaltung Kleinhausen an der Wümme", "3.334,10 EUR", "1.298,00 EUR",
-                                 "1.158,00 EUR", "69,80 EUR", "Übersicht", "Positionen"}) {
+        for (const char* part :
+             {"Rechnung Nr. RE-2025-04711", "Lindenhof Büromöbel GmbH", "Gemeindeverwaltung Kleinhausen an der Wümme",
+              "3.334,10 EUR", "1.298,00 EUR", "1.158,00 EUR", "69,80 EUR", "Übersicht", "Positionen"}) {
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
         }
         QVERIFY(browser->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -240,7 +243,8 @@ private slots:
         QTemporaryDir folder;
         auto scripted = make_scripted_viewer();
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
-        scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "fehlt" / "a.pdf");
+        scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "fehlt" /
+                                                 "a.pdf");
         scripted.viewer->save_pdf();
         const auto errors = scripted.dialogs->of_kind(QStringLiteral("error"));
         QCOMPARE(errors.size(), std::size_t{1});
@@ -336,6 +340,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<ReadableTabTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<ReadableTabTest>(argc, argv);
+}
 
 #include "readable_tab_test.moc"

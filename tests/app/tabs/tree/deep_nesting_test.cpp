@@ -28,8 +28,9 @@ namespace {
 
 // `levels` elements, the root included, each inside the one before; the deepest holds a note.
 std::string nested(std::size_t levels) {
-    std::string xml = "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:"
-                      "CrossIndustryInvoice:100\" xmlns:ram=\"urn:ram\">";
+    std::string xml =
+        "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:"
+        "CrossIndustryInvoice:100\" xmlns:ram=\"urn:ram\">";
     for (std::size_t i = 2; i < levels; ++i) xml += "<ram:Ebene>";
     xml += "<ram:Note>Zuunterst</ram:Note>";
     for (std::size_t i = 2; i < levels; ++i) xml += "</ram:Ebene>";
@@ -74,7 +75,8 @@ private slots:
         const QModelIndex hit = content->tree()->currentIndex();
         QCOMPARE(hit.siblingAtColumn(1).data().toString(), QStringLiteral("Zuunterst"));
         int depth = 1;
-        for (QModelIndex at = hit.parent(); at.isValid(); at = at.parent(), ++depth) QVERIFY(content->tree()->isExpanded(at));
+        for (QModelIndex at = hit.parent(); at.isValid(); at = at.parent(), ++depth)
+            QVERIFY(content->tree()->isExpanded(at));
         QCOMPARE(depth, int(kolvaro::reader::MAX_XML_DEPTH));
         content->tree()->scrollTo(hit);
         content->tree()->viewport()->grab();  // lays out every open level down to the hit

@@ -36,7 +36,9 @@ namespace {
 
 const QString CII_NS = QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
 
-std::unique_ptr<InvoiceViewer> make_viewer() { return make_scripted_viewer().viewer; }
+std::unique_ptr<InvoiceViewer> make_viewer() {
+    return make_scripted_viewer().viewer;
+}
 
 // A CII root around the given body, so that the reader takes it for an invoice.
 std::string cii(const std::string& body) {
@@ -62,7 +64,9 @@ QModelIndex content_row_like(const InvoiceViewer& viewer, const QModelIndex& pat
     return viewer.content_tab()->model()->index_of(ShapedTreeModel::id_of(path_row));
 }
 
-bool is_section(const QModelIndex& row) { return row.data(Qt::BackgroundRole).isValid(); }
+bool is_section(const QModelIndex& row) {
+    return row.data(Qt::BackgroundRole).isValid();
+}
 
 }  // namespace
 
@@ -156,7 +160,8 @@ private slots:
         QCOMPARE(walk(content, {}), static_cast<int>(tree->element_count()));
         QCOMPARE(walk(paths, {}), static_cast<int>(tree->element_count()));
 
-        content.show_fixed_rows({{TreeShape::NONE, "a", false, {}, {}, true, true}, {0, "b", true, "c", {}, false, false}});
+        content.show_fixed_rows(
+            {{TreeShape::NONE, "a", false, {}, {}, true, true}, {0, "b", true, "c", {}, false, false}});
         QCOMPARE(walk(content, {}), 2);
         content.clear();
         paths.clear();
@@ -176,8 +181,9 @@ private slots:
         QCOMPARE(model->rowCount(top), 1);
         const QModelIndex hint = model->index(0, 0, top);
         QCOMPARE(cell(hint, 0), QStringLiteral("Datei auswählen oder hineinziehen"));
-        QCOMPARE(cell(hint, 1),
-                 QStringLiteral("XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen."));
+        QCOMPARE(
+            cell(hint, 1),
+            QStringLiteral("XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen."));
         QCOMPARE(cell(hint, 2), QString());
         QVERIFY(!is_section(hint));
         QCOMPARE(viewer->paths_tab()->model()->rowCount(), 0);
@@ -195,7 +201,8 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         const QModelIndex top = model->index(0, 0);
         QCOMPARE(cell(top, 0), QStringLiteral("Keine eingebettete Rechnungs-XML"));
-        QCOMPARE(cell(top, 1), QStringLiteral("Die PDF-Datei wird angezeigt, enthält aber keine auswertbare Rechnungs-XML."));
+        QCOMPARE(cell(top, 1),
+                 QStringLiteral("Die PDF-Datei wird angezeigt, enthält aber keine auswertbare Rechnungs-XML."));
         QVERIFY(is_section(top));
         QVERIFY(viewer->content_tab()->tree()->isExpanded(top));
         const QModelIndex original = model->index(0, 0, top);
@@ -217,25 +224,51 @@ private slots:
         const QString cii = QStringLiteral("eInvoicing-EN16931/cii/examples/CII_example1.xml");
         const QString ubl = QStringLiteral("eInvoicing-EN16931/ubl/examples/ubl-tc434-example1.xml");
         QTest::newRow("CII type code") << cii << "/CrossIndustryInvoice[1]/ExchangedDocument[1]/TypeCode[1]"
-                                       << "Typcode" << "380 – Rechnung" << "" << "380" << "";
+                                       << "Typcode"
+                                       << "380 – Rechnung"
+                                       << ""
+                                       << "380"
+                                       << "";
         QTest::newRow("CII date with format")
-            << cii << "/CrossIndustryInvoice[1]/ExchangedDocument[1]/IssueDateTime[1]/DateTimeString[1]" << "Datum"
-            << "09.01.2015" << "Datumsformat: 102" << "20150109" << "format=102";
+            << cii << "/CrossIndustryInvoice[1]/ExchangedDocument[1]/IssueDateTime[1]/DateTimeString[1]"
+            << "Datum"
+            << "09.01.2015"
+            << "Datumsformat: 102"
+            << "20150109"
+            << "format=102";
         QTest::newRow("CII second line's quantity")
             << cii
             << "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/IncludedSupplyChainTradeLineItem[2]/"
                "SpecifiedLineTradeDelivery[1]/BilledQuantity[1]"
-            << "Berechnete Menge" << "1" << "Einheit: H87 – Stück" << "1" << "unitCode=H87";
-        QTest::newRow("UBL issue date") << ubl << "/Invoice[1]/IssueDate[1]" << "Issue Date" << "09.01.2015" << ""
-                                        << "2015-01-09" << "";
-        QTest::newRow("UBL due date stays as written") << ubl << "/Invoice[1]/DueDate[1]" << "Due Date" << "2015-01-09"
-                                                       << "" << "2015-01-09" << "";
+            << "Berechnete Menge"
+            << "1"
+            << "Einheit: H87 – Stück"
+            << "1"
+            << "unitCode=H87";
+        QTest::newRow("UBL issue date") << ubl << "/Invoice[1]/IssueDate[1]"
+                                        << "Issue Date"
+                                        << "09.01.2015"
+                                        << ""
+                                        << "2015-01-09"
+                                        << "";
+        QTest::newRow("UBL due date stays as written") << ubl << "/Invoice[1]/DueDate[1]"
+                                                       << "Due Date"
+                                                       << "2015-01-09"
+                                                       << ""
+                                                       << "2015-01-09"
+                                                       << "";
         QTest::newRow("UBL second tax subtotal") << ubl << "/Invoice[1]/TaxTotal[1]/TaxSubtotal[2]/TaxAmount[1]"
-                                                 << "Steuerbetrag" << "9.74" << "Währung: EUR" << "9.74"
+                                                 << "Steuerbetrag"
+                                                 << "9.74"
+                                                 << "Währung: EUR"
+                                                 << "9.74"
                                                  << "currencyID=EUR";
-        QTest::newRow("UBL second line's unknown unit")
-            << ubl << "/Invoice[1]/InvoiceLine[2]/InvoicedQuantity[1]" << "Berechnete Menge" << "1" << "Einheit: EA"
-            << "1" << "unitCode=EA";
+        QTest::newRow("UBL second line's unknown unit") << ubl << "/Invoice[1]/InvoiceLine[2]/InvoicedQuantity[1]"
+                                                        << "Berechnete Menge"
+                                                        << "1"
+                                                        << "Einheit: EA"
+                                                        << "1"
+                                                        << "unitCode=EA";
     }
 
     void corpus_invoice_shown_in_both_trees() {
@@ -259,7 +292,8 @@ private slots:
     }
 
     void open_rows_and_sections_follow_depth() {
-        const auto viewer = viewer_with(cii("<ram:A><ram:B><ram:C><ram:D>x</ram:D></ram:C></ram:B></ram:A><ram:Leaf>1</ram:Leaf>"));
+        const auto viewer =
+            viewer_with(cii("<ram:A><ram:B><ram:C><ram:D>x</ram:D></ram:C></ram:B></ram:A><ram:Leaf>1</ram:Leaf>"));
         const auto* model = viewer->content_tab()->model();
         const auto* tree = viewer->content_tab()->tree();
         const QModelIndex root = model->index(0, 0);
@@ -272,7 +306,7 @@ private slots:
         QVERIFY(is_section(root));
         QVERIFY(is_section(a));
         QVERIFY(is_section(b));
-        QVERIFY(!is_section(c));  // children, but at depth 3
+        QVERIFY(!is_section(c));     // children, but at depth 3
         QVERIFY(!is_section(leaf));  // depth 1, no children
         QVERIFY(tree->isExpanded(root));
         QVERIFY(tree->isExpanded(a));
@@ -287,8 +321,9 @@ private slots:
     }
 
     void path_tree_counts_siblings_by_local_name() {
-        const auto viewer = viewer_with(cii("<ram:Note>a</ram:Note><ram:ID>1</ram:ID><other:Note>b</other:Note>"
-                                            "<ram:Amount currencyID=\"EUR\" schemeID=\"88\">  7,50\n  netto  </ram:Amount>"));
+        const auto viewer =
+            viewer_with(cii("<ram:Note>a</ram:Note><ram:ID>1</ram:ID><other:Note>b</other:Note>"
+                            "<ram:Amount currencyID=\"EUR\" schemeID=\"88\">  7,50\n  netto  </ram:Amount>"));
         const auto* model = viewer->paths_tab()->model();
         const QModelIndex root = model->index(0, 0);
         QCOMPARE(cell(root, PathTreeModel::PATH_COLUMN), QStringLiteral("/CrossIndustryInvoice[1]"));
@@ -308,12 +343,18 @@ private slots:
     void fold_case_is_full_folding_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
-        QTest::newRow("ASCII") << "STRASSE 12" << "strasse 12";
-        QTest::newRow("sharp s") << "Straße" << "strasse";
-        QTest::newRow("capital sharp s") << "GROẞ" << "gross";
-        QTest::newRow("umlauts after ASCII") << "MÜLLER & SÖHNE" << "müller & söhne";
-        QTest::newRow("final sigma") << "ΟΔΟΣ" << "οδοσ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ASCII") << "STRASSE 12"
+                               << "strasse 12";
+        QTest::newRow("sharp s") << "Straße"
+                                 << "strasse";
+        QTest::newRow("capital sharp s") << "GROẞ"
+                                         << "gross";
+        QTest::newRow("umlauts after ASCII") << "MÜLLER & SÖHNE"
+                                             << "müller & söhne";
+        QTest::newRow("final sigma") << "ΟΔΟΣ"
+                                     << "οδοσ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void fold_case_is_full_folding() {
@@ -338,12 +379,24 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("hit_label");
-        QTest::newRow("folded sharp s") << "STRASSE" << "Treffer 1 von 1" << "Straße";
-        QTest::newRow("label and value across one space") << "ort berl" << "Treffer 1 von 1" << "Ort";
-        QTest::newRow("explained code") << "regelsteuersatz" << "Treffer 1 von 1" << "Steuerkategorie";
-        QTest::newRow("attribute label") << "einheit: c62" << "Treffer 1 von 1" << "Berechnete Menge";
-        QTest::newRow("surrounding spaces trimmed") << "   berlin  " << "Treffer 1 von 1" << "Ort";
-        QTest::newRow("not found, as typed") << " Hamburg " << "Keine Treffer für „ Hamburg “" << "";
+        QTest::newRow("folded sharp s") << "STRASSE"
+                                        << "Treffer 1 von 1"
+                                        << "Straße";
+        QTest::newRow("label and value across one space") << "ort berl"
+                                                          << "Treffer 1 von 1"
+                                                          << "Ort";
+        QTest::newRow("explained code") << "regelsteuersatz"
+                                        << "Treffer 1 von 1"
+                                        << "Steuerkategorie";
+        QTest::newRow("attribute label") << "einheit: c62"
+                                         << "Treffer 1 von 1"
+                                         << "Berechnete Menge";
+        QTest::newRow("surrounding spaces trimmed") << "   berlin  "
+                                                    << "Treffer 1 von 1"
+                                                    << "Ort";
+        QTest::newRow("not found, as typed") << " Hamburg "
+                                             << "Keine Treffer für „ Hamburg “"
+                                             << "";
     }
 
     void search_finds_rows() {
@@ -374,7 +427,8 @@ private slots:
     }
 
     void search_reveals_a_hit_in_a_closed_branch() {
-        const auto viewer = viewer_with(cii("<ram:A><ram:B><ram:C><ram:Note>Versteckt</ram:Note></ram:C></ram:B></ram:A>"));
+        const auto viewer =
+            viewer_with(cii("<ram:A><ram:B><ram:C><ram:Note>Versteckt</ram:Note></ram:C></ram:B></ram:A>"));
         auto* tree = viewer->content_tab()->tree();
         viewer->show();
         viewer->activateWindow();
@@ -395,7 +449,8 @@ private slots:
     }
 
     void repeated_search_wraps_around() {
-        const auto viewer = viewer_with(cii("<ram:Note>Eins</ram:Note><ram:Note>Zwei</ram:Note><ram:Note>Drei</ram:Note>"));
+        const auto viewer =
+            viewer_with(cii("<ram:Note>Eins</ram:Note><ram:Note>Zwei</ram:Note><ram:Note>Drei</ram:Note>"));
         QStringList statuses;
         QStringList values;
         for (int i = 0; i < 4; ++i) {
@@ -417,7 +472,8 @@ private slots:
 
     // Ctrl+F, F3 and Shift+F3 from wherever the focus is in the window, the way a user types them.
     void search_keys_work_from_every_tab() {
-        const auto viewer = viewer_with(cii("<ram:Note>Eins</ram:Note><ram:Note>Zwei</ram:Note><ram:Note>Drei</ram:Note>"));
+        const auto viewer =
+            viewer_with(cii("<ram:Note>Eins</ram:Note><ram:Note>Zwei</ram:Note><ram:Note>Drei</ram:Note>"));
         viewer->show();
         viewer->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(viewer.get()));
@@ -450,7 +506,8 @@ private slots:
         QStringList seen;
         notebook->setCurrentIndex(3);
         notebook->currentWidget()->setFocus();
-        for (const auto modifiers : {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ShiftModifier, Qt::ShiftModifier}) {
+        for (const auto modifiers :
+             {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ShiftModifier, Qt::ShiftModifier}) {
             press(Qt::Key_F3, modifiers);
             seen << value() + " " + viewer->status_text();
         }
@@ -461,14 +518,16 @@ private slots:
         // Backwards through a new query starts at its last hit.
         field->setText(QStringLiteral("e"));
         press(Qt::Key_F3, Qt::ShiftModifier);
-        QCOMPARE(viewer->content_tab()->search_index(), static_cast<int>(viewer->content_tab()->search_hits().size()) - 1);
+        QCOMPARE(viewer->content_tab()->search_index(),
+                 static_cast<int>(viewer->content_tab()->search_hits().size()) - 1);
     }
 
     void search_covers_the_welcome_rows() {
         const auto viewer = make_viewer();
         search(*viewer, QStringLiteral("OUTLOOK-ANHANG"));
         QCOMPARE(viewer->status_text(), QStringLiteral("Treffer 1 von 1"));
-        QCOMPARE(cell(viewer->content_tab()->tree()->currentIndex(), 0), QStringLiteral("Datei auswählen oder hineinziehen"));
+        QCOMPARE(cell(viewer->content_tab()->tree()->currentIndex(), 0),
+                 QStringLiteral("Datei auswählen oder hineinziehen"));
     }
 
     void a_new_document_resets_the_search() {
@@ -488,8 +547,8 @@ private slots:
         QTest::addColumn<QString>("copied");
         QTest::newRow("content row") << false << "/CrossIndustryInvoice[1]/BilledQuantity[1]"
                                      << "Berechnete Menge\t3\tEinheit: C62 – Stück";
-        QTest::newRow("content row without values keeps its tabs")
-            << false << "/CrossIndustryInvoice[1]/Empty[1]" << "Empty\t\t";
+        QTest::newRow("content row without values keeps its tabs") << false << "/CrossIndustryInvoice[1]/Empty[1]"
+                                                                   << "Empty\t\t";
         QTest::newRow("path row") << true << "/CrossIndustryInvoice[1]/BilledQuantity[1]"
                                   << "BilledQuantity\t/CrossIndustryInvoice[1]/BilledQuantity[1]\t3\tunitCode=C62";
     }
@@ -497,8 +556,7 @@ private slots:
     void ctrl_c_copies_the_selected_row() {
         QFETCH(bool, paths);
         QFETCH(QString, path);
-        const auto viewer =
-            viewer_with(cii("<ram:BilledQuantity unitCode=\"C62\">3</ram:BilledQuantity><ram:Empty/>"));
+        const auto viewer = viewer_with(cii("<ram:BilledQuantity unitCode=\"C62\">3</ram:BilledQuantity><ram:Empty/>"));
         const QModelIndex path_row = find_row(viewer->paths_tab()->model(), PathTreeModel::PATH_COLUMN, path);
         QVERIFY(path_row.isValid());
         InvoiceTreeView* const tree = paths ? viewer->paths_tab()->tree() : viewer->content_tab()->tree();
@@ -514,8 +572,8 @@ private slots:
         const std::string value = "ä" + std::string(1'000'000, 'x') + "Ende";
         std::string many;
         for (int i = 0; i < 5000; ++i) many += " a" + std::to_string(i) + "=\"wert\"";
-        const auto viewer = viewer_with(cii("<ram:Note ram:content=\"" + value + "\">" + value + "</ram:Note><ram:Many" +
-                                            many + "/>"));
+        const auto viewer =
+            viewer_with(cii("<ram:Note ram:content=\"" + value + "\">" + value + "</ram:Note><ram:Many" + many + "/>"));
         const QAbstractItemModel* paths = viewer->paths_tab()->model();
         const QModelIndex note = find_row(paths, PathTreeModel::NAME_COLUMN, QStringLiteral("Note"));
         const QModelIndex many_row = find_row(paths, PathTreeModel::NAME_COLUMN, QStringLiteral("Many"));
@@ -581,6 +639,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) { return run_window_tests<TreeTest>(argc, argv); }
+int main(int argc, char** argv) {
+    return run_window_tests<TreeTest>(argc, argv);
+}
 
 #include "tree_test.moc"
