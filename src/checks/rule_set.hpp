@@ -1,5 +1,5 @@
 #pragma once
-// Choosing the rule set from the root element and the specification identifier (BT-24).
+// Choosing the rule set from the root element and the identifier of the rules the invoice follows (BT-24).
 // Internal to src/checks.
 
 #include <optional>
@@ -19,7 +19,7 @@ struct RuleSetChoice {
 
 RuleSetChoice choose_rule_set(reader::Element root);
 
-// The specification identifier (BT-24) as written, trimmed; empty when absent.
+// BT-24, the identifier of the rules the invoice follows, as written, trimmed; empty when absent.
 std::string specification_identifier(reader::Element root, Syntax syntax);
 
 }  // namespace kolvaro::checks
