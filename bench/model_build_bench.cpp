@@ -6,6 +6,7 @@
 //   build/bin/model_build_bench [--benchmark_…] [FILE...]
 #include <benchmark/benchmark.h>
 
+#include "grown_invoice.hpp"
 #include "model/invoice.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/xml_parse.hpp"
@@ -18,6 +19,9 @@
 #include <string>
 #include <vector>
 
+using kolvaro::bench::grown;
+using kolvaro::bench::read_file;
+
 namespace {
 
 struct Input {
@@ -29,27 +33,6 @@ struct Input {
 std::vector<Input>& inputs() {
     static std::vector<Input> all;
     return all;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The example with its line block repeated until the text reaches `target` bytes.
-std::string grown(const std::string& xml, const std::string& open, const std::string& close, std::size_t target) {
-    const auto first = xml.find(open);
-    const auto last = xml.rfind(close);
-    if (first == std::string::npos || last == std::string::npos) return xml;
-    const auto end = last + close.size();
-    const std::string block = xml.substr(first, end - first);
-    std::string out = xml.substr(0, end);
-    out.reserve(target + xml.size());
-    while (out.size() < target) out += block;
-    out += xml.substr(end);
-    return out;
 }
 
 void add(const std::string& name, const std::string& xml) {

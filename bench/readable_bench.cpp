@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include "grown_invoice.hpp"
 #include "app/print/readable_print.hpp"
 #include "app/print/readable_text_document.hpp"
 #include "readable/readable_invoice.hpp"
@@ -24,6 +25,9 @@
 #include <string>
 #include <vector>
 
+using kolvaro::bench::grown;
+using kolvaro::bench::read_file;
+
 namespace {
 
 struct Input {
@@ -36,26 +40,6 @@ struct Input {
 std::vector<Input>& inputs() {
     static std::vector<Input> all;
     return all;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string grown(const std::string& xml, const std::string& open, const std::string& close, std::size_t target) {
-    const auto first = xml.find(open);
-    const auto last = xml.rfind(close);
-    if (first == std::string::npos || last == std::string::npos) return xml;
-    const auto end = last + close.size();
-    const std::string block = xml.substr(first, end - first);
-    std::string out = xml.substr(0, end);
-    out.reserve(target + xml.size());
-    while (out.size() < target) out += block;
-    out += xml.substr(end);
-    return out;
 }
 
 void add(const std::string& name, const std::string& xml) {
