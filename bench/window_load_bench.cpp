@@ -1,6 +1,7 @@
 // Whole-window figures: constructing and showing the window; then for each file given, a bare
 // expat parse of its bytes (no handlers, the floor of any reading), and load_path from the call
-// until every tab has been shown once with the document in it, with the longest stretch the UI
+// until every tab has been shown once with the document in it (each tab's time and the peak after
+// it are printed too), with the longest stretch the UI
 // thread was busy during that time (a 5 ms heartbeat timer records its longest gap) and the peak
 // memory; then find_next over the whole content tree for each search term given. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/window_load_bench [--search TERM]... FILE...
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/readable/readable_tab.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 
@@ -109,12 +111,23 @@ int main(int argc, char** argv) {
         if (viewer.load_in_progress()) loop.exec();
         QObject::disconnect(done);
         const qint64 shown = clock.elapsed();
+        std::printf("%s: when shown: peak %.1f MB, longest UI stretch %lld ms\n", file, peak_megabytes(),
+                    static_cast<long long>(heartbeat.longest()));
         // Every tab once, as a user looking through the document: each lays itself out and paints.
         QTabWidget* const notebook = viewer.notebook();
         const int selected = notebook->currentIndex();
+        QString tab_times;
         for (int tab = 0; tab < notebook->count(); ++tab) {
+            QElapsedTimer tab_clock;
+            tab_clock.start();
             notebook->setCurrentIndex(tab);
             QApplication::processEvents();
+            // The readable view is built by a worker; the tab counts until its document is in.
+            while (viewer.readable_tab()->building()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            tab_times += QStringLiteral("  %1 %2 ms (peak %3 MB)")
+                             .arg(notebook->tabText(tab))
+                             .arg(tab_clock.elapsed())
+                             .arg(peak_megabytes(), 0, 'f', 0);
         }
         notebook->setCurrentIndex(selected);
         QApplication::processEvents();
@@ -125,6 +138,7 @@ int main(int argc, char** argv) {
             "(before %.1f MB)\n",
             file, static_cast<long long>(filled), static_cast<long long>(shown), static_cast<long long>(longest),
             viewer.status_text().toUtf8().constData(), peak_megabytes(), before);
+        std::printf("%s: tabs first shown:%s\n", file, tab_times.toUtf8().constData());
         // The content tab builds its search index on a worker after the document is shown.
         while (!viewer.content_tab()->search_ready() && !terms.empty()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);

@@ -2,7 +2,7 @@
 
 namespace kolvaro::model {
 
-Invoice build_invoice(reader::Element root) {
+Invoice build_invoice(reader::Element root, std::size_t max_lines) {
     Invoice invoice;
     invoice.root = root;
     if (!root) return invoice;
@@ -11,16 +11,16 @@ Invoice build_invoice(reader::Element root) {
     const std::string_view local = root.local();
     if (local == "CrossIndustryInvoice") {
         invoice.syntax = Syntax::Cii;
-        build::build_cii(invoice, root, build::CII_NAMES);
+        build::build_cii(invoice, root, build::CII_NAMES, max_lines);
     } else if (local == "Invoice") {
         invoice.syntax = Syntax::UblInvoice;
-        build::build_ubl(invoice, root, false);
+        build::build_ubl(invoice, root, false, max_lines);
     } else if (local == "CreditNote") {
         invoice.syntax = Syntax::UblCreditNote;
-        build::build_ubl(invoice, root, true);
+        build::build_ubl(invoice, root, true, max_lines);
     } else if (local == "CrossIndustryDocument") {
         invoice.syntax = Syntax::Zugferd1;
-        build::build_zugferd1(invoice, root);
+        build::build_zugferd1(invoice, root, max_lines);
     }
     return invoice;
 }

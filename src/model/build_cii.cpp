@@ -4,6 +4,7 @@
 #include "model/build_cii.hpp"
 #include "model/build_support.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace kolvaro::model::build {
@@ -28,7 +29,8 @@ namespace {
 
 class CiiBuilder {
 public:
-    CiiBuilder(Invoice& invoice, const CiiNames& names) : inv_(invoice), n_(names) {}
+    CiiBuilder(Invoice& invoice, const CiiNames& names, std::size_t max_lines)
+        : inv_(invoice), n_(names), max_lines_(max_lines) {}
 
     void build(Element root) {
         Element context = first(root, n_.context);
@@ -66,14 +68,22 @@ public:
         settlement(first(transaction, n_.settlement));
 
         // Lines are large: filled where they stay, never moved.
-        inv_.lines.reserve(count_children(transaction, "IncludedSupplyChainTradeLineItem"));
-        each(transaction, "IncludedSupplyChainTradeLineItem", [&](Element e) { line(inv_.lines.emplace_back(), e); });
+        inv_.lines.reserve(std::min<std::size_t>(count_children(transaction, "IncludedSupplyChainTradeLineItem"),
+                                                 max_lines_));
+        each(transaction, "IncludedSupplyChainTradeLineItem", [&](Element e) {
+            if (inv_.lines.size() < max_lines_) {
+                line(inv_.lines.emplace_back(), e);
+            } else {
+                inv_.rows_left_out += line_rows(e, "IncludedSubordinateTradeLineItem");
+            }
+        });
         nest_sub_lines(inv_.lines);
     }
 
 private:
     Invoice& inv_;
     const CiiNames& n_;
+    std::size_t max_lines_;
 
     void address(Address& a, Element e) {
         if (!e) return;
@@ -526,8 +536,8 @@ private:
 
 }  // namespace
 
-void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names) {
-    CiiBuilder(invoice, names).build(root);
+void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names, std::size_t max_lines) {
+    CiiBuilder(invoice, names, max_lines).build(root);
 }
 
 }  // namespace kolvaro::model::build

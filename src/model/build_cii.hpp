@@ -26,8 +26,8 @@ struct CiiNames {
 
 extern const CiiNames CII_NAMES;
 
-void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names);
-void build_ubl(Invoice& invoice, reader::Element root, bool credit_note);
-void build_zugferd1(Invoice& invoice, reader::Element root);
+void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names, std::size_t max_lines);
+void build_ubl(Invoice& invoice, reader::Element root, bool credit_note, std::size_t max_lines);
+void build_zugferd1(Invoice& invoice, reader::Element root, std::size_t max_lines);
 
 }  // namespace kolvaro::model::build

@@ -200,6 +200,12 @@ void set_allowance_terms(AllowanceCharge& a, bool charge, bool line_level) {
     }
 }
 
+std::size_t line_rows(Element line, std::string_view sub_line) {
+    std::size_t rows = 1;
+    each(line, sub_line, [&](Element sub) { rows += line_rows(sub, sub_line); });
+    return rows;
+}
+
 void nest_sub_lines(std::vector<InvoiceLine>& lines) {
     bool any = false;
     for (const InvoiceLine& l : lines)

@@ -79,5 +79,7 @@ void set_allowance_terms(AllowanceCharge& a, bool charge, bool line_level);
 
 // Lines that name a parent (CII ParentLineID) move below it, in order; the rest stay.
 void nest_sub_lines(std::vector<InvoiceLine>& lines);
+// A line element and the sub-line elements below it, at any depth: its rows in a positions table.
+std::size_t line_rows(Element line, std::string_view sub_line);
 
 }  // namespace kolvaro::model::build

@@ -3,6 +3,8 @@
 #include "model/build_cii.hpp"
 #include "model/build_support.hpp"
 
+#include <algorithm>
+
 namespace kolvaro::model::build {
 
 namespace {
@@ -19,7 +21,8 @@ bool is_sepa(Element id) {
 
 class UblBuilder {
 public:
-    UblBuilder(Invoice& invoice, bool credit_note) : inv_(invoice), credit_note_(credit_note) {}
+    UblBuilder(Invoice& invoice, bool credit_note, std::size_t max_lines)
+        : inv_(invoice), credit_note_(credit_note), max_lines_(max_lines) {}
 
     void build(Element root) {
         take(inv_.process.specification_identifier, root, "CustomizationID");
@@ -95,9 +98,13 @@ public:
 
         const std::string_view line_name = credit_note_ ? "CreditNoteLine" : "InvoiceLine";
         // Lines are large: filled where they stay, never moved.
-        inv_.lines.reserve(count_children(root, line_name));
+        inv_.lines.reserve(std::min<std::size_t>(count_children(root, line_name), max_lines_));
         each(root, line_name, [&](Element e) {
-            line(inv_.lines.emplace_back(), e, credit_note_ ? "CreditedQuantity" : "InvoicedQuantity");
+            if (inv_.lines.size() < max_lines_) {
+                line(inv_.lines.emplace_back(), e, credit_note_ ? "CreditedQuantity" : "InvoicedQuantity");
+            } else {
+                inv_.rows_left_out += line_rows(e, "SubInvoiceLine");
+            }
         });
 
         DirectDebit& dd = inv_.payment.direct_debit;
@@ -110,6 +117,7 @@ public:
 private:
     Invoice& inv_;
     bool credit_note_;
+    std::size_t max_lines_;
 
     void take_date(Date& d, Element parent, std::string_view local) {
         Element e = first(parent, local);
@@ -514,8 +522,8 @@ private:
 
 }  // namespace
 
-void build_ubl(Invoice& invoice, reader::Element root, bool credit_note) {
-    UblBuilder(invoice, credit_note).build(root);
+void build_ubl(Invoice& invoice, reader::Element root, bool credit_note, std::size_t max_lines) {
+    UblBuilder(invoice, credit_note, max_lines).build(root);
 }
 
 }  // namespace kolvaro::model::build

@@ -27,8 +27,8 @@ const CiiNames ZUGFERD1_NAMES{
 
 }  // namespace
 
-void build_zugferd1(Invoice& invoice, reader::Element root) {
-    build_cii(invoice, root, ZUGFERD1_NAMES);
+void build_zugferd1(Invoice& invoice, reader::Element root, std::size_t max_lines) {
+    build_cii(invoice, root, ZUGFERD1_NAMES, max_lines);
     Element transaction = first(root, ZUGFERD1_NAMES.transaction);
 
     // 1.0's delivery note is what the model calls the despatch advice.

@@ -473,11 +473,15 @@ struct Invoice {
     std::vector<VatBreakdown> vat_breakdowns;             // BG-23
     std::vector<SupportingDocument> documents;            // BG-24
     std::vector<InvoiceLine> lines;                       // BG-25, top level
+    std::size_t rows_left_out = 0;  // lines and sub-lines beyond build_invoice's max_lines
     std::vector<ThirdPartyPayment> third_party_payments;  // BG-DEX-09
 };
 
 // Fills the model from a parsed invoice's root element (an absent root gives Syntax::Other).
-// The result refers into root's tree and must not outlive it.
-Invoice build_invoice(reader::Element root);
+// The result refers into root's tree and must not outlive it. A view that shows only the first
+// lines asks for at most `max_lines` top-level lines; the others are only counted, in
+// `rows_left_out`, and sub-lines that name a parent among them by ParentLineID stay top lines.
+inline constexpr std::size_t ALL_LINES = static_cast<std::size_t>(-1);
+Invoice build_invoice(reader::Element root, std::size_t max_lines = ALL_LINES);
 
 }  // namespace kolvaro::model

@@ -86,7 +86,7 @@ void add_line(const Context& context, const model::InvoiceLine& line, int level,
 }  // namespace
 
 void build_positions(const Context& context, std::vector<Section>& sections) {
-    if (context.invoice.lines.empty()) return;
+    if (context.invoice.lines.empty() && context.invoice.rows_left_out == 0) return;
     Table table{"",
                 "BG-25",
                 {{"Pos.", Align::Left},
@@ -99,6 +99,7 @@ void build_positions(const Context& context, std::vector<Section>& sections) {
                 {}};
     table.rows.reserve(context.invoice.lines.size());
     for (const auto& line : context.invoice.lines) add_line(context, line, 0, table);
+    table.rows_left_out = context.invoice.rows_left_out;
     Section section{"Positionen", {}};
     section.parts.emplace_back(std::move(table));
     sections.push_back(std::move(section));

@@ -36,15 +36,15 @@ ReadableInvoice build_readable_invoice(const model::Invoice& invoice) {
     return document;
 }
 
-ReadableInvoice readable_invoice_of(reader::Element root) {
-    return build_readable_invoice(model::build_invoice(root));
+ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines) {
+    return build_readable_invoice(model::build_invoice(root, max_lines));
 }
 
 std::size_t position_rows(const ReadableInvoice& document) {
     for (const auto& section : document.sections) {
         if (section.title != "Positionen") continue;
         for (const auto& part : section.parts)
-            if (const auto* table = std::get_if<Table>(&part)) return table->rows.size();
+            if (const auto* table = std::get_if<Table>(&part)) return table->rows.size() + table->rows_left_out;
     }
     return 0;
 }

@@ -69,6 +69,7 @@ struct Table {
     std::string term;
     std::vector<Column> columns;
     std::vector<Row> rows;
+    std::size_t rows_left_out = 0;  // rows after these, not built (a view of the first lines)
 };
 
 // The payment box: what to pay, to whom and how, and the QR code for a banking app.
@@ -99,14 +100,16 @@ struct ReadableInvoice {
 // or shown as written); only std::bad_alloc.
 ReadableInvoice build_readable_invoice(const model::Invoice& invoice);
 
-// The model of the invoice under `root` (an invoice XML's root element), made readable.
-ReadableInvoice readable_invoice_of(reader::Element root);
+// The model of the invoice under `root` (an invoice XML's root element), made readable. A view
+// of the first rows asks for at most `max_lines` top-level lines (see model::build_invoice): a
+// huge invoice's model is never whole then, and the positions table counts the rest.
+ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines = static_cast<std::size_t>(-1));
 
 // The whole document as text: titles, "label: value" lines, table rows with their cells separated
 // by tabs, in document order. What a user gets by selecting everything and copying.
 std::string plain_text(const ReadableInvoice& document);
 
-// The rows of the positions table (lines and sub-lines); 0 without lines.
+// The rows of the positions table (lines and sub-lines, those left out included); 0 without lines.
 std::size_t position_rows(const ReadableInvoice& document);
 
 // "Rechnung 4711" and "Kaufhaus Muster GmbH · Rechnung 4711": the texts of the printed header.

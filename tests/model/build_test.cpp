@@ -156,6 +156,39 @@ TEST(BuildCii, LinesThatNameEachOtherStayAtTheTop) {
     EXPECT_EQ(total, 3u);
 }
 
+// A view of the first lines builds only those and counts every row it leaves out, sub-lines
+// at any depth included.
+TEST(Build, FirstLinesOnlyAndTheRowsLeftOut) {
+    const std::string sub = "<ram:IncludedSubordinateTradeLineItem><ram:AssociatedDocumentLineDocument>"
+                            "<ram:LineID>2.1</ram:LineID></ram:AssociatedDocumentLineDocument>"
+                            "<ram:IncludedSubordinateTradeLineItem/></ram:IncludedSubordinateTradeLineItem>";
+    std::string with_sub = cii_line("2", "", "1");
+    with_sub.insert(with_sub.rfind("</ram:IncludedSupplyChainTradeLineItem>"), sub);
+    const std::string cii = std::string(CII_HEAD) + "<rsm:SupplyChainTradeTransaction>" + cii_line("1", "", "1") +
+                            with_sub + cii_line("3", "", "1") +
+                            "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>";
+    const std::string ubl = std::string(UBL_HEAD) +
+                            "<cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>"
+                            "<cac:InvoiceLine><cbc:ID>2</cbc:ID><cac:SubInvoiceLine><cbc:ID>2.1</cbc:ID>"
+                            "</cac:SubInvoiceLine></cac:InvoiceLine></Invoice>";
+    struct Case {
+        const std::string* xml;
+        std::size_t max_lines;
+        std::size_t lines;
+        std::size_t left_out;
+    };
+    for (const Case& c : {Case{&cii, model::ALL_LINES, 3, 0}, Case{&cii, 3, 3, 0}, Case{&cii, 1, 1, 4},
+                          Case{&cii, 0, 0, 5}, Case{&ubl, 1, 1, 2}, Case{&ubl, 2, 2, 0}}) {
+        const auto tree = reader::safe_parse_xml(*c.xml);
+        const model::Invoice invoice = model::build_invoice(tree->root(), c.max_lines);
+        EXPECT_EQ(invoice.lines.size(), c.lines) << c.max_lines;
+        EXPECT_EQ(invoice.rows_left_out, c.left_out) << c.max_lines;
+        if (c.lines > 0) {
+            EXPECT_EQ(invoice.lines[0].id.text, "1");
+        }
+    }
+}
+
 TEST(BuildUbl, ReadsNoteSubjectsPaymentAndSubLines) {
     const Built b = build(std::string(UBL_HEAD) + R"(
   <cbc:ID>U-1</cbc:ID><cbc:IssueDate>2024-02-29</cbc:IssueDate>

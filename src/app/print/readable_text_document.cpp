@@ -49,8 +49,10 @@ struct Metrics {
     double label_width = 160;
 };
 
-constexpr std::size_t MAX_SCREEN_ROWS = 300;
-constexpr std::size_t CHUNK_ROWS = 100;
+// Rows per QTextTable. The view lays a document out step by step, but a table always whole: on
+// screen small tables keep each step short; in print each one repeats the column titles.
+constexpr std::size_t SCREEN_CHUNK_ROWS = 20;
+constexpr std::size_t PRINT_CHUNK_ROWS = 100;
 
 class Writer {
 public:
@@ -239,22 +241,24 @@ private:
         }
         const bool titled = std::any_of(source.columns.begin(), source.columns.end(),
                                         [](const readable::Column& c) { return !c.title.empty(); });
-        // Tables of at most CHUNK_ROWS rows: filling one QTextTable grows costlier with every row,
-        // and it is laid out whole. On screen they join without a gap; in print each part starts
+        // Tables of a chunk's rows: filling one QTextTable grows costlier with every row, and
+        // it is laid out whole. On screen they join without a gap; in print each part starts
         // with the column titles, which also repeat on every page. The screen stops after
-        // MAX_SCREEN_ROWS rows and says where the rest is; print has every row.
+        // SCREEN_ROWS rows and says where the rest is; print has every row.
         const std::size_t shown =
-            use_ == DocumentUse::Screen ? std::min(source.rows.size(), MAX_SCREEN_ROWS) : source.rows.size();
-        for (std::size_t begin = 0; begin < shown; begin += CHUNK_ROWS)
-            write_table_rows(source, begin, std::min(shown, begin + CHUNK_ROWS),
+            use_ == DocumentUse::Screen ? std::min(source.rows.size(), SCREEN_ROWS) : source.rows.size();
+        const std::size_t total = source.rows.size() + source.rows_left_out;
+        const std::size_t chunk = use_ == DocumentUse::Screen ? SCREEN_CHUNK_ROWS : PRINT_CHUNK_ROWS;
+        for (std::size_t begin = 0; begin < shown; begin += chunk)
+            write_table_rows(source, begin, std::min(shown, begin + chunk),
                              titled && (begin == 0 || use_ == DocumentUse::Print));
-        if (shown < source.rows.size()) {
+        if (shown < total) {
             cursor_.insertBlock(block_format(4, 6));
             cursor_.insertText(
                 QStringLiteral("Angezeigt sind die ersten %1 von %2 Zeilen. Alle Positionen zeigt der Tab "
                                "„Positionen“; Drucken und „Als PDF speichern“ geben sie vollständig aus.")
                     .arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(shown)),
-                         QLocale(QLocale::German).toString(static_cast<qulonglong>(source.rows.size()))),
+                         QLocale(QLocale::German).toString(static_cast<qulonglong>(total))),
                 text_format(metrics_.base, true, LABEL_COLOR));
         }
     }

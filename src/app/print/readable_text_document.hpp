@@ -4,6 +4,7 @@
 // The tab shows it in a QTextBrowser; printing and the PDF export lay out the same document
 // in pages (readable_print.hpp).
 
+#include <cstddef>
 #include <memory>
 
 #include <QString>
@@ -20,6 +21,11 @@ enum class DocumentUse {
     Screen,  // with a "Kopieren" link beside copyable values (scheme COPY_LINK_SCHEME)
     Print,   // without links; sizes in points for a 72-dpi layout (readable_print.cpp)
 };
+
+// The positions the screen shows; the rest is named, and printed. The view lays its document out
+// in steps that grow as they go, and a table row costs about a millisecond: a hundred rows keep
+// every step well below a tenth of a second.
+inline constexpr std::size_t SCREEN_ROWS = 100;
 
 // The link a copyable value carries: COPY_LINK_SCHEME + ":" + the text, percent-encoded.
 inline constexpr const char* COPY_LINK_SCHEME = "kolvaro-copy";

@@ -606,7 +606,7 @@ bool InvoiceViewer::confirm_long_output(const readable::ReadableInvoice& invoice
 }
 
 void InvoiceViewer::print_invoice() {
-    const readable::ReadableInvoice* const invoice = readable_tab_->readable_invoice();
+    const auto invoice = readable_tab_->printable_invoice();
     if (!invoice) {
         return;
     }
@@ -630,7 +630,7 @@ void InvoiceViewer::print_invoice() {
 }
 
 void InvoiceViewer::save_pdf() {
-    const readable::ReadableInvoice* const invoice = readable_tab_->readable_invoice();
+    const auto invoice = readable_tab_->printable_invoice();
     if (!invoice || !confirm_long_output(*invoice)) {
         return;
     }

@@ -5,6 +5,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <QTabWidget>
+
+#include "app/tabs/readable/readable_tab.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "common/error.hpp"
 #include "diagnostics/crash_log.hpp"
@@ -99,6 +102,14 @@ void load_and_wait(InvoiceViewer& viewer, const std::filesystem::path& path) {
 void wait_for_load(const InvoiceViewer& viewer) {
     if (!QTest::qWaitFor([&viewer] { return !viewer.load_in_progress(); }, 120000)) {
         qFatal("load did not finish");
+    }
+}
+
+void show_readable(InvoiceViewer& viewer) {
+    viewer.notebook()->setCurrentWidget(viewer.readable_tab());
+    QCoreApplication::processEvents();  // a tab that was in view already starts on the next turn
+    if (!QTest::qWaitFor([&viewer] { return !viewer.readable_tab()->building(); }, 120000)) {
+        qFatal("readable view was not built");
     }
 }
 

@@ -83,6 +83,8 @@ std::shared_ptr<QSettings> fresh_settings();
 void load_and_wait(InvoiceViewer& viewer, const std::filesystem::path& path);
 // Until no load runs any more, whoever started it (a command, a drop, the start-up argument).
 void wait_for_load(const InvoiceViewer& viewer);
+// Selects the tab "Rechnungsansicht" and waits until its worker's document is in the view.
+void show_readable(InvoiceViewer& viewer);
 
 std::filesystem::path write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);

@@ -7,10 +7,12 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
-
-#include <algorithm>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include "app/print/readable_text_document.hpp"
 
@@ -23,6 +25,7 @@ ReadableTab::ReadableTab(QWidget* parent) : QWidget(parent), browser_(new QTextB
     layout->addWidget(browser_);
     browser_->setObjectName(QStringLiteral("readable_browser"));
     browser_->setOpenLinks(false);
+    browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     browser_->setOpenExternalLinks(false);
     browser_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                       Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -37,11 +40,17 @@ ReadableTab::ReadableTab(QWidget* parent) : QWidget(parent), browser_(new QTextB
 
 ReadableTab::~ReadableTab() = default;
 
+// What a worker hands over: the document has no thread until the view pulls it to its own.
+struct ReadableTab::Built {
+    std::shared_ptr<const readable::ReadableInvoice> invoice;
+    std::shared_ptr<QTextDocument> text;
+};
+
 void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document) {
     clear_readable();
     document_ = std::move(document);
     // Opening a file selects another tab right after this; building for a tab about to be
-    // hidden would only delay the window. A tab that stays in view builds on the next turn.
+    // hidden would only cost memory. A tab that stays in view builds on the next turn.
     QTimer::singleShot(0, this, [this] {
         if (isVisible()) ensure_built();
     });
@@ -54,29 +63,52 @@ void ReadableTab::show_no_xml() {
 }
 
 void ReadableTab::clear_readable() {
+    ++generation_;
     browser_->setDocument(nullptr);
     browser_->clear();
     text_.reset();
-    readable_.reset();
+    shown_.reset();
     document_.reset();
-    built_ = false;
+    started_ = false;
+    building_ = false;
 }
 
-const readable::ReadableInvoice* ReadableTab::readable_invoice() {
-    if (!readable_ && document_ && document_->root()) {
-        readable_ = readable::readable_invoice_of(document_->root());
-    }
-    return readable_ ? &*readable_ : nullptr;
+std::shared_ptr<const readable::ReadableInvoice> ReadableTab::printable_invoice() {
+    if (!document_ || !document_->root()) return nullptr;
+    if (shown_ && readable::position_rows(*shown_) <= SCREEN_ROWS) return shown_;
+    return std::make_shared<const readable::ReadableInvoice>(readable::readable_invoice_of(document_->root()));
 }
 
 void ReadableTab::ensure_built() {
-    if (built_ || !document_) return;
-    const readable::ReadableInvoice* const invoice = readable_invoice();
-    if (!invoice) return;
-    built_ = true;
-    text_ = make_text_document(*invoice, DocumentUse::Screen);
+    if (started_ || !document_ || !document_->root()) return;
+    started_ = true;
+    building_ = true;
+    browser_->setPlainText(QStringLiteral("Die Rechnungsansicht wird aufgebaut …"));
+    const std::uint64_t generation = generation_;
+    auto* const watcher = new QFutureWatcher<Built>(this);
+    connect(watcher, &QFutureWatcher<Built>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == generation_) take_built(watcher->result());
+    });
+    // The worker holds its own share of the document, so its tree outlives a newer load.
+    watcher->setFuture(QtConcurrent::run([document = document_] {
+        Built built;
+        built.invoice = std::make_shared<const readable::ReadableInvoice>(
+            readable::readable_invoice_of(document->root(), SCREEN_ROWS));
+        built.text = make_text_document(*built.invoice, DocumentUse::Screen);
+        built.text->moveToThread(nullptr);
+        return built;
+    }));
+}
+
+void ReadableTab::take_built(Built built) {
+    building_ = false;
+    shown_ = std::move(built.invoice);
+    text_ = std::move(built.text);
+    text_->moveToThread(thread());
+    fit_page_margins();  // before the view lays it out, so it is laid out once
     browser_->setDocument(text_.get());
-    fit_page_margins();
+    emit view_built();
 }
 
 bool ReadableTab::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,11 @@
 #pragma once
 // The tab "Rechnungsansicht": the invoice as a document in a read-only QTextBrowser, built from
-// the business-term model. The document is built when the tab is first shown (or when printing
-// asks for it), so that opening a very large invoice costs nothing here until it is looked at.
+// the business-term model. Nothing is built until the tab is first shown; then a worker builds
+// the model of the first lines and the rich text, and the view takes the finished document, so
+// a very large invoice never holds the window. Print and PDF get every line (printable_invoice).
 
+#include <cstdint>
 #include <memory>
-#include <optional>
 
 #include <QWidget>
 
@@ -31,30 +32,39 @@ public:
     void show_no_xml();
     void clear_readable();
 
-    // The readable invoice of the shown document, built on first use; null without one.
-    const readable::ReadableInvoice* readable_invoice();
-    // Builds the view now if a document waits for it.
+    // The readable invoice of the shown document with every line, for print and PDF; null
+    // without one. Built now unless the view's own already has every line.
+    std::shared_ptr<const readable::ReadableInvoice> printable_invoice();
+    // Starts building the view if a document waits for it.
     void ensure_built();
+    // A build has been started and its document is not in the view yet.
+    bool building() const { return building_; }
 
     QTextBrowser* browser() const { return browser_; }
 
 signals:
     void status_reported(const QString& text);
+    // The view shows the built document.
+    void view_built();
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Built;
+    void take_built(Built built);
     void link_clicked(const QUrl& link);
     // A page of readable width in the middle of a wide window, as a document on the desk.
     void fit_page_margins();
 
     QTextBrowser* browser_ = nullptr;
     std::shared_ptr<const reader::InvoiceDocument> document_;
-    std::optional<readable::ReadableInvoice> readable_;
-    std::unique_ptr<QTextDocument> text_;
-    bool built_ = false;
+    std::shared_ptr<const readable::ReadableInvoice> shown_;  // the view's, of the first lines only
+    std::shared_ptr<QTextDocument> text_;
+    bool started_ = false;
+    bool building_ = false;
+    std::uint64_t generation_ = 0;  // of the document whose build is awaited
 };
 
 }  // namespace kolvaro::app

@@ -120,7 +120,7 @@ private slots:
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         QTextBrowser* const browser = scripted.viewer->readable_tab()->browser();
         QVERIFY(browser->toPlainText().isEmpty());  // not built while another tab is shown
-        scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
+        show_readable(*scripted.viewer);
         const QString text = browser->toPlainText();
         for (const char* part :
              {"Rechnung Nr. RE-2025-04711", "Lindenhof Büromöbel GmbH", "Gemeindeverwaltung Kleinhausen an der Wümme",
@@ -144,7 +144,7 @@ private slots:
         // built anew when it is.
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-ubl.xml");
         QVERIFY(browser->toPlainText().isEmpty());
-        scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
+        show_readable(*scripted.viewer);
         QVERIFY(browser->toPlainText().contains(QStringLiteral("RE-2025-04712")));
         QVERIFY(!browser->toPlainText().contains(QStringLiteral("RE-2025-04711")));
     }
@@ -153,7 +153,7 @@ private slots:
         auto scripted = make_scripted_viewer();
         scripted.viewer->show();
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
-        scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
+        show_readable(*scripted.viewer);
         QTextDocument* const document = scripted.viewer->readable_tab()->browser()->document();
         QString link;
         for (QTextBlock block = document->begin(); block.isValid() && link.isEmpty(); block = block.next()) {
@@ -274,15 +274,15 @@ private slots:
     void a_very_long_invoice_shows_its_first_lines_and_says_so() {
         QTemporaryDir folder;
         const auto source = std::filesystem::path(folder.path().toStdString()) / "sehr-lang.xml";
-        write_file(source, long_cii(350));
+        write_file(source, long_cii(150));
         auto scripted = make_scripted_viewer();
         scripted.viewer->show();
         load_and_wait(*scripted.viewer, source);
-        scripted.viewer->notebook()->setCurrentWidget(scripted.viewer->readable_tab());
+        show_readable(*scripted.viewer);
         const QString text = scripted.viewer->readable_tab()->browser()->toPlainText();
-        QVERIFY(text.contains(QStringLiteral("Angezeigt sind die ersten 300 von 350 Zeilen.")));
-        QVERIFY(text.contains(QStringLiteral("Artikel 300\n")));
-        QVERIFY(!text.contains(QStringLiteral("Artikel 301\n")));
+        QVERIFY(text.contains(QStringLiteral("Angezeigt sind die ersten 100 von 150 Zeilen.")));
+        QVERIFY(text.contains(QStringLiteral("Artikel 100\n")));
+        QVERIFY(!text.contains(QStringLiteral("Artikel 101\n")));
         // The table goes on without a gap where its parts meet.
         QTextDocument* const document = scripted.viewer->readable_tab()->browser()->document();
         QList<QRectF> parts;
@@ -290,8 +290,40 @@ private slots:
             auto* const table = qobject_cast<QTextTable*>(frame);
             if (table && table->columns() == 7) parts << document->documentLayout()->frameBoundingRect(table);
         }
-        QCOMPARE(parts.size(), 3);
+        QVERIFY(parts.size() > 1);
         for (int i = 1; i < parts.size(); ++i) QVERIFY(parts[i].top() - parts[i - 1].bottom() < 2);
+
+        // The view's model has the first lines only; the PDF still gets every one.
+        const auto target = std::filesystem::path(folder.path().toStdString()) / "sehr-lang.pdf";
+        scripted.dialogs->save_answers.push_back(target);
+        scripted.viewer->save_pdf();
+        const auto pages = pdf_pages(target);
+        QVERIFY(!pages.empty());
+        QVERIFY(has(pages.back(), "Artikel 150"));
+    }
+
+    // A build overtaken by the next document never reaches the view.
+    void a_build_for_a_replaced_document_is_dropped() {
+        auto scripted = make_scripted_viewer();
+        scripted.viewer->show();
+        ReadableTab* const tab = scripted.viewer->readable_tab();
+        const auto cii = std::make_shared<const kolvaro::reader::InvoiceDocument>(
+            kolvaro::reader::load_invoice(EXAMPLES / "rechnung-cii.xml"));
+        const auto ubl = std::make_shared<const kolvaro::reader::InvoiceDocument>(
+            kolvaro::reader::load_invoice(EXAMPLES / "rechnung-ubl.xml"));
+        scripted.viewer->notebook()->setCurrentWidget(tab);
+        tab->populate_readable(cii);
+        tab->ensure_built();
+        QVERIFY(tab->building());
+        QVERIFY(tab->browser()->toPlainText().contains(QStringLiteral("wird aufgebaut")));
+        tab->populate_readable(ubl);
+        int built = 0;
+        connect(tab, &ReadableTab::view_built, this, [&built] { ++built; });
+        show_readable(*scripted.viewer);
+        QTest::qWait(50);  // room for the first worker's late result
+        QCOMPARE(built, 1);
+        QVERIFY(tab->browser()->toPlainText().contains(QStringLiteral("RE-2025-04712")));
+        QVERIFY(!tab->browser()->toPlainText().contains(QStringLiteral("RE-2025-04711")));
     }
 
     void thousands_of_lines_are_printed_only_when_the_user_agrees() {
