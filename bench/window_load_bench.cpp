@@ -56,14 +56,25 @@ public:
     Heartbeat() {
         timer_.setInterval(5);
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 gap = since_.restart();
+            longest_ = std::max(longest_, gap);
+            recent_ = std::max(recent_, gap);
+        });
     }
     void start() {
         longest_ = 0;
+        recent_ = 0;
         since_.start();
         timer_.start();
     }
     qint64 longest() const { return std::max(longest_, since_.elapsed()); }
+    // The longest since the last call.
+    qint64 take_recent() {
+        const qint64 recent = std::max(recent_, since_.elapsed());
+        recent_ = 0;
+        return recent;
+    }
     qint64 stop() {
         timer_.stop();
         return longest();
@@ -73,6 +84,7 @@ private:
     QTimer timer_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
+    qint64 recent_ = 0;
 };
 
 }  // namespace
@@ -117,16 +129,19 @@ int main(int argc, char** argv) {
         QTabWidget* const notebook = viewer.notebook();
         const int selected = notebook->currentIndex();
         QString tab_times;
+        heartbeat.take_recent();
         for (int tab = 0; tab < notebook->count(); ++tab) {
             QElapsedTimer tab_clock;
             tab_clock.start();
             notebook->setCurrentIndex(tab);
             QApplication::processEvents();
-            // The readable view is built by a worker; the tab counts until its document is in.
-            while (viewer.readable_tab()->building()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            tab_times += QStringLiteral("  %1 %2 ms (peak %3 MB)")
+            // The readable view is built by a worker; its tab counts until the document is in.
+            while (notebook->currentWidget() == viewer.readable_tab() && viewer.readable_tab()->building())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            tab_times += QStringLiteral("  %1 %2 ms (longest stretch %3 ms, peak %4 MB)")
                              .arg(notebook->tabText(tab))
                              .arg(tab_clock.elapsed())
+                             .arg(heartbeat.take_recent())
                              .arg(peak_megabytes(), 0, 'f', 0);
         }
         notebook->setCurrentIndex(selected);

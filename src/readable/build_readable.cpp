@@ -49,6 +49,13 @@ std::size_t position_rows(const ReadableInvoice& document) {
     return 0;
 }
 
+bool has_every_line(const ReadableInvoice& document) {
+    for (const auto& section : document.sections)
+        for (const auto& part : section.parts)
+            if (const auto* table = std::get_if<Table>(&part); table && table->rows_left_out > 0) return false;
+    return true;
+}
+
 std::string document_heading(const ReadableInvoice& document) {
     if (document.number.text.empty()) return document.title;
     return document.title + " Nr. " + document.number.text;

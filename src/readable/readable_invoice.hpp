@@ -110,7 +110,9 @@ ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines 
 std::string plain_text(const ReadableInvoice& document);
 
 // The rows of the positions table (lines and sub-lines, those left out included); 0 without lines.
+// has_every_line: none was left out.
 std::size_t position_rows(const ReadableInvoice& document);
+bool has_every_line(const ReadableInvoice& document);
 
 // "Rechnung 4711" and "Kaufhaus Muster GmbH · Rechnung 4711": the texts of the printed header.
 std::string document_heading(const ReadableInvoice& document);

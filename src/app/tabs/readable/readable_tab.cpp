@@ -6,7 +6,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QFutureWatcher>
@@ -49,11 +48,7 @@ struct ReadableTab::Built {
 void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document) {
     clear_readable();
     document_ = std::move(document);
-    // Opening a file selects another tab right after this; building for a tab about to be
-    // hidden would only cost memory. A tab that stays in view builds on the next turn.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible()) ensure_built();
-    });
+    start_build();
 }
 
 void ReadableTab::show_no_xml() {
@@ -69,26 +64,33 @@ void ReadableTab::clear_readable() {
     text_.reset();
     shown_.reset();
     document_.reset();
-    started_ = false;
     building_ = false;
+    in_view_ = false;
 }
 
 std::shared_ptr<const readable::ReadableInvoice> ReadableTab::printable_invoice() {
     if (!document_ || !document_->root()) return nullptr;
-    if (shown_ && readable::position_rows(*shown_) <= SCREEN_ROWS) return shown_;
+    if (shown_ && readable::has_every_line(*shown_)) return shown_;
     return std::make_shared<const readable::ReadableInvoice>(readable::readable_invoice_of(document_->root()));
 }
 
-void ReadableTab::ensure_built() {
-    if (started_ || !document_ || !document_->root()) return;
-    started_ = true;
+// Right away, beside the other views: the first lines' model is small, and the view is ready
+// by the time anyone looks. Only laying it out waits until the tab is shown.
+void ReadableTab::start_build() {
+    if (!document_ || !document_->root()) return;
     building_ = true;
-    browser_->setPlainText(QStringLiteral("Die Rechnungsansicht wird aufgebaut …"));
+    if (isVisible()) show_building();
     const std::uint64_t generation = generation_;
     auto* const watcher = new QFutureWatcher<Built>(this);
     connect(watcher, &QFutureWatcher<Built>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation == generation_) take_built(watcher->result());
+        if (generation != generation_) return;  // made for a document that is no longer shown
+        Built built = watcher->result();
+        building_ = false;
+        shown_ = std::move(built.invoice);
+        text_ = std::move(built.text);
+        text_->moveToThread(thread());
+        if (isVisible()) put_in_view();
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
     watcher->setFuture(QtConcurrent::run([document = document_] {
@@ -101,11 +103,13 @@ void ReadableTab::ensure_built() {
     }));
 }
 
-void ReadableTab::take_built(Built built) {
-    building_ = false;
-    shown_ = std::move(built.invoice);
-    text_ = std::move(built.text);
-    text_->moveToThread(thread());
+void ReadableTab::show_building() {
+    browser_->setPlainText(QStringLiteral("Die Rechnungsansicht wird aufgebaut …"));
+}
+
+void ReadableTab::put_in_view() {
+    if (in_view_ || !text_) return;
+    in_view_ = true;
     fit_page_margins();  // before the view lays it out, so it is laid out once
     browser_->setDocument(text_.get());
     emit view_built();
@@ -131,7 +135,11 @@ void ReadableTab::fit_page_margins() {
 
 void ReadableTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    ensure_built();
+    if (text_) {
+        put_in_view();
+    } else if (building_) {
+        show_building();
+    }
 }
 
 void ReadableTab::link_clicked(const QUrl& link) {

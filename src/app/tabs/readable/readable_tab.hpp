@@ -1,8 +1,9 @@
 #pragma once
 // The tab "Rechnungsansicht": the invoice as a document in a read-only QTextBrowser, built from
-// the business-term model. Nothing is built until the tab is first shown; then a worker builds
-// the model of the first lines and the rich text, and the view takes the finished document, so
-// a very large invoice never holds the window. Print and PDF get every line (printable_invoice).
+// the business-term model. A worker builds the model of the first lines and the rich text as
+// soon as a document arrives; the view lays the finished document out when the tab is first
+// shown, so a very large invoice never holds the window. Print and PDF get every line
+// (printable_invoice).
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,7 @@ public:
     explicit ReadableTab(QWidget* parent);
     ~ReadableTab() override;
 
-    // Keeps the document for the view; it is built when the tab is next shown (or on the next
-    // turn of the event loop if it stays in view). The document must have a root.
+    // Starts building the view of `document`, which must have a root.
     void populate_readable(std::shared_ptr<const reader::InvoiceDocument> document);
     // A file without invoice XML: a short notice instead of a document.
     void show_no_xml();
@@ -35,9 +35,7 @@ public:
     // The readable invoice of the shown document with every line, for print and PDF; null
     // without one. Built now unless the view's own already has every line.
     std::shared_ptr<const readable::ReadableInvoice> printable_invoice();
-    // Starts building the view if a document waits for it.
-    void ensure_built();
-    // A build has been started and its document is not in the view yet.
+    // A worker is building the view's document.
     bool building() const { return building_; }
 
     QTextBrowser* browser() const { return browser_; }
@@ -53,7 +51,9 @@ protected:
 
 private:
     struct Built;
-    void take_built(Built built);
+    void start_build();
+    void show_building();
+    void put_in_view();
     void link_clicked(const QUrl& link);
     // A page of readable width in the middle of a wide window, as a document on the desk.
     void fit_page_margins();
@@ -62,8 +62,8 @@ private:
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::shared_ptr<const readable::ReadableInvoice> shown_;  // the view's, of the first lines only
     std::shared_ptr<QTextDocument> text_;
-    bool started_ = false;
     bool building_ = false;
+    bool in_view_ = false;
     std::uint64_t generation_ = 0;  // of the document whose build is awaited
 };
 

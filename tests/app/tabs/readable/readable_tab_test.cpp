@@ -119,7 +119,7 @@ private slots:
         scripted.viewer->show();
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         QTextBrowser* const browser = scripted.viewer->readable_tab()->browser();
-        QVERIFY(browser->toPlainText().isEmpty());  // not built while another tab is shown
+        QVERIFY(browser->toPlainText().isEmpty());  // not laid out while another tab is shown
         show_readable(*scripted.viewer);
         const QString text = browser->toPlainText();
         for (const char* part :
@@ -141,9 +141,9 @@ private slots:
         QVERIFY(cursor.charFormat().toolTip().startsWith(QStringLiteral("BT-11")));  // BT-112 or BT-115
 
         // The next document replaces the first: while the tab is not shown it is cleared, then
-        // built anew when it is.
+        // shown anew when it is.
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-ubl.xml");
-        QVERIFY(browser->toPlainText().isEmpty());
+        QVERIFY(!browser->toPlainText().contains(QStringLiteral("RE-2025-04711")));
         show_readable(*scripted.viewer);
         QVERIFY(browser->toPlainText().contains(QStringLiteral("RE-2025-04712")));
         QVERIFY(!browser->toPlainText().contains(QStringLiteral("RE-2025-04711")));
@@ -313,7 +313,6 @@ private slots:
             kolvaro::reader::load_invoice(EXAMPLES / "rechnung-ubl.xml"));
         scripted.viewer->notebook()->setCurrentWidget(tab);
         tab->populate_readable(cii);
-        tab->ensure_built();
         QVERIFY(tab->building());
         QVERIFY(tab->browser()->toPlainText().contains(QStringLiteral("wird aufgebaut")));
         tab->populate_readable(ubl);
