@@ -3,14 +3,18 @@
 // until every tab has been shown once with the document in it (each tab's time and the peak after
 // it are printed too), with the longest stretch the UI
 // thread was busy during that time (a 5 ms heartbeat timer records its longest gap) and the peak
-// memory; then find_next over the whole content tree for each search term given. Run offscreen:
-//   QT_QPA_PLATFORM=offscreen build/bin/window_load_bench [--search TERM]... FILE...
+// memory; then find_next over the whole content tree for each search term given. --cancel-after
+// cancels a load still running after that many milliseconds and says how soon it ended;
+// --zoom-steps times the PDF tab's first page and that many zoom steps after it. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bin/window_load_bench [--search TERM]... [--cancel-after MS]
+//                                                         [--zoom-steps N] FILE...
 #include <sys/resource.h>
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,6 +30,7 @@
 #include <QTimer>
 
 #include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/readable/readable_tab.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
@@ -87,6 +92,42 @@ private:
     qint64 recent_ = 0;
 };
 
+// Waits until the PDF tab has drawn what was last asked for; false after ten minutes.
+bool wait_for_page(kolvaro::app::PdfTab* tab) {
+    QElapsedTimer waited;
+    waited.start();
+    while (tab->rendering() || tab->render_pending()) {
+        if (waited.elapsed() > 600'000) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// The PDF tab's first page, then `steps` zoom steps 50 ms apart as a user clicking on: how long
+// until the newest page is on the canvas, and the longest UI stretch meanwhile.
+void measure_page_drawing(kolvaro::app::InvoiceViewer& viewer, Heartbeat& heartbeat, const char* file, int steps) {
+    kolvaro::app::PdfTab* const tab = viewer.pdf_tab();
+    viewer.notebook()->setCurrentWidget(tab);
+    QElapsedTimer clock;
+    clock.start();
+    heartbeat.start();
+    const bool first = wait_for_page(tab);
+    std::printf("%s: first page %s after %lld ms, longest UI stretch %lld ms\n", file, first ? "drawn" : "not drawn",
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(heartbeat.take_recent()));
+    clock.restart();
+    for (int step = 0; step < steps; ++step) {
+        tab->change_pdf_zoom(1.25);
+        QElapsedTimer gap;
+        gap.start();
+        while (gap.elapsed() < 50) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    const bool last = wait_for_page(tab);
+    std::printf("%s: %d zoom steps, newest page %s after %lld ms, longest UI stretch %lld ms, zoom %.0f %%\n", file,
+                steps, last ? "drawn" : "not drawn", static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(heartbeat.take_recent()), tab->pdf_zoom() * 100);
+    heartbeat.stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,9 +143,15 @@ int main(int argc, char** argv) {
 
     std::vector<const char*> files;
     std::vector<const char*> terms;
+    int cancel_after = -1;
+    int zoom_steps = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc) {
             terms.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--cancel-after") == 0 && i + 1 < argc) {
+            cancel_after = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--zoom-steps") == 0 && i + 1 < argc) {
+            zoom_steps = std::atoi(argv[++i]);
         } else {
             files.push_back(argv[i]);
         }
@@ -119,9 +166,25 @@ int main(int argc, char** argv) {
             QObject::connect(&viewer, &kolvaro::app::InvoiceViewer::load_finished, &loop, &QEventLoop::quit);
         heartbeat.start();
         clock.restart();
+        QElapsedTimer since_cancel;
+        if (cancel_after >= 0) {
+            QTimer::singleShot(cancel_after, &viewer, [&] {
+                if (!viewer.load_in_progress()) return;
+                since_cancel.start();
+                viewer.cancel_load();
+            });
+        }
         viewer.load_path(file);
         if (viewer.load_in_progress()) loop.exec();
         QObject::disconnect(done);
+        if (since_cancel.isValid()) {
+            std::printf("%s: cancelled after %lld ms, load ended %lld ms later, longest UI stretch %lld ms, "
+                        "status \"%s\", peak %.1f MB\n",
+                        file, static_cast<long long>(clock.elapsed() - since_cancel.elapsed()),
+                        static_cast<long long>(since_cancel.elapsed()), static_cast<long long>(heartbeat.stop()),
+                        viewer.status_text().toUtf8().constData(), peak_megabytes());
+            continue;
+        }
         const qint64 shown = clock.elapsed();
         std::printf("%s: when shown: peak %.1f MB, longest UI stretch %lld ms\n", file, peak_megabytes(),
                     static_cast<long long>(heartbeat.longest()));
@@ -164,6 +227,7 @@ int main(int argc, char** argv) {
                         file, static_cast<long long>(clock.elapsed()), static_cast<long long>(longest_with_index),
                         peak_megabytes());
         }
+        if (zoom_steps > 0) measure_page_drawing(viewer, heartbeat, file, zoom_steps);
         // After the load, so that the load's own peak is not the parse's.
         std::printf("%s: bare expat parse %lld ms\n", file, bare_expat_parse(file));
         for (const char* term : terms) {

@@ -1,5 +1,6 @@
 #include "app/tabs/pdf/page_render_worker.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -39,6 +40,21 @@ struct PageRenderWorker::State {
     std::optional<RenderRequest> pending;
     bool abandoned = false;
     Sink sink;
+    // Steady-clock milliseconds at which the drawing under way began; -1 while none is.
+    std::atomic<std::int64_t> drawing_since{-1};
+    std::atomic<std::uint64_t> drawing_serial{0};
+    std::atomic<bool> ended{false};
+
+    static std::int64_t now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void run_and_end(const pdf_preview::PdfPreviewSource& source, const PageSourceFactory& factory) {
+        run(source, factory);
+        ended = true;
+    }
 
     // Under the lock, so that abandon() returning means no sink call is under way or to come.
     void deliver(RenderEvent event) {
@@ -78,7 +94,12 @@ struct PageRenderWorker::State {
                 request = *pending;
                 pending.reset();
             }
-            deliver(draw(*pages, request));
+            drawing_serial = request.serial;
+            drawing_since = now();
+            RenderEvent event = draw(*pages, request);
+            drawing_since = -1;
+            drawing_serial = 0;
+            deliver(std::move(event));
         }
         pages.reset();  // closed here, on the thread that opened it
     }
@@ -108,7 +129,7 @@ PageRenderWorker::PageRenderWorker(pdf_preview::PdfPreviewSource source, PageSou
     state_->sink = std::move(sink);
     start_background_thread("kolvaro-render",
                             [state = state_, source = std::move(source), factory = std::move(factory)]() noexcept {
-                                state->run(source, factory);
+                                state->run_and_end(source, factory);
                             });
 }
 
@@ -122,6 +143,19 @@ void PageRenderWorker::request(const RenderRequest& request) {
         state_->pending = request;
     }
     state_->wake.notify_one();
+}
+
+std::chrono::milliseconds PageRenderWorker::drawing_for() const {
+    const std::int64_t since = state_->drawing_since;
+    return std::chrono::milliseconds(since < 0 ? 0 : State::now() - since);
+}
+
+std::uint64_t PageRenderWorker::drawing_serial() const {
+    return state_->drawing_serial;
+}
+
+bool PageRenderWorker::ended() const {
+    return state_->ended;
 }
 
 void PageRenderWorker::abandon() {

@@ -3,10 +3,12 @@
 // seconds never holds the window. The thread opens the renderer, draws, and closes it again: the
 // renderer is only ever used from that one thread. Requests replace each other: the newest one
 // waiting is the one drawn next; a drawing already under way runs to its end (the library cannot
-// stop it) and its result is left to the caller to drop.
+// stop it) and its result is left to the caller to drop. A caller that will not wait for it
+// abandons the worker and starts another (drawing_for, ended).
 //
 // Toolkit-free; results go out through a callback on the worker's thread.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -71,6 +73,11 @@ public:
     // No result is delivered any more once this returns; the renderer is closed on the worker's
     // thread when it is done.
     void abandon();
+    // How long the page under way has been drawing, and for which request; zero while none is.
+    std::chrono::milliseconds drawing_for() const;
+    std::uint64_t drawing_serial() const;
+    // The thread has closed its renderer and is gone (or about to be).
+    bool ended() const;
 
 private:
     struct State;

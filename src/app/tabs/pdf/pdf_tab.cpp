@@ -82,6 +82,8 @@ PdfTab::PdfTab(QWidget* parent, PageSourceFactory page_sources)
     connect(&busy_timer_, &QTimer::timeout, this, [this] {
         if (rendering()) canvas_->set_busy_text(BUSY_TEXT);
     });
+    relief_timer_.setSingleShot(true);
+    connect(&relief_timer_, &QTimer::timeout, this, &PdfTab::check_relief);
 
     show_pdf_placeholder(BUILT_PLACEHOLDER);
 }
@@ -187,6 +189,8 @@ void PdfTab::close_pdf_renderer() {
     worker_.reset();
     ++session_;
     opening_ = false;
+    relieving_ = false;
+    relief_timer_.stop();
     awaited_serial_ = 0;
     page_count_ = 0;
     set_busy(false);
@@ -251,6 +255,13 @@ void PdfTab::open_pdf_source(int source_index) {
     pdf_zoom_ = 1.0;
     quiet_first_answer_ = false;
     set_zoom_text();
+    start_worker(source_index);
+    opening_ = true;
+    set_busy(true);
+}
+
+void PdfTab::start_worker(int source_index) {
+    source_index_ = source_index;
     const std::uint64_t session = session_;
     // The sink runs on the worker's thread; the answer is handed to this tab's thread, and the
     // worker is abandoned (no more answers) before this tab goes.
@@ -260,8 +271,21 @@ void PdfTab::open_pdf_source(int source_index) {
                 this, [this, session, event = std::move(event)]() mutable { render_event(session, std::move(event)); },
                 Qt::QueuedConnection);
         });
-    opening_ = true;
-    set_busy(true);
+}
+
+// The library cannot stop a drawing, so a page that takes seconds would hold every page turn
+// and zoom step behind it. The newest request goes to a fresh worker instead; the old one draws
+// on unseen and ends on its own. At most one drains at a time, so clicking on through a slow
+// document never keeps more than two pages drawing.
+bool PdfTab::relieve_worker() {
+    if (draining_ && draining_->ended()) draining_.reset();
+    if (draining_ || !worker_ || awaited_serial_ == 0) return false;
+    worker_->abandon();
+    draining_ = std::move(worker_);
+    ++session_;  // what the old worker had posted already is dropped too
+    start_worker(source_index_);
+    relieving_ = true;
+    return true;
 }
 
 void PdfTab::render_event(std::uint64_t session, RenderEvent event) {
@@ -275,6 +299,9 @@ void PdfTab::render_event(std::uint64_t session, RenderEvent event) {
 
 void PdfTab::opened(RenderEvent event) {
     opening_ = false;
+    if (std::exchange(relieving_, false) && event.kind == RenderEvent::OPENED) {
+        return;  // the same source again: the request it was started for waits in it already
+    }
     if (event.kind == RenderEvent::OPEN_FAILED) {
         worker_.reset();
         set_busy(false);
@@ -354,7 +381,25 @@ void PdfTab::render_pdf_page() {
     awaited_serial_ = request.serial;
     awaited_request_ = request;
     worker_->request(request);
+    check_relief();
     set_busy(true);
+}
+
+// Called for every request and then by the relief timer while the awaited page waits behind an
+// older one still drawing.
+void PdfTab::check_relief() {
+    relief_timer_.stop();
+    if (awaited_serial_ == 0 || !worker_ || relieving_) return;
+    const std::uint64_t drawing = worker_->drawing_serial();
+    if (drawing == 0 || drawing == awaited_serial_) return;  // idle, or drawing the awaited page
+    const auto waited = worker_->drawing_for();
+    if (waited > relief_after_ && relieve_worker()) {
+        worker_->request(awaited_request_);
+        return;
+    }
+    // Not yet, or another worker still drains: look again later.
+    const auto later = waited > relief_after_ ? std::chrono::milliseconds(250) : relief_after_ - waited;
+    relief_timer_.start(static_cast<int>(later.count()) + 1);
 }
 
 void PdfTab::page_drawn(RenderEvent event) {

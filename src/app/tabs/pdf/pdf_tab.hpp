@@ -4,6 +4,7 @@
 // a worker of the open source (PageRenderWorker), which alone holds the renderer; the tab asks for
 // pages and shows the newest answer. The tab itself lives on the UI thread.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     void render_pdf_page();
     // Renders 180 ms after the last call.
     void schedule_pdf_render();
+    // A request kept waiting this long by the drawing of an older one goes to a fresh worker of
+    // the same source, and the old one finishes unseen; only one such at a time. Default 500 ms.
+    void set_relief_after(std::chrono::milliseconds after) { relief_after_ = after; }
     // Ctrl zooms, otherwise one scroll step. False (event not consumed) without a renderer.
     bool pdf_mousewheel(QWheelEvent* event);
 
@@ -101,10 +105,18 @@ private:
     void opened(RenderEvent event);
     void page_drawn(RenderEvent event);
     void set_busy(bool busy);
+    void start_worker(int source_index);
+    bool relieve_worker();
+    void check_relief();
 
     PageSourceFactory page_sources_;
     std::vector<pdf_preview::PdfPreviewSource> pdf_sources_;
     std::unique_ptr<PageRenderWorker> worker_;
+    std::unique_ptr<PageRenderWorker> draining_;  // abandoned while it draws a page nobody waits for
+    std::chrono::milliseconds relief_after_{500};
+    QTimer relief_timer_;
+    int source_index_ = -1;  // the open one
+    bool relieving_ = false;  // worker_ was started for a request already sent to it
     // Answers of an earlier source, or to an earlier request, are dropped by these.
     std::uint64_t session_ = 0;
     std::uint64_t last_serial_ = 0;

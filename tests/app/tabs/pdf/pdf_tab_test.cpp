@@ -1,5 +1,7 @@
 // The tabs "PDF-Ansicht" and "PDF-Anlagen" driven offscreen through the real window, with PDFs
 // made here with qpdf and scripted dialogs.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -775,6 +777,7 @@ private slots:
         h.viewer->resize(1280, 820);
         h.viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
+        h.pdf()->set_relief_after(std::chrono::hours(1));  // every request waits for the one drawing
         load_and_wait(*h.viewer, file(QStringLiteral("langsam.pdf"), make_pdf({Page{}})));
         PdfTab* tab = h.pdf();
         QTRY_COMPARE(pages->started_pages(), std::vector<int>({0}));
@@ -811,6 +814,47 @@ private slots:
         pages->release();
         QTRY_COMPARE(pages->finished_count(), 3);
         QCoreApplication::sendPostedEvents();
+    }
+
+    // A page that keeps drawing does not hold the next one: that goes to a second renderer of
+    // the same source at once, and the first one's page is never shown.
+    void a_request_behind_a_long_drawing_goes_to_a_fresh_renderer() {
+        auto pages = std::make_shared<SlowPages>();
+        std::atomic<int> opened{0};
+        ViewerOptions options;
+        options.page_sources = [pages, &opened](const kolvaro::pdf_preview::PdfPreviewSource&) {
+            ++opened;
+            return std::make_unique<SlowPageSource>(pages);
+        };
+        Harness h{make_scripted_viewer(std::move(options))};
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
+        PdfTab* tab = h.pdf();
+        tab->set_relief_after(std::chrono::milliseconds(0));
+        load_and_wait(*h.viewer, file(QStringLiteral("langsam.pdf"), make_pdf({Page{}})));
+        QTRY_COMPARE(pages->started_pages(), std::vector<int>({0}));
+        QSignalSpy renders(tab, &PdfTab::page_rendered);
+
+        QTest::qWait(5);
+        QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        QTRY_COMPARE(pages->started_pages(), std::vector<int>({0, 1}));
+        QCOMPARE(pages->finished_count(), 0);
+        QCOMPARE(opened.load(), 2);
+        // While the second one draws and the first still drains, the next step waits in turn.
+        QTest::qWait(5);
+        QTest::mouseClick(tab->next_button(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(opened.load(), 2);
+
+        pages->release();  // page 1 of the drained renderer: dropped
+        QTRY_COMPARE(pages->finished_count(), 1);
+        pages->release();
+        QTRY_COMPARE(pages->started_pages(), std::vector<int>({0, 1, 2}));
+        pages->release();
+        QTRY_COMPARE(renders.count(), 1);
+        QCOMPARE(tab->pdf_page_index(), 2);
+        QCOMPARE(tab->canvas()->image().pixel(5, 5) & 0xFFFFFF, SlowPages::colour(2) & 0xFFFFFF);
+        h.viewer->close_application();
     }
 
     void closing_the_window_closes_the_renderer() {
