@@ -7,9 +7,11 @@
                       reading all of them
   damaged-tail.pdf    the hybrid example invoice followed by --damaged bytes of filler and a
                       cross-reference offset that points into it, so that the reader has to scan
-                      the whole file to rebuild the object table
+                      the whole file to rebuild the object table; the filler is comment lines
+                      (each of which makes qpdf's scan read the rest of the file again) or, with
+                      --filler binary, random bytes
 
-  bench/make_heavy_pdfs.py [--out-dir DIR] [--inflate 2GiB] [--damaged 500MB]
+  bench/make_heavy_pdfs.py [--out-dir DIR] [--inflate 2GiB] [--damaged 500MB] [--filler comments|binary]
 """
 import argparse
 import os
@@ -72,7 +74,7 @@ def inflating_page(inflate):
     ])
 
 
-def write_damaged(path, filler):
+def write_damaged(path, filler, kind):
     """The example hybrid PDF, then filler, then a trailer whose offset points into the filler."""
     with open(os.path.join(ROOT, "examples", "rechnung-zugferd.pdf"), "rb") as source:
         original = source.read()
@@ -81,8 +83,9 @@ def write_damaged(path, filler):
         out.write(original)
         written = 0
         while written < filler:
-            out.write(line)
-            written += len(line)
+            piece = line if kind == "comments" else os.urandom(1 << 20)
+            out.write(piece)
+            written += len(piece)
         out.write(b"\nstartxref\n%d\n%%%%EOF\n" % (len(original) + filler // 2))
 
 
@@ -91,13 +94,14 @@ def main():
     parser.add_argument("--out-dir", default=".")
     parser.add_argument("--inflate", type=size, default=size("2GiB"))
     parser.add_argument("--damaged", type=size, default=size("500MB"))
+    parser.add_argument("--filler", choices=["comments", "binary"], default="comments")
     args = parser.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
     inflating = os.path.join(args.out_dir, "inflating-page.pdf")
     with open(inflating, "wb") as out:
         out.write(inflating_page(args.inflate))
     damaged = os.path.join(args.out_dir, "damaged-tail.pdf")
-    write_damaged(damaged, args.damaged)
+    write_damaged(damaged, args.damaged, args.filler)
     for path in (inflating, damaged):
         print(f"{path}: {os.path.getsize(path):,} bytes")
 

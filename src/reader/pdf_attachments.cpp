@@ -1,7 +1,6 @@
 #include "reader/pdf_attachments.hpp"
 
 #include <qpdf/Constants.h>
-#include <qpdf/FileInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "reader/errors.hpp"
+#include "reader/pdf_input.hpp"
 #include "reader/xml_parse.hpp"
 
 namespace kolvaro::reader {
@@ -58,28 +58,6 @@ std::string reader_failure_text(const std::exception& error) {
     return "Die Dateistruktur ist beschädigt.";
 }
 
-// The file as qpdf reads it, reporting how far it got and stopping it once the load is
-// cancelled. The furthest position read is the progress: a repair scan reads the file again.
-class WatchedFile : public FileInputSource {
-public:
-    WatchedFile(const char* name, LoadControl& control) : FileInputSource(name), control_(control) {}
-
-    size_t read(char* buffer, size_t length) override {
-        control_.check();
-        const size_t got = FileInputSource::read(buffer, length);
-        const auto at = static_cast<std::uint64_t>(std::max<qpdf_offset_t>(tell(), 0));
-        if (at > furthest_) {
-            furthest_ = at;
-            control_.done.store(at, std::memory_order_relaxed);
-        }
-        return got;
-    }
-
-private:
-    LoadControl& control_;
-    std::uint64_t furthest_ = 0;
-};
-
 // qpdf must never write to the console: the program has none on Windows.
 void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullptr) {
     auto logger = QPDFLogger::create();
@@ -88,15 +66,7 @@ void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullpt
     logger->setError(logger->discard());
     pdf.setLogger(logger);
     pdf.setSuppressWarnings(true);
-    // qpdf takes UTF-8 file names on every platform.
-    const auto name = path.u8string();
-    const char* const utf8_name = reinterpret_cast<const char*>(name.c_str());
-    if (control) {
-        control->total = fs::file_size(path);
-        pdf.processInputSource(std::make_shared<WatchedFile>(utf8_name, *control));
-    } else {
-        pdf.processFile(utf8_name);
-    }
+    pdf.processInputSource(open_pdf_input(path, control));
 }
 
 // The end of a stream's pipeline. qpdf catches what a pipeline throws and reports a failed
