@@ -90,6 +90,7 @@ XmlTreeBuilder::XmlTreeBuilder(std::size_t input_bytes) : tree_(std::make_shared
     tree_->attributes_.reserve(input_bytes / 256 + 16);
     open_.reserve(64);
     last_child_.reserve(64);
+    shared_blanks_.fill(XmlTree::NONE);
 }
 
 std::uint32_t XmlTreeBuilder::add_name(std::string braced) {
@@ -107,7 +108,29 @@ std::uint32_t XmlTreeBuilder::append_chars(std::string_view text) {
     return offset;
 }
 
+// Indentation is most of a document's text: the same few runs of blanks between the tags, once
+// for every element. A run that is blanks only keeps one copy per length; the last one of each
+// length is the candidate, which is what a document indented one way finds every time.
+void XmlTreeBuilder::close_run() {
+    if (target_ == XmlTree::NONE) return;
+    auto& n = tree_->nodes_[target_];
+    auto& offset = target_is_tail_ ? n.tail_offset : n.text_offset;
+    const std::uint32_t length = target_is_tail_ ? n.tail_length : n.text_length;
+    auto& chars = tree_->chars_;
+    if (length == 0 || length >= SHARED_BLANKS || offset + length != chars.size()) return;
+    const std::string_view run(chars.data() + offset, length);
+    if (run.find_first_not_of(" \t\r\n") != std::string_view::npos) return;
+    std::uint32_t& shared = shared_blanks_[length];
+    if (shared != XmlTree::NONE && std::string_view(chars.data() + shared, length) == run) {
+        chars.resize(offset);
+        offset = shared;
+    } else {
+        shared = offset;
+    }
+}
+
 void XmlTreeBuilder::start_element(std::uint32_t name) {
+    close_run();
     auto& nodes = tree_->nodes_;
     if (nodes.size() >= XmlTree::NONE - 1) throw std::length_error("too many XML elements");
     const auto index = static_cast<std::uint32_t>(nodes.size());
@@ -157,6 +180,7 @@ void XmlTreeBuilder::characters(std::string_view text) {
 }
 
 void XmlTreeBuilder::end_element() {
+    close_run();
     const auto index = open_.back();
     open_.pop_back();
     last_child_.pop_back();
@@ -167,6 +191,7 @@ void XmlTreeBuilder::end_element() {
 }
 
 std::shared_ptr<const XmlTree> XmlTreeBuilder::finish() {
+    close_run();
     auto& t = *tree_;
     t.locals_.reserve(t.names_.size());
     for (const auto& n : t.names_) t.locals_.push_back(local_name(n));

@@ -1,6 +1,7 @@
 #pragma once
 // Builds an XmlTree from parser events. Private to the reader: only the XML parser uses it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,13 +33,18 @@ public:
     std::shared_ptr<const XmlTree> finish();
 
 private:
+    static constexpr std::size_t SHARED_BLANKS = 256;  // longest run of blanks shared, exclusive
+
     std::uint32_t append_chars(std::string_view text);
+    // Ends the text or tail that characters() fill: one of only blanks may share an earlier copy.
+    void close_run();
 
     std::shared_ptr<XmlTree> tree_;
     std::vector<std::uint32_t> open_;        // indices of the elements not yet ended
     std::vector<std::uint32_t> last_child_;  // parallel to open_
     std::uint32_t target_ = XmlTree::NONE;   // element whose text or tail receives characters
     bool target_is_tail_ = false;
+    std::array<std::uint32_t, SHARED_BLANKS> shared_blanks_{};  // by length: offset of a run of blanks
 };
 
 }  // namespace kolvaro::reader

@@ -56,6 +56,27 @@ TEST(Tree, StructureOfAParsedDocument) {
     EXPECT_EQ(kids[1].depth(), 1);
 }
 
+// Runs of blanks share one copy per length; every text and tail still reads as written, also
+// where runs of one length differ, where blanks and words mix and where entities make blanks.
+TEST(Tree, IndentationIsStoredOnceAndReadsAsWritten) {
+    const auto tree = parse("<a>\n  <b>x</b>\n  <c> </c>\n\t<d>\n  y</d>\n  <e>&#10;  </e>\n  </a>");
+    const Element a = tree->root();
+    const auto kids = a.child_elements();
+    ASSERT_EQ(kids.size(), 4u);
+    EXPECT_EQ(a.text(), "\n  ");
+    EXPECT_EQ(kids[0].text(), "x");
+    EXPECT_EQ(kids[0].tail(), "\n  ");
+    EXPECT_EQ(kids[1].text(), " ");
+    EXPECT_EQ(kids[1].tail(), "\n\t");
+    EXPECT_EQ(kids[2].text(), "\n  y");
+    EXPECT_EQ(kids[2].tail(), "\n  ");
+    EXPECT_EQ(kids[3].text(), "\n  ");
+    EXPECT_EQ(kids[3].tail(), "\n  ");
+    EXPECT_EQ(kids[0].tail().data(), a.text().data());
+    EXPECT_EQ(kids[3].text().data(), a.text().data());
+    EXPECT_NE(kids[1].tail().data(), a.text().data());
+}
+
 TEST(Tree, NamesAreInterned) {
     const auto tree = parse("<a xmlns:p='urn:p'><p:b/><p:b/><b p:b='1'/></a>");
     const auto kids = tree->root().child_elements();
