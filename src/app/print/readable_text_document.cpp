@@ -280,13 +280,7 @@ private:
         format.setTopMargin(begin == 0 ? 2 : 0);
         format.setBottomMargin(end == source.rows.size() ? 6 : 0);
         format.setHeaderRowCount(has_header ? 1 : 0);
-        // Two-column tables (the totals) take the right half, as on a printed invoice.
-        if (columns == 2) {
-            format.setWidth(QTextLength(QTextLength::PercentageLength, 60));
-            format.setAlignment(Qt::AlignRight);
-        } else {
-            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        }
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         if (source.term == "BG-25" && columns == 7) {
             const double widths[] = {5, 33, 11, 8, 14, 9, 20};
             QList<QTextLength> constraints;
@@ -303,7 +297,25 @@ private:
             tiny.setFontPointSize(1);
             cursor_.setBlockCharFormat(tiny);
         }
-        QTextTable* const table = cursor_.insertTable(rows, columns, format);
+        // Two-column tables (the totals) take the right part, as on a printed invoice: in the
+        // right cell of a frameless holder, since Qt puts a right-aligned table against the
+        // edge of the view and not of the page margins the screen sets.
+        QTextCursor into = cursor_;
+        if (columns == 2) {
+            QTextTableFormat holder;
+            holder.setBorder(0);
+            holder.setCellPadding(0);
+            holder.setCellSpacing(0);
+            holder.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            holder.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 40),
+                                              QTextLength(QTextLength::PercentageLength, 60)});
+            holder.setTopMargin(format.topMargin());
+            holder.setBottomMargin(format.bottomMargin());
+            format.setTopMargin(0);
+            format.setBottomMargin(0);
+            into = cursor_.insertTable(1, 2, holder)->cellAt(0, 1).firstCursorPosition();
+        }
+        QTextTable* const table = into.insertTable(rows, columns, format);
         int at = 0;
         const auto align = [&](QTextCursor& cursor, int column) {
             QTextBlockFormat block = cursor.blockFormat();

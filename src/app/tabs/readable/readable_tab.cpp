@@ -24,6 +24,10 @@ ReadableTab::ReadableTab(QWidget* parent) : QWidget(parent), browser_(new QTextB
     layout->addWidget(browser_);
     browser_->setObjectName(QStringLiteral("readable_browser"));
     browser_->setOpenLinks(false);
+    // The page follows the width of the view; Qt counts one pixel more than the view has for
+    // it, which would show a scroll bar for nothing. The vertical bar stays, so that showing it
+    // never makes the view lay the document out a second time.
+    browser_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     browser_->setOpenExternalLinks(false);
     browser_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
