@@ -44,24 +44,18 @@ std::string attribute_text(reader::Element element, std::size_t limit) {
 
 std::unique_ptr<SearchIndex> build_element_search_index(const reader::XmlTree& tree) {
     auto index = std::make_unique<SearchIndex>();
-    std::vector<std::string> folded_labels;  // by name id
-    std::vector<bool> ready;
+    // A label is the same for every element of its name: kept once, as the rows' prefix.
+    std::vector<std::uint32_t> prefixes;  // by name id
     const auto rows = static_cast<std::uint32_t>(tree.element_count());
     for (std::uint32_t id = 0; id < rows; ++id) {
-        index->begin_row();
-        std::string& out = index->text();
         const auto element = tree.element(id);
         const auto name = tree.node(id).name;
-        if (name >= ready.size()) {
-            ready.resize(name + 1, false);
-            folded_labels.resize(name + 1);
+        if (name >= prefixes.size()) prefixes.resize(name + 1, SearchIndex::NO_PREFIX);
+        if (prefixes[name] == SearchIndex::NO_PREFIX) {
+            prefixes[name] = index->add_prefix(fold_case(labels::humanize_identifier(tree.local_of(name))) + ' ');
         }
-        if (!ready[name]) {
-            folded_labels[name] = fold_case(labels::humanize_identifier(tree.local_of(name)));
-            ready[name] = true;
-        }
-        out += folded_labels[name];
-        out += ' ';
+        index->begin_row(prefixes[name]);
+        std::string& out = index->text();
         append_folded(out, labels::format_display_value(element));
         out += ' ';
         if (element.attribute_count() > 0) append_folded(out, attribute_text(element));

@@ -14,7 +14,16 @@ void SearchIndex::close_block() {
     blocks_.back().text.shrink_to_fit();
 }
 
-void SearchIndex::begin_row() {
+std::uint32_t SearchIndex::add_prefix(std::string folded) {
+    prefixes_.push_back(std::move(folded));
+    return static_cast<std::uint32_t>(prefixes_.size() - 1);
+}
+
+void SearchIndex::begin_row(std::uint32_t prefix) {
+    if (prefix != NO_PREFIX || !row_prefix_.empty()) {
+        row_prefix_.resize(row_count(), NO_PREFIX);  // the rows before the first with a prefix
+        row_prefix_.push_back(prefix);
+    }
     if (blocks_.empty() || blocks_.back().text.size() >= BLOCK_SIZE) {
         close_block();
         blocks_.push_back({std::string(), row_count()});
@@ -28,6 +37,53 @@ void SearchIndex::begin_row() {
 void SearchIndex::finish() {
     close_block();
     starts_.shrink_to_fit();
+    row_prefix_.shrink_to_fit();
+}
+
+std::string_view SearchIndex::own_text(std::uint32_t row) const {
+    // The block whose first row is the last one at or before `row`.
+    const auto block = std::upper_bound(blocks_.begin(), blocks_.end(), row,
+                                        [](std::uint32_t r, const Block& b) { return r < b.first_row; }) -
+                       1;
+    const std::string_view text(block->text);
+    const auto start = starts_[row];
+    return text.substr(start, text.find('\0', start) - start);
+}
+
+void SearchIndex::find_with_prefixes(std::string_view query, std::vector<std::uint32_t>& hits) const {
+    // For each prefix: whether it holds the query, else the lengths k for which it ends with the
+    // query's first k bytes, so that a row beginning with the rest holds it across the two.
+    std::vector<char> whole(prefixes_.size(), 0);
+    std::vector<std::vector<std::size_t>> splits(prefixes_.size());
+    bool any = false;
+    for (std::size_t p = 0; p < prefixes_.size(); ++p) {
+        const std::string_view prefix(prefixes_[p]);
+        if (prefix.find(query) != std::string_view::npos) {
+            whole[p] = 1;
+            any = true;
+            continue;
+        }
+        for (std::size_t k = std::min(prefix.size(), query.size() - 1); k > 0; --k) {
+            if (prefix.substr(prefix.size() - k) == query.substr(0, k)) splits[p].push_back(k);
+        }
+        any = any || !splits[p].empty();
+    }
+    if (!any) return;
+    for (std::uint32_t row = 0; row < row_prefix_.size(); ++row) {
+        const auto p = row_prefix_[row];
+        if (p == NO_PREFIX || (!whole[p] && splits[p].empty())) continue;
+        bool found = whole[p] != 0;
+        if (!found) {
+            const std::string_view own = own_text(row);
+            for (const std::size_t k : splits[p]) {
+                if (own.substr(0, query.size() - k) == query.substr(k)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found) hits.push_back(row);
+    }
 }
 
 std::vector<std::uint32_t> SearchIndex::find(std::string_view folded_query) const {
@@ -48,6 +104,11 @@ std::vector<std::uint32_t> SearchIndex::find(std::string_view folded_query) cons
             if (next == last) break;
             from = *next;
         }
+    }
+    if (!row_prefix_.empty()) {
+        find_with_prefixes(folded_query, hits);
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     }
     return hits;
 }

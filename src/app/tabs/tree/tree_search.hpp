@@ -20,11 +20,19 @@ using kolvaro::text::fold_case;
 // The folded texts of every row of a tree, in row order, in blocks of about a megabyte, so that
 // a search over hundreds of thousands of rows is one pass of a substring search per block and
 // building it never holds a second copy of the whole text.
+//
+// A row's text may begin with a shared prefix (a label that thousands of rows have): it is kept
+// once, and a query is found in it, in the row's own text or across the two, as if each row held
+// the whole.
 class SearchIndex {
 public:
+    static constexpr std::uint32_t NO_PREFIX = 0xFFFFFFFFu;
+
+    // A folded text that rows can begin with; returns its id.
+    std::uint32_t add_prefix(std::string folded);
     // Rows are added in order; the text of each row is appended to `text()` between begin_row
-    // and the next begin_row (or finish).
-    void begin_row();
+    // and the next begin_row (or finish), after the prefix when one is given.
+    void begin_row(std::uint32_t prefix = NO_PREFIX);
     std::string& text() { return blocks_.back().text; }
     void finish();
 
@@ -38,9 +46,14 @@ private:
         std::uint32_t first_row = 0;  // rows first_row … the next block's first_row - 1
     };
     void close_block();
+    // The rows whose prefix holds the query or ends where the row's own text goes on with it.
+    void find_with_prefixes(std::string_view folded_query, std::vector<std::uint32_t>& hits) const;
+    std::string_view own_text(std::uint32_t row) const;
 
     std::vector<Block> blocks_;
     std::vector<std::uint32_t> starts_;  // offset of each row's text in its block
+    std::vector<std::string> prefixes_;
+    std::vector<std::uint32_t> row_prefix_;  // by row, once any row has a prefix
 };
 
 }  // namespace kolvaro::app

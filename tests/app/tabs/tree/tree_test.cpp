@@ -375,6 +375,31 @@ private slots:
         QCOMPARE(index.find(""), std::vector<std::uint32_t>{});
     }
 
+    // Rows that share a prefix find what they would find holding it whole: in the prefix, in
+    // their own text and across the two, also across blocks of the index.
+    void search_index_prefixes_find_as_whole_texts() {
+        const std::vector<std::string> prefixes{"ort ", "menge ", "", "straße "};
+        const std::vector<std::string> owns{"berlin", "12 stück", "", "ort", "te berlin", "ssen"};
+        SearchIndex plain;
+        SearchIndex prefixed;
+        std::vector<std::uint32_t> ids;
+        for (const auto& prefix : prefixes) ids.push_back(prefixed.add_prefix(prefix));
+        for (int row = 0; row < 40'000; ++row) {
+            const auto p = static_cast<std::size_t>(row) % prefixes.size();
+            const std::string& own = owns[static_cast<std::size_t>(row / 7) % owns.size()];
+            plain.begin_row();
+            plain.text() += prefixes[p] + own;
+            prefixed.begin_row(row % 5 == 3 ? SearchIndex::NO_PREFIX : ids[p]);
+            prefixed.text() += row % 5 == 3 ? prefixes[p] + own : own;
+        }
+        plain.finish();
+        prefixed.finish();
+        for (const char* query : {"ort", "ort b", "t berl", "e 12", "menge 12 st", " ", "e", "straße ssen", "ße s",
+                                  "ortort", "rt ort", "nichts"}) {
+            QCOMPARE(prefixed.find(query), plain.find(query));
+        }
+    }
+
     void search_finds_rows_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("status");
