@@ -15,7 +15,7 @@ const char* const HEADINGS[PositionsModel::ColumnsCount] = {
     "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
 };
 
-const std::string& field(const reader::LineItem& item, int column) {
+const std::string& item_field(const reader::LineItem& item, int column) {
     switch (column) {
         case PositionsModel::Position:
             return item.position;
@@ -48,8 +48,28 @@ PositionsModel::PositionsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void PositionsModel::set_items(std::vector<reader::LineItem> items) {
     beginResetModel();
-    items_ = std::move(items);
+    texts_.clear();
+    ends_.clear();
+    std::size_t size = 0;
+    for (const auto& item : items)
+        for (int column = 0; column < ColumnsCount; ++column) size += item_field(item, column).size();
+    texts_.reserve(size);
+    ends_.reserve(items.size() * ColumnsCount);
+    for (const auto& item : items) {
+        for (int column = 0; column < ColumnsCount; ++column) {
+            texts_ += item_field(item, column);
+            ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+        }
+    }
+    texts_.shrink_to_fit();
+    ends_.shrink_to_fit();
     endResetModel();
+}
+
+std::string_view PositionsModel::field(int row, int column) const {
+    const auto at = static_cast<std::size_t>(row) * ColumnsCount + static_cast<std::size_t>(column);
+    const std::uint32_t begin = at == 0 ? 0 : ends_[at - 1];
+    return std::string_view(texts_).substr(begin, ends_[at] - begin);
 }
 
 void PositionsModel::clear() {
@@ -60,7 +80,7 @@ QString PositionsModel::cell_text(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnsCount) {
         return {};
     }
-    const std::string& text = field(items_[static_cast<std::size_t>(row)], column);
+    const std::string_view text = field(row, column);
     if (column == Unit) {
         return text.empty() ? QString() : to_qstring(labels::explain_code(text));
     }
@@ -68,7 +88,7 @@ QString PositionsModel::cell_text(int row, int column) const {
 }
 
 int PositionsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    return parent.isValid() ? 0 : static_cast<int>(ends_.size() / ColumnsCount);
 }
 
 int PositionsModel::columnCount(const QModelIndex& parent) const {

@@ -1,7 +1,12 @@
 #pragma once
 // The invoice lines as a flat table, one row per LineItem in the reader's order. The texts are
 // made when a cell is painted, so tens of thousands of lines cost nothing until they are seen.
+// The fields are kept back to back in one buffer: a LineItem costs some 350 bytes besides its
+// texts, a row here 44.
 
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -32,7 +37,6 @@ public:
     // Replaces every row; the rows keep the order of `items`.
     void set_items(std::vector<reader::LineItem> items);
     void clear();
-    const std::vector<reader::LineItem>& items() const { return items_; }
 
     // The cell's display text: the field as written, the unit with its explanation.
     QString cell_text(int row, int column) const;
@@ -44,7 +48,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<reader::LineItem> items_;
+    std::string_view field(int row, int column) const;
+
+    std::string texts_;
+    std::vector<std::uint32_t> ends_;  // ColumnsCount per row: where each field ends in texts_
 };
 
 }  // namespace kolvaro::app
