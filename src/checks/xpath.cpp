@@ -1079,8 +1079,8 @@ public:
             }
             return found;
         }
-        for (std::uint32_t c = tree_.node(node).first_child; c != XmlTree::NONE && found < limit;
-             c = tree_.node(c).next_sibling) {
+        for (std::uint32_t c = node + 1, end = tree_.node(node).subtree_end; c < end && found < limit;
+             c = tree_.node(c).subtree_end) {
             const auto name = tree_.node(c).name;
             if (name != ids[k][0] && !(st.count == 2 && name == ids[k][1])) continue;
             found += last ? 1 : walk(e, ids, k + 1, c, limit - found);
@@ -1139,7 +1139,7 @@ public:
                 const auto& rec = tree_.attribute_record(node.attr_begin + static_cast<std::uint32_t>(n.attribute));
                 return tree_.chars(rec.value_offset, rec.value_length) == text;
             }
-            if (node.first_child == XmlTree::NONE) return tree_.chars(node.text_offset, node.text_length) == text;
+            if (node.child_count == 0) return tree_.chars(node.text_offset, node.text_length) == text;
         }
         return string_value(n) == text;
     }
@@ -1256,8 +1256,8 @@ private:
                     if (tree_.element_count()) push(NodeRef{0, -1});
                     return;
                 }
-                for (std::uint32_t c = tree_.node(n.index).first_child; c != XmlTree::NONE;
-                     c = tree_.node(c).next_sibling) {
+                for (std::uint32_t c = n.index + 1, end = tree_.node(n.index).subtree_end; c < end;
+                     c = tree_.node(c).subtree_end) {
                     push(NodeRef{c, -1});
                 }
                 return;
@@ -1335,7 +1335,7 @@ private:
                 if (p == XmlTree::NONE) return;
                 std::vector<NodeRef> before;
                 bool after = false;
-                for (std::uint32_t c = tree_.node(p).first_child; c != XmlTree::NONE; c = tree_.node(c).next_sibling) {
+                for (std::uint32_t c = p + 1, end = tree_.node(p).subtree_end; c < end; c = tree_.node(c).subtree_end) {
                     if (c == n.index) {
                         after = true;
                         continue;

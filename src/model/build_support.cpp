@@ -74,8 +74,9 @@ std::uint32_t count_from(Element e) {
     const std::uint32_t name = tree.node(e.index()).name;
     const std::string_view local = e.local();
     std::uint32_t n = 1;
-    for (std::uint32_t i = tree.node(e.index()).next_sibling; i != reader::XmlTree::NONE;
-         i = tree.node(i).next_sibling) {
+    const std::uint32_t parent = tree.node(e.index()).parent;
+    const std::uint32_t end = parent == reader::XmlTree::NONE ? 0 : tree.node(parent).subtree_end;
+    for (std::uint32_t i = tree.node(e.index()).subtree_end; i < end; i = tree.node(i).subtree_end) {
         const std::uint32_t id = tree.node(i).name;
         if (id == name || tree.local_of(id) == local) ++n;
     }

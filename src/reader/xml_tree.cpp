@@ -49,13 +49,13 @@ std::size_t Element::child_count() const {
 
 Element Element::first_child() const {
     if (!tree_) return {};
-    const auto i = tree_->node(index_).first_child;
+    const auto i = tree_->first_child_of(index_);
     return i == XmlTree::NONE ? Element() : Element(tree_, i);
 }
 
 Element Element::next_sibling() const {
     if (!tree_) return {};
-    const auto i = tree_->node(index_).next_sibling;
+    const auto i = tree_->next_sibling_of(index_);
     return i == XmlTree::NONE ? Element() : Element(tree_, i);
 }
 
@@ -77,7 +77,7 @@ std::uint32_t Element::subtree_end() const {
 }
 
 int Element::depth() const {
-    return tree_ ? static_cast<int>(tree_->node(index_).depth) : 0;
+    return tree_ ? static_cast<int>(tree_->depth_of(index_)) : 0;
 }
 
 // --- XmlTreeBuilder ---------------------------------------------------------------------------
@@ -89,7 +89,6 @@ XmlTreeBuilder::XmlTreeBuilder(std::size_t input_bytes) : tree_(std::make_shared
     tree_->nodes_.reserve(input_bytes / 48 + 16);
     tree_->attributes_.reserve(input_bytes / 256 + 16);
     open_.reserve(64);
-    last_child_.reserve(64);
     shared_blanks_.fill(XmlTree::NONE);
 }
 
@@ -136,23 +135,15 @@ void XmlTreeBuilder::start_element(std::uint32_t name) {
     const auto index = static_cast<std::uint32_t>(nodes.size());
     XmlTree::Node n;
     n.name = name;
-    n.depth = static_cast<std::uint32_t>(open_.size());
     n.attr_begin = n.attr_end = static_cast<std::uint32_t>(tree_->attributes_.size());
     n.text_offset = n.tail_offset = static_cast<std::uint32_t>(tree_->chars_.size());
     if (!open_.empty()) {
         const auto parent = open_.back();
         n.parent = parent;
-        auto& p = nodes[parent];
-        ++p.child_count;
-        if (last_child_.back() == XmlTree::NONE)
-            p.first_child = index;
-        else
-            nodes[last_child_.back()].next_sibling = index;
-        last_child_.back() = index;
+        ++nodes[parent].child_count;
     }
     nodes.push_back(n);
     open_.push_back(index);
-    last_child_.push_back(XmlTree::NONE);
     target_ = index;
     target_is_tail_ = false;
 }
@@ -183,7 +174,6 @@ void XmlTreeBuilder::end_element() {
     close_run();
     const auto index = open_.back();
     open_.pop_back();
-    last_child_.pop_back();
     tree_->nodes_[index].subtree_end = static_cast<std::uint32_t>(tree_->nodes_.size());
     // The root's tail is never filled: expat reports no character data after it.
     target_ = open_.empty() ? XmlTree::NONE : index;

@@ -66,16 +66,16 @@ private:
 
 class XmlTree {
 public:
-    // 52 bytes per element: offsets are 32-bit because a parsed document is at most
-    // MAX_XML_BYTES of input, which never decodes to more than 4 GiB of text.
+    // 40 bytes per element: offsets are 32-bit because a parsed document is at most
+    // MAX_XML_BYTES of input, which never decodes to more than 4 GiB of text. In pre-order the
+    // first child and the next sibling follow from the subtree ends (first_child_of,
+    // next_sibling_of), so they are not stored: the children of P are P + 1, then each one's
+    // subtree_end, while below P's own.
     struct Node {
         std::uint32_t name = 0;  // index into names
         std::uint32_t parent = NONE;
-        std::uint32_t first_child = NONE;
-        std::uint32_t next_sibling = NONE;
         std::uint32_t subtree_end = 0;  // one past the last descendant's index
         std::uint32_t child_count = 0;
-        std::uint32_t depth = 0;
         std::uint32_t attr_begin = 0;  // range in attributes
         std::uint32_t attr_end = 0;
         std::uint32_t text_offset = 0;  // into the character buffer
@@ -100,6 +100,19 @@ public:
     std::size_t element_count() const { return nodes_.size(); }
 
     const Node& node(std::uint32_t index) const { return nodes_[index]; }
+    std::uint32_t first_child_of(std::uint32_t index) const {
+        return nodes_[index].subtree_end > index + 1 ? index + 1 : NONE;
+    }
+    std::uint32_t next_sibling_of(std::uint32_t index) const {
+        const Node& n = nodes_[index];
+        return n.parent != NONE && n.subtree_end < nodes_[n.parent].subtree_end ? n.subtree_end : NONE;
+    }
+    // The root is 0; found by walking up, as deep as the element is.
+    std::uint32_t depth_of(std::uint32_t index) const {
+        std::uint32_t depth = 0;
+        for (auto i = nodes_[index].parent; i != NONE; i = nodes_[i].parent) ++depth;
+        return depth;
+    }
     std::string_view name(std::uint32_t id) const { return names_[id]; }
     std::string_view local_of(std::uint32_t id) const { return locals_[id]; }
     std::string_view chars(std::uint64_t offset, std::uint32_t length) const {

@@ -122,7 +122,7 @@ std::vector<std::uint32_t> ContentTreeModel::initially_open_rows() const {
 bool ContentTreeModel::is_section(std::uint32_t id) const {
     if (tree_) {
         const auto& node = tree_->node(id);
-        return node.child_count > 0 && node.depth <= 2;
+        return node.child_count > 0 && tree_->depth_of(id) <= 2;
     }
     return fixed_rows_[id].section;
 }
