@@ -18,7 +18,8 @@ using reader::Element;
 inline Element first(Element parent, std::string_view local) {
     if (!parent) return {};
     const reader::XmlTree& tree = *parent.tree();
-    for (std::uint32_t i = parent.index() + 1, end = parent.subtree_end(); i < end; i = tree.node(i).subtree_end)
+    for (std::uint32_t i = parent.index() + 1, end = tree.node(parent.index()).subtree_end; i < end;
+         i = tree.node(i).subtree_end)
         if (tree.local_of(tree.node(i).name) == local) return tree.element(i);
     return {};
 }
@@ -28,7 +29,8 @@ template <class F>
 void each(Element parent, std::string_view local, F&& f) {
     if (!parent) return;
     const reader::XmlTree& tree = *parent.tree();
-    for (std::uint32_t i = parent.index() + 1, end = parent.subtree_end(); i < end; i = tree.node(i).subtree_end)
+    for (std::uint32_t i = parent.index() + 1, end = tree.node(parent.index()).subtree_end; i < end;
+         i = tree.node(i).subtree_end)
         if (tree.local_of(tree.node(i).name) == local) f(tree.element(i));
 }
 
