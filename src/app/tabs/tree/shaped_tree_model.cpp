@@ -21,6 +21,12 @@ int ShapedTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(parent.isValid() ? shape_->child_count(id_of(parent)) : shape_->top_count());
 }
 
+Qt::ItemFlags ShapedTreeModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (index.isValid() && shape_->child_count(id_of(index)) == 0) flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
 QModelIndex ShapedTreeModel::index_of(std::uint32_t id) const {
     if (!shape_ || id >= shape_->size()) return {};
     return createIndex(static_cast<int>(shape_->row(id)), 0, quintptr{id});

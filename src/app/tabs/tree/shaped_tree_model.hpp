@@ -19,6 +19,9 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
+    // Leaves say so: the view then skips its expanded-state look-ups for them, which is most of
+    // its layout time on a tree with many open rows.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The row with pre-order number `id`, in the first column.
     QModelIndex index_of(std::uint32_t id) const;
