@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/platform/background_thread.hpp"
+#include "reader/line_items.hpp"
 
 namespace kolvaro::app {
 
@@ -18,9 +19,10 @@ PreparedDocument prepare_document(reader::InvoiceDocument document, const reader
         auto raw = std::async(std::launch::async, [&shared] { return prepare_raw_xml(shared); });
         auto shape = std::async(std::launch::async,
                                 [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(*shared->tree)); });
-        auto items = std::async(std::launch::async, [root] { return reader::extract_line_items(root); });
+        auto items =
+            std::async(std::launch::async, [root] { return pack_position_rows(reader::extract_line_items(root)); });
         prepared.summary = reader::extract_summary(root);
-        prepared.line_items = items.get();
+        prepared.positions = items.get();
         prepared.shape = shape.get();
         prepared.raw = raw.get();
         control.check();

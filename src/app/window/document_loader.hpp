@@ -15,10 +15,10 @@
 
 #include <QObject>
 
+#include "app/tabs/positions/positions_model.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
 #include "reader/invoice_document.hpp"
-#include "reader/line_items.hpp"
 #include "reader/load_control.hpp"
 #include "reader/summary.hpp"
 
@@ -31,7 +31,7 @@ struct PreparedDocument {
     std::shared_ptr<const reader::InvoiceDocument> document;
     std::optional<reader::InvoiceSummary> summary;  // absent without an XML root
     std::shared_ptr<const TreeShape> shape;         // null without an XML root
-    std::vector<reader::LineItem> line_items;
+    PositionRows positions;
     std::optional<RawXmlText> raw;  // absent without an XML root
 };
 

@@ -19,10 +19,10 @@ std::string source_label_text(const reader::InvoiceDocument& document) {
     return file_name + "  ·  Keine Rechnungs-XML";
 }
 
-std::string opened_status_text(const reader::InvoiceDocument& document) {
+std::string opened_status_text(const reader::InvoiceDocument& document, std::string_view format_name) {
     const std::string attachments = std::to_string(document.attachments.size()) + " PDF-Anlagen";
     if (document.root()) {
-        std::string text = "Geöffnet: " + document.format_name() + " · " + std::to_string(document.element_count()) +
+        std::string text = "Geöffnet: " + std::string(format_name) + " · " + std::to_string(document.element_count()) +
                            " XML-Elemente · " + attachments;
         // Only where there are any, so that the usual line stays as it was.
         if (const std::size_t inside = document.xml_attachments.files.size(); inside > 0) {

@@ -17,8 +17,9 @@ std::string file_name_text(const std::filesystem::path& path);
 std::string source_label_text(const reader::InvoiceDocument& document);
 
 // The status line after a successful load; " · {n} Anlagen in der XML" follows where the invoice
-// XML carries files of its own.
-std::string opened_status_text(const reader::InvoiceDocument& document);
+// XML carries files of its own. `format_name` is the summary's, which names the format already:
+// naming it again would read the whole tree a second time on the UI thread.
+std::string opened_status_text(const reader::InvoiceDocument& document, std::string_view format_name);
 
 // The window title after a successful load: "Kolvaro – {invoice number}" for a document with an
 // XML root whose summary has a number, else "Kolvaro – {file name}". `invoice_number` is the

@@ -435,9 +435,7 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     header_bar_->open_original_button()->setEnabled(true);
     header_bar_->set_source_text(to_qstring(source_label_text(document)));
     setWindowTitle(to_qstring(window_title(document, summary ? summary->invoice_number : std::string())));
-    set_status(to_qstring(opened_status_text(document)));
-    notebook_->setCurrentWidget(opens_on_pdf_tab(document.source_path) ? static_cast<QWidget*>(pdf_tab_)
-                                                                       : content_tab_);
+    set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
 }
@@ -445,6 +443,10 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
 void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     const std::shared_ptr<const reader::InvoiceDocument>& document = prepared.document;
     clear_all();
+    // Shown while its views are empty, so that showing it lays out nothing: the new rows are laid
+    // out on the next turn of the event loop, not on top of filling the views.
+    notebook_->setCurrentWidget(opens_on_pdf_tab(document->source_path) ? static_cast<QWidget*>(pdf_tab_)
+                                                                        : content_tab_);
     attachments_tab_->populate_attachments(document);
     pdf_tab_->populate_pdf_preview(document);
     if (!document->root()) {
@@ -462,7 +464,7 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     // Both trees read the same element tree through one shape.
     content_tab_->insert_readable_element(document->tree, prepared.shape);
     paths_tab_->insert_path_element(document->tree, prepared.shape);
-    positions_tab_->populate_positions(std::move(prepared.line_items));
+    positions_tab_->populate_positions(std::move(prepared.positions));
     raw_tab_->populate_raw_xml(std::move(*prepared.raw));
     readable_tab_->populate_readable(document);
     set_print_enabled(true);

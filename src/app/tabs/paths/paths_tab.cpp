@@ -23,11 +23,32 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
 void PathsTab::insert_path_element(std::shared_ptr<const reader::XmlTree> tree,
                                    std::shared_ptr<const TreeShape> shape) {
     model_->show_elements(std::move(tree), std::move(shape));
-    for (const auto id : model_->initially_open_rows()) tree_->expand(model_->index_of(id));
+    open_pending_ = true;
+    // Rows opened after the view has laid them out closed would each shift the rows below.
+    if (isVisible()) {
+        open_initial_rows();
+        return;
+    }
+    // Two turns on: in the next one the tree on screen lays its new rows out, and the two together
+    // would hold the thread twice as long.
+    QMetaObject::invokeMethod(
+        this, [this] { QMetaObject::invokeMethod(this, &PathsTab::open_initial_rows, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
 }
 
 void PathsTab::clear_tree() {
+    open_pending_ = false;
     model_->clear();
+}
+
+void PathsTab::showEvent(QShowEvent* event) {
+    open_initial_rows();
+    QWidget::showEvent(event);
+}
+
+void PathsTab::open_initial_rows() {
+    if (!std::exchange(open_pending_, false)) return;
+    for (const auto id : model_->initially_open_rows()) tree_->expand(model_->index_of(id));
 }
 
 }  // namespace kolvaro::app

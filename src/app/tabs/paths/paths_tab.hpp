@@ -18,15 +18,23 @@ public:
     explicit PathsTab(QWidget* parent);
 
     // Every element of the tree, the root at the top level with the path "/{local name}[1]";
-    // the root and its children open.
+    // the root and its children open. Unless the tab is on screen, the rows are opened a little
+    // later or when the tab is first shown, whichever comes first: on a large invoice opening them
+    // holds the thread as long as laying out the content tree does.
     void insert_path_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape);
     void clear_tree();
 
     InvoiceTreeView* tree() const { return tree_; }
     PathTreeModel* model() const { return model_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void open_initial_rows();
+
     InvoiceTreeView* tree_ = nullptr;
+    bool open_pending_ = false;
     PathTreeModel* model_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "app/tabs/positions/positions_model.hpp"
 
+#include <utility>
+
 #include <QColor>
 
 #include "app/tabs/tree/cell_text.hpp"
@@ -44,36 +46,42 @@ const std::string& item_field(const reader::LineItem& item, int column) {
 
 }  // namespace
 
-PositionsModel::PositionsModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void PositionsModel::set_items(std::vector<reader::LineItem> items) {
-    beginResetModel();
-    texts_.clear();
-    ends_.clear();
+PositionRows pack_position_rows(const std::vector<reader::LineItem>& items) {
+    PositionRows rows;
     std::size_t size = 0;
     for (const auto& item : items)
-        for (int column = 0; column < ColumnsCount; ++column) size += item_field(item, column).size();
-    texts_.reserve(size);
-    ends_.reserve(items.size() * ColumnsCount);
+        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) size += item_field(item, column).size();
+    rows.texts.reserve(size);
+    rows.ends.reserve(items.size() * PositionsModel::ColumnsCount);
     for (const auto& item : items) {
-        for (int column = 0; column < ColumnsCount; ++column) {
-            texts_ += item_field(item, column);
-            ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+            rows.texts += item_field(item, column);
+            rows.ends.push_back(static_cast<std::uint32_t>(rows.texts.size()));
         }
     }
-    texts_.shrink_to_fit();
-    ends_.shrink_to_fit();
+    return rows;
+}
+
+PositionsModel::PositionsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PositionsModel::set_items(const std::vector<reader::LineItem>& items) {
+    set_rows(pack_position_rows(items));
+}
+
+void PositionsModel::set_rows(PositionRows rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
     endResetModel();
 }
 
 std::string_view PositionsModel::field(int row, int column) const {
     const auto at = static_cast<std::size_t>(row) * ColumnsCount + static_cast<std::size_t>(column);
-    const std::uint32_t begin = at == 0 ? 0 : ends_[at - 1];
-    return std::string_view(texts_).substr(begin, ends_[at] - begin);
+    const std::uint32_t begin = at == 0 ? 0 : rows_.ends[at - 1];
+    return std::string_view(rows_.texts).substr(begin, rows_.ends[at] - begin);
 }
 
 void PositionsModel::clear() {
-    set_items({});
+    set_rows({});
 }
 
 QString PositionsModel::cell_text(int row, int column) const {
@@ -88,7 +96,7 @@ QString PositionsModel::cell_text(int row, int column) const {
 }
 
 int PositionsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(ends_.size() / ColumnsCount);
+    return parent.isValid() ? 0 : static_cast<int>(rows_.ends.size() / ColumnsCount);
 }
 
 int PositionsModel::columnCount(const QModelIndex& parent) const {

@@ -15,6 +15,15 @@
 
 namespace kolvaro::app {
 
+// The fields of every line back to back, a fixed number of fields per line, as the model keeps
+// them. Toolkit-free, so that a large invoice's lines are packed, and their records freed, off
+// the UI thread.
+struct PositionRows {
+    std::string texts;
+    std::vector<std::uint32_t> ends;  // where each field ends in `texts`
+};
+PositionRows pack_position_rows(const std::vector<reader::LineItem>& items);
+
 class PositionsModel : public QAbstractTableModel {
 public:
     enum Columns {
@@ -35,7 +44,8 @@ public:
     explicit PositionsModel(QObject* parent = nullptr);
 
     // Replaces every row; the rows keep the order of `items`.
-    void set_items(std::vector<reader::LineItem> items);
+    void set_items(const std::vector<reader::LineItem>& items);
+    void set_rows(PositionRows rows);
     void clear();
 
     // The cell's display text: the field as written, the unit with its explanation.
@@ -50,8 +60,7 @@ public:
 private:
     std::string_view field(int row, int column) const;
 
-    std::string texts_;
-    std::vector<std::uint32_t> ends_;  // ColumnsCount per row: where each field ends in texts_
+    PositionRows rows_;  // ColumnsCount fields per row
 };
 
 }  // namespace kolvaro::app

@@ -13,7 +13,6 @@
 
 #include "app/tabs/positions/positions_model.hpp"
 #include "app/tabs/tree/tree_view.hpp"
-#include "reader/line_items.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -67,12 +66,8 @@ int PositionsTab::first_width(int column) const {
     return std::max(COLUMN_WIDTHS[static_cast<std::size_t>(column)], view_->header()->sectionSizeHint(column));
 }
 
-void PositionsTab::populate_positions(const reader::InvoiceDocument& document) {
-    model_->set_items(reader::extract_line_items(document.root()));
-}
-
-void PositionsTab::populate_positions(std::vector<reader::LineItem> items) {
-    model_->set_items(std::move(items));
+void PositionsTab::populate_positions(PositionRows rows) {
+    model_->set_rows(std::move(rows));
 }
 
 void PositionsTab::clear_tree() {

@@ -6,13 +6,11 @@
 #include <QWidget>
 
 #include "reader/invoice_document.hpp"
-#include "reader/line_items.hpp"
+#include "app/tabs/positions/positions_model.hpp"
 
 class QTreeView;
 
 namespace kolvaro::app {
-
-class PositionsModel;
 
 class PositionsTab : public QWidget {
     Q_OBJECT
@@ -20,10 +18,8 @@ class PositionsTab : public QWidget {
 public:
     explicit PositionsTab(QWidget* parent);
 
-    // The lines of the document's XML root, in the reader's order. The document must have a root.
-    void populate_positions(const reader::InvoiceDocument& document);
-    // The same with the line items extracted beforehand.
-    void populate_positions(std::vector<reader::LineItem> items);
+    // The lines of the document's XML root in the reader's order, packed beforehand.
+    void populate_positions(PositionRows rows);
     // Removes every row.
     void clear_tree();
 

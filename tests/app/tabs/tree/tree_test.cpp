@@ -313,11 +313,22 @@ private slots:
         QVERIFY(!tree->isExpanded(b));
         QVERIFY(!tree->isExpanded(c));
 
+        // The path tree, off screen, opens the same rows a little later.
         const auto* paths = viewer->paths_tab()->tree();
         const auto* path_model = viewer->paths_tab()->model();
-        QVERIFY(paths->isExpanded(path_model->index(0, 0)));
+        QTRY_VERIFY(paths->isExpanded(path_model->index(0, 0)));
         QVERIFY(paths->isExpanded(path_model->index(0, 0, path_model->index(0, 0))));
+        QVERIFY(!paths->isExpanded(path_model->index(0, 0, path_model->index(0, 0, path_model->index(0, 0)))));
         QVERIFY(!path_model->index(0, 0).data(Qt::BackgroundRole).isValid());
+    }
+
+    void path_tree_shown_at_once_has_its_rows_open() {
+        const auto viewer = make_viewer();
+        viewer->show();
+        load_and_wait(*viewer, write_file(dir() / "rechnung.xml", cii("<ram:A><ram:B>x</ram:B></ram:A>")));
+        viewer->notebook()->setCurrentWidget(viewer->paths_tab());
+        const auto* path_model = viewer->paths_tab()->model();
+        QVERIFY(viewer->paths_tab()->tree()->isExpanded(path_model->index(0, 0, path_model->index(0, 0))));
     }
 
     void path_tree_counts_siblings_by_local_name() {
