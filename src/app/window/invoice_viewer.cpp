@@ -25,6 +25,7 @@
 #include "app/drop/drop_folder.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
+#include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
 #include "app/tabs/checks/checks_tab.hpp"
@@ -425,7 +426,7 @@ void InvoiceViewer::report_read_failure(const std::exception_ptr& failure) {
 }
 
 void InvoiceViewer::show_document(PreparedDocument prepared) {
-    document_ = prepared.document;
+    std::shared_ptr<const reader::InvoiceDocument> previous = std::exchange(document_, prepared.document);
     const reader::InvoiceDocument& document = *document_;
     remember_opened(document.source_path);
     // One summary serves the panel and the title.
@@ -438,6 +439,16 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
+    // The views have let go of the previous document by now; freeing a large tree takes a while.
+    if (previous) {
+        try {
+            start_background_thread("kolvaro-release", [previous = std::move(previous)]() mutable noexcept {
+                previous.reset();
+            });
+        } catch (const std::system_error&) {
+            // freed here then, when `previous` goes
+        }
+    }
 }
 
 void InvoiceViewer::populate_document(PreparedDocument& prepared) {
