@@ -87,9 +87,14 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) tr
 
 // --- parse events -----------------------------------------------------------------------------
 
+// Raw names are the namespace URI and the local name, and a document uses a few dozen URIs,
+// each some 80 bytes long: the length with the last 16 bytes tell the names apart as well as
+// all of them, at a fraction of the cost, once per element.
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+        return std::hash<std::string_view>{}(s.substr(s.size() > 16 ? s.size() - 16 : 0)) ^ (s.size() * 0x9E3779B97F4A7C15u);
+    }
 };
 
 struct ParseState {

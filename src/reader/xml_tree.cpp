@@ -118,7 +118,9 @@ void XmlTreeBuilder::close_run() {
     auto& chars = tree_->chars_;
     if (length == 0 || length >= SHARED_BLANKS || offset + length != chars.size()) return;
     const std::string_view run(chars.data() + offset, length);
-    if (run.find_first_not_of(" \t\r\n") != std::string_view::npos) return;
+    // A plain loop: find_first_not_of looks each byte up with a call of its own.
+    for (const char c : run)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return;
     std::uint32_t& shared = shared_blanks_[length];
     if (shared != XmlTree::NONE && std::string_view(chars.data() + shared, length) == run) {
         chars.resize(offset);
