@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "reader/arriving_file.hpp"
 #include "reader/errors.hpp"
 #include "reader/xml_parse.hpp"
 
@@ -184,12 +185,32 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
         if (size > MAX_XML_BYTES) throw InvoiceReadError("Die XML-Datei ist größer als 50 MB und wird nicht geöffnet.");
         // Reading and parsing each count the file once.
         if (control) control->total = 2 * static_cast<std::uint64_t>(size);
-        doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES, control);
-        doc.tree = safe_parse_xml(doc.xml_bytes, [control](std::size_t bytes) {
+        const auto progress = [control](std::size_t bytes) {
             if (!control) return;
             control->check();
             control->advance(bytes);
-        });
+        };
+        std::exception_ptr parse_failure;
+        ArrivingFile file(resolved, static_cast<std::size_t>(size), control);
+        try {
+            doc.tree = safe_parse_arriving_xml([&file](std::size_t count) { return file.arrived(count); },
+                                               static_cast<std::size_t>(size), progress);
+        } catch (const LoadCancelled&) {
+            throw;
+        } catch (...) {
+            parse_failure = std::current_exception();
+        }
+        if (control) control->check();  // a cancel also ends the reading, which is no fault of the file
+        // A reading error comes first: the parse only saw the bytes before it.
+        doc.xml_bytes = file.finish();
+        if (file.grew()) {
+            // Changed since its size was taken: read whole, then parsed, as it now is.
+            doc.tree.reset();
+            doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES, control);
+            doc.tree = safe_parse_xml(doc.xml_bytes, progress);
+        } else if (parse_failure) {
+            std::rethrow_exception(parse_failure);
+        }
         doc.xml_name = utf8(resolved.filename());
         doc.xml_attachments = read_xml_attachments(doc.root());
         return doc;

@@ -303,9 +303,15 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
                                               const std::function<void(std::size_t)>& after_slice) {
     if (data.empty()) throw InvoiceReadError(MSG_EMPTY);
     if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
-    if (has_dtd_marker(data)) throw InvoiceReadError(MSG_DTD);
+    return safe_parse_arriving_xml([data](std::size_t) { return data; }, data.size(), after_slice);
+}
 
-    ParseState st(data.size());
+std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::string_view(std::size_t)>& arrived,
+                                                       std::size_t expected,
+                                                       const std::function<void(std::size_t)>& after_slice) {
+    if (has_dtd_marker(arrived(DTD_SCAN_BYTES - 1))) throw InvoiceReadError(MSG_DTD);
+
+    ParseState st(expected);
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, NS_SEPARATOR));
     if (!parser) throw std::bad_alloc();
     st.parser = parser.get();
@@ -322,7 +328,16 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
     // buffer first, which would double the document in memory.
     constexpr std::size_t SLICE = 1 << 20;
     XML_Status status = XML_STATUS_OK;
-    for (std::size_t at = 0; at < data.size() && status == XML_STATUS_OK; at += SLICE) {
+    std::size_t at = 0;
+    while (status == XML_STATUS_OK) {
+        const std::string_view data = arrived(at);
+        if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
+        if (data.size() <= at) {
+            if (at == 0) throw InvoiceReadError(MSG_EMPTY);
+            // All of it is in: the end of the document.
+            status = XML_Parse(st.parser, nullptr, 0, XML_TRUE);
+            break;
+        }
         const std::size_t n = std::min(SLICE, data.size() - at);
         void* buffer = XML_GetBuffer(st.parser, static_cast<int>(n));
         if (buffer == nullptr) {
@@ -330,7 +345,8 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
             break;
         }
         std::memcpy(buffer, data.data() + at, n);
-        status = XML_ParseBuffer(st.parser, static_cast<int>(n), at + n == data.size());
+        status = XML_ParseBuffer(st.parser, static_cast<int>(n), XML_FALSE);
+        at += n;
         if (after_slice && status == XML_STATUS_OK) after_slice(n);
     }
     if (st.failure) std::rethrow_exception(st.failure);

@@ -33,6 +33,12 @@ bool looks_like_xml(std::string_view data);
 // slice; an exception it throws stops the parse and leaves it.
 std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
                                               const std::function<void(std::size_t)>& after_slice = {});
+// The same over bytes that are still arriving, front to back: `arrived(n)` waits until more
+// than n bytes are in or no more will come, and returns all that are in; `expected` is the
+// size to prepare for.
+std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::string_view(std::size_t)>& arrived,
+                                                       std::size_t expected,
+                                                       const std::function<void(std::size_t)>& after_slice = {});
 
 // The text of the raw XML view: the declared encoding, then UTF-8, UTF-16, Windows-1252, all
 // strict; as a last resort UTF-8 with U+FFFD for every invalid sequence. Result is UTF-8.

@@ -167,6 +167,43 @@ TEST(SafeParseXml, Utf16DocumentWithMark) {
     }
 }
 
+// Bytes that come in drips parse as the whole, down to the error and its position: the end of
+// the document is only known once no more come.
+TEST(SafeParseArrivingXml, DripsParseAsTheWhole) {
+    const std::string good = "<?xml version='1.0'?><r a='1'>x<b>\u00e4&amp;</b>tail<c/></r>\n";
+    const std::string doctype = std::string(300, ' ') + "<!DOCTYPE r><r/>";
+    const std::string cut = "<r><b>text</b><c";
+    for (const std::size_t drip : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+        SCOPED_TRACE(drip);
+        const auto arriving = [drip](const std::string& data) {
+            return [&data, drip](std::size_t count) {
+                return std::string_view(data).substr(0, std::min(data.size(), count + drip));
+            };
+        };
+        const auto tree = safe_parse_arriving_xml(arriving(good), good.size());
+        const auto whole = safe_parse_xml(good);
+        ASSERT_EQ(tree->element_count(), whole->element_count());
+        for (std::uint32_t i = 0; i < tree->element_count(); ++i) {
+            EXPECT_EQ(tree->element(i).tag(), whole->element(i).tag());
+            EXPECT_EQ(tree->element(i).text(), whole->element(i).text());
+            EXPECT_EQ(tree->element(i).tail(), whole->element(i).tail());
+        }
+        EXPECT_EQ(tree->root().attribute(0).value, "1");
+
+        for (const std::string* refused : {&doctype, &cut}) {
+            std::string message;
+            try {
+                safe_parse_arriving_xml(arriving(*refused), refused->size());
+            } catch (const InvoiceReadError& e) {
+                message = e.what();
+            }
+            EXPECT_EQ(message, parse_error(*refused));
+        }
+        const std::string empty;
+        EXPECT_THROW(safe_parse_arriving_xml(arriving(empty), 0), InvoiceReadError);
+    }
+}
+
 // Encodings expat does not know itself come from ICU.
 TEST(SafeParseXml, DeclaredEncodingsBeyondExpat) {
     struct Case {
