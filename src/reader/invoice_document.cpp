@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -242,29 +243,35 @@ std::string detect_format(Element root) {
     const std::string local(root.local());
     const std::string ns = ascii_lower(namespace_uri(root.tag()));
 
-    std::string profile;
+    // The needles hold no space and the texts are apart, so each text is looked at on its own.
+    bool xrechnung = false;
+    bool factur_x = false;
     if (root) {
         const XmlTree& tree = *root.tree();
-        const auto end = root.subtree_end();
-        for (auto i = root.index(); i < end; ++i) {
-            const auto l = tree.local_of(tree.node(i).name);
-            if (l != "ID" && l != "ProfileID" && l != "CustomizationID") continue;
-            profile += ' ';  // the needles hold no space, so a leading one is harmless
-            profile += element_text(tree.element(i));
+        // Told apart once per name, not once per element.
+        std::vector<char> wanted(tree.name_count());
+        for (std::uint32_t id = 0; id < wanted.size(); ++id) {
+            const auto l = tree.local_of(id);
+            wanted[id] = l == "ID" || l == "ProfileID" || l == "CustomizationID";
         }
-        profile = ascii_lower(profile);
+        const auto end = root.subtree_end();
+        for (auto i = root.index(); i < end && !(xrechnung && factur_x); ++i) {
+            if (!wanted[tree.node(i).name]) continue;
+            const std::string text = ascii_lower(element_text(tree.element(i)));
+            xrechnung = xrechnung || text.find("xrechnung") != std::string::npos;
+            factur_x = factur_x || text.find("factur-x") != std::string::npos ||
+                       text.find("zugferd") != std::string::npos;
+        }
     }
-    const auto has = [&](std::string_view needle) { return profile.find(needle) != std::string::npos; };
-
     if (local == "CrossIndustryInvoice") {
-        if (has("xrechnung")) return "XRechnung (CII)";
-        if (has("factur-x") || has("zugferd")) return "ZUGFeRD / Factur-X (CII)";
+        if (xrechnung) return "XRechnung (CII)";
+        if (factur_x) return "ZUGFeRD / Factur-X (CII)";
         return "CII-Rechnung";
     }
     if (local == "Invoice" && ns.find("ubl") != std::string::npos)
-        return has("xrechnung") ? "XRechnung / UBL-Rechnung" : "UBL-Rechnung";
+        return xrechnung ? "XRechnung / UBL-Rechnung" : "UBL-Rechnung";
     if (local == "CreditNote" && ns.find("ubl") != std::string::npos)
-        return has("xrechnung") ? "XRechnung / UBL-Gutschrift" : "UBL-Gutschrift";
+        return xrechnung ? "XRechnung / UBL-Gutschrift" : "UBL-Gutschrift";
     return "XML-Dokument (" + local + ")";
 }
 

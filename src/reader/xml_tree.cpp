@@ -247,6 +247,11 @@ std::string element_text(Element element) {
     std::string out;
     if (!element) return out;
     const XmlTree& tree = *element.tree();
+    if (element.subtree_end() == element.index() + 1) {
+        // Most elements asked are leaves: their own text alone, without the walk.
+        const auto& n = tree.node(element.index());
+        return std::string(trim(tree.chars(n.text_offset, n.text_length)));
+    }
     auto add = [&](std::uint32_t offset, std::uint32_t length) {
         if (length == 0) return;
         const auto piece = trim(tree.chars(offset, length));

@@ -114,6 +114,7 @@ public:
         return depth;
     }
     std::string_view name(std::uint32_t id) const { return names_[id]; }
+    std::size_t name_count() const { return names_.size(); }  // ids are 0 … name_count() - 1
     std::string_view local_of(std::uint32_t id) const { return locals_[id]; }
     std::string_view chars(std::uint64_t offset, std::uint32_t length) const {
         return std::string_view(chars_).substr(offset, length);

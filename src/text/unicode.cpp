@@ -54,14 +54,28 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim(std::string_view text) {
+    // Most texts begin and end in ASCII, where only tab to carriage return and the space are
+    // white space: no decoding and no property look-up for them.
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    const auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::size_t begin = 0;
     while (begin < text.size()) {
+        if (ascii(text[begin])) {
+            if (!ascii_space(text[begin])) break;
+            ++begin;
+            continue;
+        }
         const Utf8Step step = decode_utf8(text, begin);
         if (!step.valid || !is_white_space(step.code)) break;
         begin += step.length;
     }
     std::size_t end = text.size();
     while (end > begin) {
+        if (ascii(text[end - 1])) {
+            if (!ascii_space(text[end - 1])) break;
+            --end;
+            continue;
+        }
         const Utf8Step step = decode_utf8_before(text, end);
         if (!step.valid || !is_white_space(step.code)) break;
         end -= step.length;
