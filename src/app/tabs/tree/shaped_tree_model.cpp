@@ -23,7 +23,7 @@ int ShapedTreeModel::rowCount(const QModelIndex& parent) const {
 
 Qt::ItemFlags ShapedTreeModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractItemModel::flags(index);
-    if (index.isValid() && shape_->child_count(id_of(index)) == 0) flags |= Qt::ItemNeverHasChildren;
+    if (index.isValid() && shape_ && shape_->child_count(id_of(index)) == 0) flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 
