@@ -64,7 +64,8 @@ void ArrivingFile::read(std::FILE* file) noexcept {
             const auto got = std::fread(piece.data(), 1, std::min(PIECE, limit_ - used), file);
             if (got == 0) {
                 if (std::ferror(file))
-                    throw fs::filesystem_error("read", path_, std::error_code(errno ? errno : EIO, std::generic_category()));
+                    throw fs::filesystem_error("read", path_,
+                                               std::error_code(errno ? errno : EIO, std::generic_category()));
                 break;
             }
             data_.append(piece.data(), got);

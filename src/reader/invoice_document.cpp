@@ -259,8 +259,8 @@ std::string detect_format(Element root) {
             if (!wanted[tree.node(i).name]) continue;
             const std::string text = ascii_lower(element_text(tree.element(i)));
             xrechnung = xrechnung || text.find("xrechnung") != std::string::npos;
-            factur_x = factur_x || text.find("factur-x") != std::string::npos ||
-                       text.find("zugferd") != std::string::npos;
+            factur_x =
+                factur_x || text.find("factur-x") != std::string::npos || text.find("zugferd") != std::string::npos;
         }
     }
     if (local == "CrossIndustryInvoice") {

@@ -93,7 +93,8 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) tr
 struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const {
-        return std::hash<std::string_view>{}(s.substr(s.size() > 16 ? s.size() - 16 : 0)) ^ (s.size() * 0x9E3779B97F4A7C15u);
+        return std::hash<std::string_view>{}(s.substr(s.size() > 16 ? s.size() - 16 : 0)) ^
+               (s.size() * 0x9E3779B97F4A7C15u);
     }
 };
 

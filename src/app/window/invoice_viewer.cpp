@@ -442,9 +442,8 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     // The views have let go of the previous document by now; freeing a large tree takes a while.
     if (previous) {
         try {
-            start_background_thread("kolvaro-release", [previous = std::move(previous)]() mutable noexcept {
-                previous.reset();
-            });
+            start_background_thread("kolvaro-release",
+                                    [previous = std::move(previous)]() mutable noexcept { previous.reset(); });
         } catch (const std::system_error&) {
             // freed here then, when `previous` goes
         }

@@ -3,10 +3,14 @@
 namespace kolvaro::app {
 
 QModelIndex ShapedTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (!hasIndex(row, column, parent)) return {};
+    // Asked once for every row whenever the view lays the tree out: no detour through
+    // hasIndex and its two virtual calls.
+    if (!shape_ || row < 0 || column < 0 || parent.column() > 0 || column >= columnCount(parent)) return {};
     const auto r = static_cast<std::uint32_t>(row);
-    const auto id = parent.isValid() ? shape_->child(id_of(parent), r) : shape_->top(r);
-    return createIndex(row, column, quintptr{id});
+    if (!parent.isValid())
+        return r < shape_->top_count() ? createIndex(row, column, quintptr{shape_->top(r)}) : QModelIndex();
+    const auto p = id_of(parent);
+    return r < shape_->child_count(p) ? createIndex(row, column, quintptr{shape_->child(p, r)}) : QModelIndex();
 }
 
 QModelIndex ShapedTreeModel::parent(const QModelIndex& child) const {
@@ -22,9 +26,9 @@ int ShapedTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 Qt::ItemFlags ShapedTreeModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
-    if (index.isValid() && shape_ && shape_->child_count(id_of(index)) == 0) flags |= Qt::ItemNeverHasChildren;
-    return flags;
+    if (!index.isValid() || !shape_) return {};
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return shape_->child_count(id_of(index)) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 QModelIndex ShapedTreeModel::index_of(std::uint32_t id) const {
