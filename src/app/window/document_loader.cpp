@@ -18,7 +18,7 @@ PreparedDocument prepare_document(reader::InvoiceDocument document, const reader
         // bytes alone, the others the tree.
         auto raw = std::async(std::launch::async, [&shared] { return prepare_raw_xml(shared); });
         auto shape = std::async(std::launch::async,
-                                [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(*shared->tree)); });
+                                [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(shared->tree)); });
         auto items =
             std::async(std::launch::async, [root] { return pack_position_rows(reader::extract_line_items(root)); });
         prepared.summary = reader::extract_summary(root);

@@ -50,7 +50,7 @@ public:
 
     explicit ContentTreeModel(QObject* parent = nullptr);
 
-    // Every element of `tree` as a row; `shape` must be TreeShape::of(*tree).
+    // Every element of `tree` as a row; `shape` must be TreeShape::of(tree).
     void show_elements(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape);
     // The shown element tree; null while fixed rows (or nothing) are shown.
     const reader::XmlTree* tree() const { return tree_.get(); }

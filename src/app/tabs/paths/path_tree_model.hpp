@@ -26,7 +26,7 @@ public:
 
     explicit PathTreeModel(QObject* parent = nullptr);
 
-    // `shape` must be TreeShape::of(*tree).
+    // `shape` must be TreeShape::of(tree).
     void show_elements(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape);
     void clear();
 

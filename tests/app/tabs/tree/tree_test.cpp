@@ -136,7 +136,7 @@ private slots:
         }
         const auto tree = kolvaro::reader::safe_parse_xml(xml);
         QVERIFY(tree);
-        auto shape = std::make_shared<const TreeShape>(TreeShape::of(*tree));
+        auto shape = std::make_shared<const TreeShape>(TreeShape::of(tree));
 
         ContentTreeModel content;
         QAbstractItemModelTester content_tester(&content, QAbstractItemModelTester::FailureReportingMode::QtTest);
