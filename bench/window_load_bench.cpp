@@ -40,7 +40,8 @@ namespace {
 double peak_megabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    // ru_maxrss counts kibibytes; megabytes here are 10^6 bytes, as the file sizes beside them.
+    return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
 }
 
 // Milliseconds of XML_Parse over the whole file, after reading it; -1 when it is no XML.
