@@ -1,8 +1,6 @@
 #include "reader/invoice_document.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -85,38 +83,6 @@ std::string extension_of(const fs::path& path) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
     return ascii_lower(std::string_view(name).substr(dot));
-}
-
-std::string read_file(const fs::path& path, std::size_t expected, std::size_t limit, LoadControl* control) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, Closer> file(_wfopen(path.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-#endif
-    if (!file) throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
-    // At most one byte past the limit: a file that grew since its size was taken is then still
-    // refused by the parser's own size test.
-    std::string data(std::min(expected, limit) + 1, '\0');
-    std::size_t used = 0;
-    // In pieces, so that progress moves and a cancel is noticed while a large file is read.
-    constexpr std::size_t PIECE = std::size_t{4} << 20;
-    while (used < data.size()) {
-        if (control) control->check();
-        const auto got = std::fread(data.data() + used, 1, std::min(PIECE, data.size() - used), file.get());
-        if (control) control->advance(got);
-        if (got == 0) {
-            if (std::ferror(file.get()))
-                throw fs::filesystem_error("read", path, std::error_code(errno ? errno : EIO, std::generic_category()));
-            break;
-        }
-        used += got;
-        if (used == data.size() && used <= limit) data.resize(std::min(limit + 1, used * 2));
-    }
-    data.resize(used);
-    return data;
 }
 
 int preferred_name_score(std::string_view base) {
@@ -205,9 +171,11 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
         // A reading error comes first: the parse only saw the bytes before it.
         doc.xml_bytes = file.finish();
         if (file.grew()) {
-            // Changed since its size was taken: read whole, then parsed, as it now is.
+            // Changed since its size was taken: read whole, up to one byte past the limit, which
+            // the parser then refuses, and parsed as it now is.
             doc.tree.reset();
-            doc.xml_bytes = read_file(resolved, static_cast<std::size_t>(size), MAX_XML_BYTES, control);
+            ArrivingFile again(resolved, MAX_XML_BYTES, control);
+            doc.xml_bytes = again.finish();
             doc.tree = safe_parse_xml(doc.xml_bytes, progress);
         } else if (parse_failure) {
             std::rethrow_exception(parse_failure);
