@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
             const std::filesystem::path path(argv[i]);
-            add(path.filename().string(), kolvaro::reader::load_invoice(path).xml_bytes);
+            add(path.filename().string(), kolvaro::reader::load_invoice(path).xml_bytes.whole());
         }
     } else {
         const std::filesystem::path examples = std::filesystem::path(KOLVARO_SOURCE_ROOT) / "examples";

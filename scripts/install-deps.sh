@@ -8,6 +8,7 @@ packages=(
   libexpat1-dev libicu-dev libqpdf-dev libpoppler-cpp-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgmp-dev  # exact decimals (the model)
+  libzstd-dev  # the stored XML, kept packed
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-dejavu-core python3 openssl
   libqrencode-dev  # the EPC QR code of the payment box

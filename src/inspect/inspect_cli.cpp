@@ -126,8 +126,9 @@ int extract_xml(const std::string& target, const std::string& source, std::ostre
         err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
+    const std::string bytes = document.xml_bytes.whole();
     if (target == "-") {
-        out.write(document.xml_bytes.data(), static_cast<std::streamsize>(document.xml_bytes.size()));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             err << "Die Ausgabe konnte nicht geschrieben werden.\n";
@@ -142,7 +143,7 @@ int extract_xml(const std::string& target, const std::string& source, std::ostre
             << path_text(document.source_path) << '\n';
         return EXIT_SOME_FAILED;
     }
-    if (const std::string problem = write_bytes(fs::path(target), document.xml_bytes); !problem.empty()) {
+    if (const std::string problem = write_bytes(fs::path(target), bytes); !problem.empty()) {
         err << problem << '\n';
         return EXIT_SOME_FAILED;
     }

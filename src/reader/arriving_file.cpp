@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace kolvaro::reader {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t PIECE = std::size_t{1} << 20;
+constexpr std::size_t MAX_WAITING = 4;
 
 std::FILE* open_for_reading(const fs::path& path) {
 #ifdef _WIN32
@@ -29,8 +30,6 @@ ArrivingFile::ArrivingFile(const fs::path& path, std::size_t expected, LoadContr
     : path_(path), control_(control), limit_(expected + 1) {
     std::FILE* const file = open_for_reading(path);
     try {
-        data_.reserve(limit_);
-        begin_ = data_.data();
         thread_ = std::thread(&ArrivingFile::read, this, file);
     } catch (...) {
         std::fclose(file);
@@ -42,38 +41,45 @@ ArrivingFile::~ArrivingFile() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
+        changed_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
 }
 
 void ArrivingFile::read(std::FILE* file) noexcept {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-    // Through a piece of its own: the string grows only by appending, never by being written
-    // past its end, and the reader never sees it change size.
-    constexpr std::size_t PIECE = std::size_t{1} << 20;
     std::exception_ptr failure;
     try {
-        std::vector<char> piece(PIECE);
-        std::size_t used = 0;
-        while (used < limit_) {
+        std::string piece;
+        while (read_ < limit_) {
             {
-                const std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !taking_ || waiting_.size() < MAX_WAITING; });
                 if (stop_) break;
+                if (!spare_.empty()) {
+                    piece = std::move(spare_.back());
+                    spare_.pop_back();
+                }
             }
             if (control_ && control_->cancelled.load(std::memory_order_relaxed)) break;
-            const auto got = std::fread(piece.data(), 1, std::min(PIECE, limit_ - used), file);
+            piece.resize(std::min(PIECE, limit_ - read_));
+            const auto got = std::fread(piece.data(), 1, piece.size(), file);
             if (got == 0) {
                 if (std::ferror(file))
                     throw fs::filesystem_error("read", path_,
                                                std::error_code(errno ? errno : EIO, std::generic_category()));
                 break;
             }
-            data_.append(piece.data(), got);
-            used += got;
+            piece.resize(got);
+            packer_.append(piece);
             if (control_) control_->advance(got);
             const std::lock_guard lock(mutex_);
-            have_ = used;
-            changed_.notify_all();
+            read_ += got;
+            if (taking_) {
+                waiting_.push_back(std::move(piece));
+                piece = std::string();
+                changed_.notify_all();
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -84,21 +90,32 @@ void ArrivingFile::read(std::FILE* file) noexcept {
     changed_.notify_all();
 }
 
-std::string_view ArrivingFile::arrived(std::size_t count) {
+std::string_view ArrivingFile::next_piece() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ended_ || have_ > count; });
-    return {begin_, have_};
+    if (!taken_.empty()) spare_.push_back(std::move(taken_));
+    taken_ = std::string();
+    changed_.wait(lock, [&] { return ended_ || !waiting_.empty(); });
+    if (waiting_.empty()) return {};
+    taken_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    changed_.notify_all();
+    return taken_;
 }
 
-std::string ArrivingFile::finish() {
+PackedBytes ArrivingFile::finish() {
     {
         std::unique_lock lock(mutex_);
+        taking_ = false;
+        waiting_.clear();
+        spare_.clear();
+        changed_.notify_all();
         changed_.wait(lock, [&] { return ended_; });
     }
     thread_.join();
+    taken_ = std::string();
     if (failure_) std::rethrow_exception(failure_);
-    grew_ = data_.size() == limit_;
-    return std::move(data_);
+    grew_ = read_ == limit_;
+    return packer_.finish();
 }
 
 }  // namespace kolvaro::reader

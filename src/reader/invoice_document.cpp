@@ -157,28 +157,29 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
             control->check();
             control->advance(bytes);
         };
-        std::exception_ptr parse_failure;
-        ArrivingFile file(resolved, static_cast<std::size_t>(size), control);
-        try {
-            doc.tree = safe_parse_arriving_xml([&file](std::size_t count) { return file.arrived(count); },
-                                               static_cast<std::size_t>(size), progress);
-        } catch (const LoadCancelled&) {
-            throw;
-        } catch (...) {
-            parse_failure = std::current_exception();
-        }
-        if (control) control->check();  // a cancel also ends the reading, which is no fault of the file
-        // A reading error comes first: the parse only saw the bytes before it.
-        doc.xml_bytes = file.finish();
-        if (file.grew()) {
-            // Changed since its size was taken: read whole, up to one byte past the limit, which
-            // the parser then refuses, and parsed as it now is.
-            doc.tree.reset();
-            ArrivingFile again(resolved, MAX_XML_BYTES, control);
-            doc.xml_bytes = again.finish();
-            doc.tree = safe_parse_xml(doc.xml_bytes, progress);
-        } else if (parse_failure) {
-            std::rethrow_exception(parse_failure);
+        // A reading error comes first: the parse only saw the bytes before it. A file that
+        // changed since its size was taken is read whole, up to one byte past the limit, which
+        // the parser then refuses, and parsed as it now is.
+        std::size_t expected = static_cast<std::size_t>(size);
+        for (;;) {
+            std::exception_ptr parse_failure;
+            ArrivingFile file(resolved, expected, control);
+            try {
+                doc.tree = safe_parse_arriving_xml([&file] { return file.next_piece(); }, expected, progress);
+            } catch (const LoadCancelled&) {
+                throw;
+            } catch (...) {
+                parse_failure = std::current_exception();
+            }
+            if (control) control->check();  // a cancel also ends the reading, which is no fault of the file
+            doc.xml_bytes = file.finish();
+            if (file.grew() && expected < MAX_XML_BYTES) {
+                doc.tree.reset();
+                expected = MAX_XML_BYTES;
+                continue;
+            }
+            if (parse_failure) std::rethrow_exception(parse_failure);
+            break;
         }
         doc.xml_name = utf8(resolved.filename());
         doc.xml_attachments = read_xml_attachments(doc.root());
@@ -201,7 +202,7 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     }
     const auto& chosen = doc.attachments[best->index];
     doc.xml_name = chosen.name;
-    doc.xml_bytes = *chosen.held;
+    doc.xml_bytes = PackedBytes::pack(*chosen.held);
     doc.tree = best->tree;
     doc.xml_attachments = read_xml_attachments(doc.root());
     return doc;
@@ -244,7 +245,7 @@ std::string detect_format(Element root) {
 }
 
 std::string InvoiceDocument::xml_text() const {
-    return xml_bytes.empty() ? std::string() : decode_xml(xml_bytes);
+    return xml_bytes.empty() ? std::string() : decode_xml(xml_bytes.whole());
 }
 
 std::string InvoiceDocument::format_name() const {

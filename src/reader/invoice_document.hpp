@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/load_control.hpp"
+#include "reader/packed_bytes.hpp"
 #include "reader/pdf_attachments.hpp"
 #include "reader/xml_attachments.hpp"
 #include "reader/xml_tree.hpp"
@@ -19,7 +20,7 @@ namespace kolvaro::reader {
 struct InvoiceDocument {
     std::filesystem::path source_path;      // absolute, resolved
     std::string xml_name;                   // empty for a PDF without invoice XML
-    std::string xml_bytes;                  // exactly as stored
+    PackedBytes xml_bytes;                  // exactly as stored
     std::shared_ptr<const XmlTree> tree;    // null exactly when there is no invoice XML
     std::vector<EmbeddedFile> attachments;  // for a PDF, in its order; empty for an XML file
     XmlAttachments xml_attachments;         // the files and links inside the invoice XML

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "reader/errors.hpp"
 #include "reader/xml_error_text.hpp"
@@ -304,13 +305,25 @@ std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
                                               const std::function<void(std::size_t)>& after_slice) {
     if (data.empty()) throw InvoiceReadError(MSG_EMPTY);
     if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
-    return safe_parse_arriving_xml([data](std::size_t) { return data; }, data.size(), after_slice);
+    return safe_parse_arriving_xml([data]() mutable { return std::exchange(data, std::string_view()); }, data.size(),
+                                   after_slice);
 }
 
-std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::string_view(std::size_t)>& arrived,
+std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::string_view()>& next_piece,
                                                        std::size_t expected,
                                                        const std::function<void(std::size_t)>& after_slice) {
-    if (has_dtd_marker(arrived(DTD_SCAN_BYTES - 1))) throw InvoiceReadError(MSG_DTD);
+    // The head is looked at before the parser sees any of it; usually the first piece holds it.
+    std::string_view piece = next_piece();
+    std::string gathered;
+    if (!piece.empty() && piece.size() < DTD_SCAN_BYTES) {
+        do {
+            gathered.append(piece);
+            piece = next_piece();
+        } while (!piece.empty() && gathered.size() < DTD_SCAN_BYTES);
+    }
+    const std::string_view head = gathered.empty() ? piece : std::string_view(gathered);
+    if (has_dtd_marker(head)) throw InvoiceReadError(MSG_DTD);
+    if (head.empty()) throw InvoiceReadError(MSG_EMPTY);
 
     ParseState st(expected);
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, NS_SEPARATOR));
@@ -329,27 +342,30 @@ std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::
     // buffer first, which would double the document in memory.
     constexpr std::size_t SLICE = 1 << 20;
     XML_Status status = XML_STATUS_OK;
-    std::size_t at = 0;
-    while (status == XML_STATUS_OK) {
-        const std::string_view data = arrived(at);
-        if (data.size() > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
-        if (data.size() <= at) {
-            if (at == 0) throw InvoiceReadError(MSG_EMPTY);
-            // All of it is in: the end of the document.
-            status = XML_Parse(st.parser, nullptr, 0, XML_TRUE);
-            break;
+    std::size_t total = 0;
+    const auto feed = [&](std::string_view data) {
+        total += data.size();
+        if (total > MAX_XML_BYTES) throw InvoiceReadError(MSG_TOO_LARGE);
+        while (!data.empty() && status == XML_STATUS_OK) {
+            const std::size_t n = std::min(SLICE, data.size());
+            void* buffer = XML_GetBuffer(st.parser, static_cast<int>(n));
+            if (buffer == nullptr) {
+                status = XML_STATUS_ERROR;
+                break;
+            }
+            std::memcpy(buffer, data.data(), n);
+            status = XML_ParseBuffer(st.parser, static_cast<int>(n), XML_FALSE);
+            data.remove_prefix(n);
+            if (after_slice && status == XML_STATUS_OK) after_slice(n);
         }
-        const std::size_t n = std::min(SLICE, data.size() - at);
-        void* buffer = XML_GetBuffer(st.parser, static_cast<int>(n));
-        if (buffer == nullptr) {
-            status = XML_STATUS_ERROR;
-            break;
-        }
-        std::memcpy(buffer, data.data() + at, n);
-        status = XML_ParseBuffer(st.parser, static_cast<int>(n), XML_FALSE);
-        at += n;
-        if (after_slice && status == XML_STATUS_OK) after_slice(n);
+    };
+    if (!gathered.empty()) {
+        feed(gathered);
+        gathered = std::string();
     }
+    // Once a piece parses, the next one is asked for; an empty one is the end of the document.
+    for (; !piece.empty() && status == XML_STATUS_OK; piece = next_piece()) feed(piece);
+    if (status == XML_STATUS_OK) status = XML_Parse(st.parser, nullptr, 0, XML_TRUE);
     if (st.failure) std::rethrow_exception(st.failure);
     if (st.dtd_seen) throw InvoiceReadError(MSG_DTD);
     if (status != XML_STATUS_OK) {
@@ -385,6 +401,52 @@ std::optional<std::string> decode_xml_if_changed(std::string_view data) {
 std::string decode_xml(std::string_view data) {
     auto changed = decode_xml_if_changed(data);
     return changed ? std::move(*changed) : std::string(data);
+}
+
+namespace {
+
+// UTF-8 validity over pieces: a sequence cut by the end of a piece is finished by the next.
+bool packed_is_valid_utf8(const PackedBytes& data, std::size_t from) {
+    bool valid = true;
+    std::string joined;
+    data.for_each_piece(from, [&](std::string_view piece) {
+        if (!valid) return;
+        joined.append(piece);
+        // The start of a sequence among the last three bytes that runs past the end waits.
+        std::size_t cut = joined.size();
+        for (std::size_t back = 1; back <= std::min<std::size_t>(3, joined.size()); ++back) {
+            const auto c = static_cast<unsigned char>(joined[joined.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > back) cut = joined.size() - back;
+            break;
+        }
+        valid = text::is_valid_utf8(std::string_view(joined).substr(0, cut));
+        joined.erase(0, cut);
+    });
+    return valid && joined.empty();
+}
+
+}  // namespace
+
+std::optional<std::string> decode_xml_if_changed(const PackedBytes& data, std::size_t& skip) {
+    skip = 0;
+    const std::string head = data.read(0, std::min<std::size_t>(data.size(), 300));
+    const bool bom = head.size() >= 3 && std::string_view(head).substr(0, 3) == "\xEF\xBB\xBF";
+    bool plain = bom;
+    if (!bom) {
+        static const std::string utf8 = canonical_charset_name("UTF-8");
+        // An unknown name is passed over, as by the whole-string decoding.
+        const auto name = declared_encoding(head);
+        const auto charset = name ? text::Charset::open(*name) : std::nullopt;
+        plain = !charset || charset->canonical_name() == utf8;
+    }
+    // Valid UTF-8 as read, or after its byte-order mark, decodes to itself.
+    if (plain && packed_is_valid_utf8(data, bom ? 3 : 0)) {
+        skip = bom ? 3 : 0;
+        return std::nullopt;
+    }
+    return decode_xml_if_changed(data.whole());
 }
 
 }  // namespace kolvaro::reader

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "reader/packed_bytes.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::reader {
@@ -33,10 +34,10 @@ bool looks_like_xml(std::string_view data);
 // slice; an exception it throws stops the parse and leaves it.
 std::shared_ptr<const XmlTree> safe_parse_xml(std::string_view data,
                                               const std::function<void(std::size_t)>& after_slice = {});
-// The same over bytes that are still arriving, front to back: `arrived(n)` waits until more
-// than n bytes are in or no more will come, and returns all that are in; `expected` is the
-// size to prepare for.
-std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::string_view(std::size_t)>& arrived,
+// The same over bytes that are still arriving: `next_piece()` waits for the next piece, front to
+// back, and returns it, valid until it is called again; an empty piece is the end. `expected` is
+// the size to prepare for.
+std::shared_ptr<const XmlTree> safe_parse_arriving_xml(const std::function<std::string_view()>& next_piece,
                                                        std::size_t expected,
                                                        const std::function<void(std::size_t)>& after_slice = {});
 
@@ -46,5 +47,9 @@ std::string decode_xml(std::string_view data);
 // The same text, or nullopt exactly when it equals `data` byte for byte (the usual UTF-8 file),
 // so that a caller can show the stored bytes instead of holding a second copy.
 std::optional<std::string> decode_xml_if_changed(std::string_view data);
+// The same for packed bytes, read block by block for the usual UTF-8 file: nullopt when the text
+// is the bytes themselves from `skip` on, which is set to 3 after a UTF-8 byte-order mark and to
+// 0 otherwise.
+std::optional<std::string> decode_xml_if_changed(const PackedBytes& data, std::size_t& skip);
 
 }  // namespace kolvaro::reader

@@ -25,6 +25,7 @@ struct Case {
     std::size_t expected;  // the size taken before reading
     std::size_t read;      // what finish() hands over
     bool grew;
+    bool leave_after_first = false;
 };
 
 TEST(ArrivingFile, HandsOverWhatTheFileHolds) {
@@ -34,6 +35,7 @@ TEST(ArrivingFile, HandsOverWhatTheFileHolds) {
         {"shrunk since", 2 * MB, 3 * MB, 2 * MB, false},
         {"grown since: one byte more than taken", 3 * MB, 2 * MB, 2 * MB + 1, true},
         {"one byte", 1, 1, 1, false},
+        {"only its first piece taken", 12 * MB, 12 * MB, 12 * MB, false, true},
     };
     const TempDir dir;
     for (const Case& c : cases) {
@@ -41,17 +43,15 @@ TEST(ArrivingFile, HandsOverWhatTheFileHolds) {
         const std::string bytes = content(c.size);
         LoadControl control;
         ArrivingFile file(dir.file("f.xml", bytes), c.expected, &control);
-        // Each wait returns more than asked for, or all there is, and always the file's bytes.
-        std::size_t seen = 0;
-        while (true) {
-            const std::string_view in = file.arrived(seen);
-            ASSERT_EQ(in, std::string_view(bytes).substr(0, in.size()));
-            if (in.size() <= seen) break;
-            seen = in.size();
+        // The pieces come front to back and end with an empty one. Taking only the first and
+        // leaving the rest must not stop the reading.
+        std::string seen;
+        for (std::string_view piece = file.next_piece(); !piece.empty(); piece = file.next_piece()) {
+            seen.append(piece);
+            if (c.leave_after_first) break;
         }
-        EXPECT_EQ(seen, c.read);
-        const std::string read = file.finish();
-        EXPECT_EQ(read, bytes.substr(0, c.read));
+        EXPECT_EQ(seen, c.leave_after_first ? bytes.substr(0, seen.size()) : bytes.substr(0, c.read));
+        EXPECT_EQ(file.finish(), bytes.substr(0, c.read));
         EXPECT_EQ(file.grew(), c.grew);
         EXPECT_EQ(control.done.load(), c.read);
     }
@@ -64,7 +64,7 @@ TEST(ArrivingFile, MissingFileFailsAtOnceAndACancelEndsTheReading) {
     LoadControl control;
     control.cancelled = true;
     ArrivingFile file(dir.file("f.xml", content(4 << 20)), 4 << 20, &control);
-    EXPECT_TRUE(file.arrived(0).empty());
+    EXPECT_TRUE(file.next_piece().empty());
     EXPECT_TRUE(file.finish().empty());
     EXPECT_FALSE(file.grew());
 }
@@ -73,7 +73,7 @@ TEST(ArrivingFile, LeftUnfinishedItStopsReading) {
     const TempDir dir;
     const std::string bytes = content(8 << 20);
     ArrivingFile file(dir.file("f.xml", bytes), bytes.size(), nullptr);
-    EXPECT_FALSE(file.arrived(0).empty());
+    EXPECT_FALSE(file.next_piece().empty());
     // The destructor stops the reading thread and waits for it.
 }
 

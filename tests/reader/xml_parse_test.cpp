@@ -176,8 +176,10 @@ TEST(SafeParseArrivingXml, DripsParseAsTheWhole) {
     for (const std::size_t drip : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
         SCOPED_TRACE(drip);
         const auto arriving = [drip](const std::string& data) {
-            return [&data, drip](std::size_t count) {
-                return std::string_view(data).substr(0, std::min(data.size(), count + drip));
+            return [rest = std::string_view(data), drip]() mutable {
+                const auto piece = rest.substr(0, drip);
+                rest.remove_prefix(piece.size());
+                return piece;
             };
         };
         const auto tree = safe_parse_arriving_xml(arriving(good), good.size());
@@ -248,6 +250,22 @@ TEST_P(DecodeXml, IfChangedAgrees) {
     }
 }
 
+// Packed, the usual file is read block by block; its text must still be what the bytes decode to.
+TEST_P(DecodeXml, PackedAgrees) {
+    const auto& c = GetParam();
+    std::size_t skip = 99;
+    const auto changed = decode_xml_if_changed(PackedBytes::pack(c.data), skip);
+    EXPECT_EQ(changed ? *changed : c.data.substr(skip), c.text);
+    if (changed) {
+        EXPECT_EQ(skip, 0u);
+    }
+}
+
+// Padding that puts `tail` across the first boundary between packed blocks.
+std::string across_blocks(std::string_view tail, std::size_t before_boundary = 1) {
+    return std::string(PackedBytes::BLOCK - before_boundary, 'a') + std::string(tail);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeXml,
     ::testing::Values(
@@ -279,7 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<?xml version='1.0'?><rechnung>\u00e4</rechnung>"},
         // Another declared encoding whose decoding of this data happens to change nothing.
         Decoding{"DeclaredLatin1AsciiOnly", "<?xml encoding='ISO-8859-1'?><r>x</r>",
-                 "<?xml encoding='ISO-8859-1'?><r>x</r>"}),
+                 "<?xml encoding='ISO-8859-1'?><r>x</r>"},
+        // Sequences cut by the end of a packed block: whole ones are valid, a cut one is not.
+        Decoding{"Utf8AcrossBlocks", across_blocks("\U0001F600\u00e4", 2), across_blocks("\U0001F600\u00e4", 2)},
+        // Odd length and 81 again rule out UTF-16 and Windows-1252.
+        Decoding{"Utf8CutAtTheEnd", across_blocks("\xE4\x81"), across_blocks("\ufffd")},
+        Decoding{"Utf8MarkAcrossBlocks", "\xEF\xBB\xBF" + across_blocks("\u20ac", 4), across_blocks("\u20ac", 4)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DecodeXml, EachOfTheFiveUndefinedBytesFailsWindows1252) {

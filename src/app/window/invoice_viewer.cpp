@@ -568,9 +568,14 @@ void InvoiceViewer::save_xml() {
     // file as it was.
     QSaveFile file(path_to_qstring(*target));
     file.setDirectWriteFallback(true);
-    const std::string& bytes = document_->xml_bytes;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        document_->xml_bytes.for_each_piece(0, [&](std::string_view piece) {
+            const auto size = static_cast<qint64>(piece.size());
+            written = written && file.write(piece.data(), size) == size;
+        });
+    }
+    if (!written || !file.commit()) {
         dialogs_->show_error(MESSAGE_TITLE,
                              QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + file.errorString());
         return;

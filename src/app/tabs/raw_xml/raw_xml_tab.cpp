@@ -38,15 +38,13 @@ RawXmlTab::RawXmlTab(QWidget* parent) : QWidget(parent), view_(new RawXmlView(th
 
 RawXmlText prepare_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document) {
     RawXmlText prepared;
-    if (auto decoded = reader::decode_xml_if_changed(document->xml_bytes)) {
-        auto text = std::make_shared<const std::string>(std::move(*decoded));
-        prepared.text = *text;
-        prepared.owner = std::move(text);
+    if (auto decoded = reader::decode_xml_if_changed(document->xml_bytes, prepared.skip)) {
+        prepared.packed = reader::PackedBytes::pack(*decoded);
+        prepared.skip = 0;
     } else {
-        prepared.text = document->xml_bytes;
-        prepared.owner = std::move(document);
+        prepared.packed = document->xml_bytes;
     }
-    prepared.starts = line_starts(prepared.text);
+    prepared.starts = line_starts(prepared.packed, prepared.skip);
     return prepared;
 }
 
@@ -55,11 +53,11 @@ void RawXmlTab::populate_raw_xml(std::shared_ptr<const reader::InvoiceDocument> 
 }
 
 void RawXmlTab::populate_raw_xml(RawXmlText prepared) {
-    view_->set_text(prepared.text, std::move(prepared.owner), std::move(prepared.starts));
+    view_->set_text(std::move(prepared.packed), prepared.skip, std::move(prepared.starts));
 }
 
 void RawXmlTab::show_no_xml() {
-    view_->set_text(std::string("Diese PDF enthält keine eingebettete, lesbare Rechnungs-XML."));
+    view_->set_text("Diese PDF enthält keine eingebettete, lesbare Rechnungs-XML.");
 }
 
 void RawXmlTab::clear_raw_xml() {

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include <QWidget>
@@ -14,10 +13,11 @@ namespace kolvaro::app {
 
 class RawXmlView;
 
-// The decoded XML with its line index, made off the UI thread; `owner` keeps `text` alive.
+// The decoded XML, packed, with its line index, made off the UI thread. The text starts `skip`
+// bytes into `packed`: the usual UTF-8 file is shown from the document's own packed bytes.
 struct RawXmlText {
-    std::string_view text;
-    std::shared_ptr<const void> owner;
+    reader::PackedBytes packed;
+    std::size_t skip = 0;
     std::vector<std::uint32_t> starts;
 };
 // Toolkit-free work only.
@@ -28,7 +28,7 @@ public:
     explicit RawXmlTab(QWidget* parent);
 
     // The document's decoded XML, exactly as decoded. The usual UTF-8 file is shown from the
-    // document's own bytes, which the view then keeps alive.
+    // document's own bytes, which the view then shares.
     void populate_raw_xml(std::shared_ptr<const reader::InvoiceDocument> document);
     void populate_raw_xml(RawXmlText prepared);
     // The sentence shown for a PDF without invoice XML.

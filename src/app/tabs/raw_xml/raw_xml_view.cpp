@@ -36,13 +36,13 @@ bool is_continuation(char c) {
 }
 
 // The boundary after the code point starting at `at`; a stray byte counts as one code point.
-std::size_t next_boundary(std::string_view text, std::size_t at, std::size_t end) {
+std::size_t next_boundary(const TextStretch& text, std::size_t at, std::size_t end) {
     ++at;
     while (at < end && is_continuation(text[at])) ++at;
     return at;
 }
 
-std::size_t previous_boundary(std::string_view text, std::size_t at, std::size_t begin) {
+std::size_t previous_boundary(const TextStretch& text, std::size_t at, std::size_t begin) {
     --at;
     while (at > begin && is_continuation(text[at])) --at;
     return at;
@@ -54,9 +54,9 @@ qint64 column_after(char c, qint64 column) {
 
 // The column reached at `to` when `from` is at `column`: tabs found by memchr, the runs between
 // them counted by their lead bytes, which is what keeps a 50 MB line quick.
-qint64 columns_through(std::string_view text, std::size_t from, std::size_t to, qint64 column) {
-    const char* p = text.data() + from;
-    const char* const end = text.data() + to;
+qint64 columns_through(const TextStretch& text, std::size_t from, std::size_t to, qint64 column) {
+    const char* p = text.at(from);
+    const char* const end = text.at(to);
     while (p < end) {
         const auto* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
         const char* const run_end = tab ? tab : end;
@@ -75,13 +75,19 @@ qint64 columns_through(std::string_view text, std::size_t from, std::size_t to, 
 }
 
 // Lenient: a malformed sequence yields its lead byte, which only matters for word selection.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t end) {
-    const auto step = kolvaro::text::decode_utf8(text.substr(0, end), at);
+char32_t code_point_at(const TextStretch& text, std::size_t at, std::size_t end) {
+    const auto step = kolvaro::text::decode_utf8(text.bytes.substr(0, end - text.base), at - text.base);
     return step.valid ? step.code : static_cast<unsigned char>(text[at]);
 }
 
 bool is_word_char(char32_t c) {
     return c == U'_' || QChar::isLetterOrNumber(c);
+}
+
+void check_size(std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Der Text ist zu groß für die Anzeige.");
+    }
 }
 
 }  // namespace
@@ -92,108 +98,178 @@ RawXmlView::RawXmlView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     update_metrics();
-    show_text({}, nullptr);
+    show_text({}, 0, {0});
 }
 
 RawXmlView::~RawXmlView() = default;
 
 // --- text -----------------------------------------------------------------------------------
 
-void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> owner) {
-    show_text(utf8, std::move(owner));
+void RawXmlView::set_text(reader::PackedBytes utf8, std::size_t skip, std::vector<std::uint32_t> starts) {
+    show_text(std::move(utf8), skip, std::move(starts));
 }
 
-void RawXmlView::set_text(std::string_view utf8, std::shared_ptr<const void> owner, std::vector<std::uint32_t> starts) {
-    show_text(utf8, std::move(owner), std::move(starts));
-}
-
-void RawXmlView::set_text(std::string utf8) {
-    auto held = std::make_shared<const std::string>(std::move(utf8));
-    const std::string_view text = *held;
-    show_text(text, std::move(held));
+void RawXmlView::set_text(std::string_view utf8) {
+    show_text(reader::PackedBytes::pack(utf8), 0, line_starts(utf8));
 }
 
 void RawXmlView::clear() {
-    show_text({}, nullptr);
+    show_text({}, 0, {0});
 }
 
-void RawXmlView::show_text(std::string_view utf8, std::shared_ptr<const void> owner,
-                           std::optional<std::vector<std::uint32_t>> starts) {
-    if (utf8.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("Der Text ist zu groß für die Anzeige.");
-    }
+void RawXmlView::show_text(reader::PackedBytes utf8, std::size_t skip, std::vector<std::uint32_t> starts) {
+    check_size(utf8.size() - skip);
     // The old text and its index go first, so that two large texts are never held together here.
     starts_ = {};
     marks_ = {};
-    owner_ = std::move(owner);
-    text_ = utf8;
+    windows_ = {};
+    packed_ = std::move(utf8);
+    skip_ = skip;
     max_columns_ = -1;
     anchor_ = cursor_ = 0;
     dragging_ = false;
     drag_scroll_.stop();
     h_offset_ = 0;
-    starts_ = starts ? std::move(*starts) : line_starts(text_);
+    starts_ = std::move(starts);
     update_scroll_bars();
     verticalScrollBar()->setValue(0);
     viewport()->update();
 }
 
+TextStretch RawXmlView::stretch(std::size_t begin, std::size_t end) const {
+    ++reads_;
+    for (Window& window : windows_) {
+        if (begin >= window.begin && end <= window.begin + window.bytes.size()) {
+            window.used = reads_;
+            return {std::string_view(window.bytes).substr(begin - window.begin, end - begin), begin};
+        }
+    }
+    if (begin == end) {
+        return {{}, begin};
+    }
+    // Whole blocks, so that the lines around are read from the same window.
+    constexpr std::size_t BLOCK = reader::PackedBytes::BLOCK;
+    constexpr std::size_t WINDOWS = 4;
+    const std::size_t from = std::max((begin + skip_) / BLOCK * BLOCK, skip_);
+    const std::size_t to = std::min((end + skip_ + BLOCK - 1) / BLOCK * BLOCK, packed_.size());
+    if (windows_.size() < WINDOWS) {
+        windows_.reserve(WINDOWS);  // never moved, as the views handed out point into them
+        windows_.emplace_back();
+    }
+    Window& window = *std::min_element(windows_.begin(), windows_.end(),
+                                       [](const Window& a, const Window& b) { return a.used < b.used; });
+    window.bytes = std::string();  // freed before the next is unpacked
+    window.bytes = packed_.read(from, to - from);
+    window.begin = from - skip_;
+    window.used = reads_;
+    return {std::string_view(window.bytes).substr(begin - window.begin, end - begin), begin};
+}
+
+namespace {
+
+// Line starts over a text that comes in pieces; a CR at the end of one piece may be the first
+// half of a CR LF.
+class LineIndex {
+public:
+    LineIndex() { starts_.push_back(0); }
+
+    void add(std::string_view piece) {
+        const char* const data = piece.data();
+        const char* const end = data + piece.size();
+        const char* p = data;
+        if (after_cr_ && p != end) {
+            after_cr_ = false;
+            if (*p == '\n') {
+                ++p;
+            }
+            push(offset_ + static_cast<std::size_t>(p - data));
+        }
+        const auto find = [end](const char* from, char c) {
+            // An empty view has no buffer at all, and memchr must not see a null pointer.
+            if (from == end) {
+                return end;
+            }
+            const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+            return found ? static_cast<const char*>(found) : end;
+        };
+        // Two memchr cursors, so that CR LF files index as fast as LF ones and a lone CR still
+        // breaks the line.
+        const char* cr = find(p, '\r');
+        const char* lf = find(p, '\n');
+        while (cr != end || lf != end) {
+            if (cr + 1 == end && cr < lf) {
+                after_cr_ = true;  // the next piece tells
+                break;
+            }
+            const char* after = std::min(cr, lf) + 1;
+            if (cr < lf && after == lf) {
+                ++after;
+            }
+            push(offset_ + static_cast<std::size_t>(after - data));
+            if (cr < after) {
+                cr = find(after, '\r');
+            }
+            if (lf < after) {
+                lf = find(after, '\n');
+            }
+        }
+        offset_ += piece.size();
+    }
+
+    std::vector<std::uint32_t> finish() {
+        if (after_cr_) {
+            push(offset_);
+        }
+        starts_.shrink_to_fit();
+        return std::move(starts_);
+    }
+
+private:
+    void push(std::size_t start) { starts_.push_back(static_cast<std::uint32_t>(start)); }
+
+    std::vector<std::uint32_t> starts_;
+    std::size_t offset_ = 0;
+    bool after_cr_ = false;
+};
+
+}  // namespace
+
 std::vector<std::uint32_t> line_starts(std::string_view text) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("Der Text ist zu groß für die Anzeige.");
-    }
-    std::vector<std::uint32_t> starts;
-    starts.push_back(0);
-    const char* const data = text.data();
-    const char* const end = data + text.size();
-    const auto find = [end](const char* from, char c) {
-        // An empty view has no buffer at all, and memchr must not see a null pointer.
-        if (from == end) {
-            return end;
-        }
-        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return found ? static_cast<const char*>(found) : end;
-    };
-    // Two memchr cursors, so that CR LF files index as fast as LF ones and a lone CR still
-    // breaks the line.
-    const char* cr = find(data, '\r');
-    const char* lf = find(data, '\n');
-    while (cr != end || lf != end) {
-        const char* after = std::min(cr, lf) + 1;
-        if (cr < lf && after == lf) {
-            ++after;
-        }
-        starts.push_back(static_cast<std::uint32_t>(after - data));
-        if (cr < after) {
-            cr = find(after, '\r');
-        }
-        if (lf < after) {
-            lf = find(after, '\n');
-        }
-    }
-    starts.shrink_to_fit();
-    return starts;
+    check_size(text.size());
+    LineIndex index;
+    index.add(text);
+    return index.finish();
+}
+
+std::vector<std::uint32_t> line_starts(const reader::PackedBytes& text, std::size_t skip) {
+    check_size(text.size() - skip);
+    LineIndex index;
+    text.for_each_piece(skip, [&index](std::string_view piece) { index.add(piece); });
+    return index.finish();
 }
 
 QString RawXmlView::text() const {
-    return QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
+    const std::string whole = packed_.read(skip_, text_size());
+    return QString::fromUtf8(whole.data(), static_cast<qsizetype>(whole.size()));
 }
 
 QString RawXmlView::line_text(qsizetype line) const {
     const std::size_t begin = line_begin(line);
-    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(line_end(line) - begin));
+    const std::string bytes = packed_.read(skip_ + begin, line_end(line) - begin);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::size_t RawXmlView::line_end(qsizetype line) const {
     const std::size_t begin = line_begin(line);
     if (line + 1 >= line_count()) {
-        return text_.size();
+        return text_size();
     }
     std::size_t end = line_begin(line + 1);
-    if (end > begin && text_[end - 1] == '\n') {
+    const TextStretch text = stretch(end - std::min<std::size_t>(2, end - begin), end);
+    if (end > begin && text[end - 1] == '\n') {
         --end;
     }
-    if (end > begin && text_[end - 1] == '\r') {
+    if (end > begin && text[end - 1] == '\r') {
         --end;
     }
     return end;
@@ -216,10 +292,13 @@ const std::vector<RawXmlView::Mark>& RawXmlView::marks(qsizetype line) const {
         out.push_back({at, column});
         while (end - at > MARK_SPACING) {
             std::size_t next = at + MARK_SPACING;
-            while (next < end && is_continuation(text_[next])) {
+            // Read a stretch at a time, so that a line of many blocks is never unpacked whole.
+            const std::size_t limit = std::min(end, next + MARK_SPACING);
+            const TextStretch text = stretch(at, limit);
+            while (next < limit && is_continuation(text[next])) {
                 ++next;
             }
-            column = columns_through(text_, at, next, column);
+            column = columns_through(text, at, next, column);
             at = next;
             out.push_back({at, column});
         }
@@ -250,14 +329,33 @@ RawXmlView::Mark RawXmlView::mark_before_byte(qsizetype line, std::size_t offset
 qint64 RawXmlView::column_of(qsizetype line, std::size_t offset) const {
     offset = std::min(offset, line_end(line));
     const Mark mark = mark_before_byte(line, offset);
-    return columns_through(text_, mark.byte, offset, mark.column);
+    return columns_between(mark.byte, offset, mark.column);
+}
+
+std::size_t RawXmlView::within_reach(qsizetype line, const Mark& mark, qint64 columns, std::size_t end) const {
+    if (end - line_begin(line) < LONG_LINE) {
+        return end;
+    }
+    return std::min(end, mark.byte + 4 * static_cast<std::size_t>(std::max<qint64>(columns, 0) + 2));
+}
+
+qint64 RawXmlView::columns_between(std::size_t from, std::size_t to, qint64 column) const {
+    // Lead bytes and tabs count the columns, so a stretch may end inside a character.
+    while (from < to) {
+        const std::size_t until = std::min(to, from + reader::PackedBytes::BLOCK);
+        column = columns_through(stretch(from, until), from, until, column);
+        from = until;
+    }
+    return column;
 }
 
 qint64 RawXmlView::max_columns() const {
     if (max_columns_ < 0) {
         qint64 widest = 0;
         for (qsizetype line = 0; line < line_count(); ++line) {
-            widest = std::max(widest, columns_through(text_, line_begin(line), line_end(line), 0));
+            const std::size_t begin = line_begin(line);
+            const std::size_t end = line_end(line);
+            widest = std::max(widest, columns_between(begin, end, 0));
         }
         max_columns_ = widest;
     }
@@ -337,15 +435,18 @@ std::size_t RawXmlView::offset_at(QPointF point, bool nearest) const {
     const Mark mark = mark_before_column(line, static_cast<qint64>(column));
     std::size_t at = mark.byte;
     qint64 c = mark.column;
-    while (at < end) {
-        const qint64 next = column_after(text_[at], c);
+    // A point lies on the screen, so a long line is read only up to the screen's right edge.
+    const std::size_t limit = within_reach(line, mark, static_cast<qint64>(column) - mark.column + 1, end);
+    const TextStretch text = stretch(at, limit);
+    while (at < limit) {
+        const qint64 next = column_after(text[at], c);
         if (nearest ? column < static_cast<qreal>(c + next) / 2 : column < static_cast<qreal>(next)) {
             return at;
         }
         c = next;
-        at = next_boundary(text_, at, end);
+        at = next_boundary(text, at, limit);
     }
-    return end;
+    return at;
 }
 
 // --- selection ------------------------------------------------------------------------------
@@ -361,11 +462,12 @@ void RawXmlView::set_selection(std::size_t anchor, std::size_t cursor) {
 QString RawXmlView::selected_text() const {
     const std::size_t from = std::min(anchor_, cursor_);
     const std::size_t to = std::max(anchor_, cursor_);
-    return QString::fromUtf8(text_.data() + from, static_cast<qsizetype>(to - from));
+    const std::string bytes = packed_.read(skip_ + from, to - from);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void RawXmlView::select_all() {
-    set_selection(0, text_.size());
+    set_selection(0, text_size());
 }
 
 void RawXmlView::copy() const {
@@ -376,24 +478,30 @@ void RawXmlView::copy() const {
 
 void RawXmlView::select_word_at(std::size_t offset) {
     const qsizetype line = line_of(offset);
-    const std::size_t begin = line_begin(line);
-    const std::size_t end = line_end(line);
-    if (offset >= end) {
-        set_selection(end, end);
+    const std::size_t line_stop = line_end(line);
+    if (offset >= line_stop) {
+        set_selection(line_stop, line_stop);
         return;
     }
+    const std::size_t end = std::min(line_stop, offset + LONG_LINE);
+    // A word is looked for within a long line's neighbourhood only, from a code point's start.
+    std::size_t begin = std::max<std::size_t>(line_begin(line), offset > LONG_LINE ? offset - LONG_LINE : 0);
+    const TextStretch text = stretch(begin, end);
+    while (begin < offset && is_continuation(text[begin])) {
+        ++begin;
+    }
     std::size_t from = offset;
-    std::size_t to = next_boundary(text_, offset, end);
-    if (is_word_char(code_point_at(text_, offset, end))) {
+    std::size_t to = next_boundary(text, offset, end);
+    if (is_word_char(code_point_at(text, offset, end))) {
         while (from > begin) {
-            const std::size_t before = previous_boundary(text_, from, begin);
-            if (!is_word_char(code_point_at(text_, before, end))) {
+            const std::size_t before = previous_boundary(text, from, begin);
+            if (!is_word_char(code_point_at(text, before, end))) {
                 break;
             }
             from = before;
         }
-        while (to < end && is_word_char(code_point_at(text_, to, end))) {
-            to = next_boundary(text_, to, end);
+        while (to < end && is_word_char(code_point_at(text, to, end))) {
+            to = next_boundary(text, to, end);
         }
     }
     set_selection(from, to);
@@ -406,7 +514,7 @@ QMenu* RawXmlView::create_context_menu(QWidget* parent) {
     copy_action->setEnabled(has_selection());
     QAction* const all_action = menu->addAction(QStringLiteral("Alles auswählen"), this, [this] { select_all(); });
     all_action->setShortcut(QKeySequence::SelectAll);
-    all_action->setEnabled(!text_.empty());
+    all_action->setEnabled(text_size() > 0);
     return menu;
 }
 
@@ -471,19 +579,20 @@ void RawXmlView::draw_segments(QPainter& painter, const std::vector<Segment>& se
 
 RawXmlView::VisibleLine RawXmlView::lay_out_line(qsizetype line, qint64 first_column, qint64 last_column,
                                                  std::size_t sel_begin, std::size_t sel_end) const {
-    const std::size_t end = line_end(line);
     // Only the visible cells are converted: from the code point that reaches the first column
     // to the one cut by the right edge.
     const Mark mark = mark_before_column(line, first_column);
+    const std::size_t end = within_reach(line, mark, last_column - mark.column, line_end(line));
+    const TextStretch text = stretch(mark.byte, end);
     std::size_t at = mark.byte;
     qint64 column = mark.column;
     while (at < end) {
-        const qint64 next = column_after(text_[at], column);
+        const qint64 next = column_after(text[at], column);
         if (next > first_column) {
             break;
         }
         column = next;
-        at = next_boundary(text_, at, end);
+        at = next_boundary(text, at, end);
     }
     VisibleLine shown;
     shown.begin_byte = at;
@@ -493,7 +602,7 @@ RawXmlView::VisibleLine RawXmlView::lay_out_line(qsizetype line, qint64 first_co
     QString piece;
     qint64 piece_start = column;
     std::size_t run = at;
-    const auto take_run = [&] { piece += QString::fromUtf8(text_.data() + run, static_cast<qsizetype>(at - run)); };
+    const auto take_run = [&] { piece += QString::fromUtf8(text.at(run), static_cast<qsizetype>(at - run)); };
     const auto close_piece = [&] {
         take_run();
         if (!piece.isEmpty()) {
@@ -508,10 +617,10 @@ RawXmlView::VisibleLine RawXmlView::lay_out_line(qsizetype line, qint64 first_co
         if (at == sel_end) {
             shown.selection_to = column;
         }
-        const auto byte = static_cast<unsigned char>(text_[at]);
+        const auto byte = static_cast<unsigned char>(text[at]);
         if (byte == '\t') {
             take_run();
-            const qint64 next = column_after(text_[at], column);
+            const qint64 next = column_after(text[at], column);
             piece += QString(static_cast<qsizetype>(next - column), QLatin1Char(' '));
             column = next;
             run = ++at;
@@ -520,8 +629,8 @@ RawXmlView::VisibleLine RawXmlView::lay_out_line(qsizetype line, qint64 first_co
             ++at;
         } else {
             // Control characters show as their pictures, one cell wide like the rest.
-            const std::size_t after = next_boundary(text_, at, end);
-            const char32_t c = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : code_point_at(text_, at, end);
+            const std::size_t after = next_boundary(text, at, end);
+            const char32_t c = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : code_point_at(text, at, end);
             const qreal advance = glyph_advance(c);
             if (std::abs(advance - cell_width_) < 0.01) {
                 if (byte < 0x80) {
@@ -550,7 +659,7 @@ std::optional<std::pair<qint64, qint64>> RawXmlView::selected_columns(qsizetype 
                                                                       std::size_t sel_end) const {
     const std::size_t begin = line_begin(line);
     const std::size_t end = line_end(line);
-    const std::size_t next_line = line + 1 < line_count() ? line_begin(line + 1) : text_.size();
+    const std::size_t next_line = line + 1 < line_count() ? line_begin(line + 1) : text_size();
     if (!(sel_begin < sel_end && sel_begin < next_line && sel_end > begin)) {
         return std::nullopt;
     }

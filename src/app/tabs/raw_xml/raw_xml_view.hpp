@@ -1,7 +1,7 @@
 #pragma once
-// A read-only view for large texts. It keeps the UTF-8 bytes where they already are, indexes the
-// line starts once, and lays out only the lines and columns on screen, so that a 50 MB invoice
-// costs little more than its bytes. Every code point takes one cell of the monospace font; tabs
+// A read-only view for large texts. It keeps the UTF-8 bytes packed, unpacks only the few blocks
+// it reads at a time, indexes the line starts once, and lays out only the lines and columns on
+// screen, so that a 50 MB invoice costs a small part of its size. Every code point takes one cell of the monospace font; tabs
 // run to the next multiple of eight. Lines are not wrapped.
 
 #include <cstddef>
@@ -18,6 +18,8 @@
 #include <QBasicTimer>
 #include <QPointF>
 
+#include "reader/packed_bytes.hpp"
+
 class QMenu;
 
 class QPainter;
@@ -27,21 +29,30 @@ namespace kolvaro::app {
 // The offset of each line's start: lines end at LF, CR LF or a lone CR. Toolkit-free, so that a
 // large text is indexed off the UI thread. Throws std::length_error for a text of 4 GiB or more.
 std::vector<std::uint32_t> line_starts(std::string_view utf8);
+// The same for packed bytes from `skip` on, read block by block.
+std::vector<std::uint32_t> line_starts(const reader::PackedBytes& utf8, std::size_t skip);
+
+// Bytes of a text unpacked in one piece, read at the text's own offsets.
+struct TextStretch {
+    std::string_view bytes;
+    std::size_t base = 0;  // the text's offset of bytes[0]
+    char operator[](std::size_t at) const { return bytes[at - base]; }
+    const char* at(std::size_t offset) const { return bytes.data() + (offset - base); }
+};
 
 class RawXmlView : public QAbstractScrollArea {
 public:
     explicit RawXmlView(QWidget* parent = nullptr);
     ~RawXmlView() override;
 
-    // Shows `utf8` without copying it; the bytes must live as long as `owner` does.
-    void set_text(std::string_view utf8, std::shared_ptr<const void> owner);
-    // The same with its line_starts made beforehand.
-    void set_text(std::string_view utf8, std::shared_ptr<const void> owner, std::vector<std::uint32_t> starts);
-    void set_text(std::string utf8);
+    // Shows the packed bytes from `skip` on, with their line_starts made beforehand; the view
+    // shares them instead of copying them.
+    void set_text(reader::PackedBytes utf8, std::size_t skip, std::vector<std::uint32_t> starts);
+    void set_text(std::string_view utf8);
     // Empties the view and lets go of the text.
     void clear();
 
-    std::string_view utf8() const { return text_; }
+    const reader::PackedBytes& packed() const { return packed_; }
     QString text() const;
     // Lines end at LF, CR LF or a lone CR; an empty text is one empty line.
     qsizetype line_count() const { return static_cast<qsizetype>(starts_.size()); }
@@ -75,6 +86,13 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The unpacked blocks last read, so that painting a screen of lines unpacks a block once.
+    struct Window {
+        std::size_t begin = 0;  // the text's offset of bytes[0]
+        std::string bytes;
+        std::uint64_t used = 0;
+    };
+
     // A code point boundary of a long line with its cell column, so that a walk to any column
     // starts nearby instead of at the line's start.
     struct Mark {
@@ -102,8 +120,10 @@ private:
         qint64 selection_to = -1;
     };
 
-    void show_text(std::string_view utf8, std::shared_ptr<const void> owner,
-                   std::optional<std::vector<std::uint32_t>> starts = std::nullopt);
+    void show_text(reader::PackedBytes utf8, std::size_t skip, std::vector<std::uint32_t> starts);
+    // The text's bytes [begin, end) in one piece; valid until a few further reads have passed.
+    TextStretch stretch(std::size_t begin, std::size_t end) const;
+    std::size_t text_size() const { return packed_.size() - skip_; }
     void update_metrics();
     void update_scroll_bars();
 
@@ -114,6 +134,11 @@ private:
     Mark mark_before_column(qsizetype line, qint64 column) const;
     Mark mark_before_byte(qsizetype line, std::size_t offset) const;
     qint64 column_of(qsizetype line, std::size_t offset) const;
+    // columns_through over the text, a block at a time.
+    qint64 columns_between(std::size_t from, std::size_t to, qint64 column) const;
+    // The farthest a walk of `columns` cells from `mark` can read, capped at `end`; as a cell
+    // takes four bytes at most, a long line is read only as far as the screen shows it.
+    std::size_t within_reach(qsizetype line, const Mark& mark, qint64 columns, std::size_t end) const;
     // The code point boundary nearest to `point`, or with `nearest` false the start of the code
     // point under it.
     std::size_t offset_at(QPointF point, bool nearest = true) const;
@@ -136,8 +161,10 @@ private:
     void select_word_at(std::size_t offset);
     void drag_to(QPointF point);
 
-    std::shared_ptr<const void> owner_;
-    std::string_view text_;
+    reader::PackedBytes packed_;
+    std::size_t skip_ = 0;  // bytes before the text, such as a byte-order mark
+    mutable std::vector<Window> windows_;
+    mutable std::uint64_t reads_ = 0;
     std::vector<std::uint32_t> starts_;  // the text is far below 4 GiB; set_text checks
     mutable std::unordered_map<qsizetype, std::vector<Mark>> marks_;
     mutable qint64 max_columns_ = -1;                       // measured on the first horizontal move

@@ -34,7 +34,7 @@ std::string utf16le(std::u16string_view text) {
 
 std::shared_ptr<kolvaro::reader::InvoiceDocument> document_of(std::string bytes) {
     auto document = std::make_shared<kolvaro::reader::InvoiceDocument>();
-    document->xml_bytes = std::move(bytes);
+    document->xml_bytes = kolvaro::reader::PackedBytes::pack(bytes);
     return document;
 }
 
@@ -102,8 +102,10 @@ private slots:
         QTest::newRow("UTF-16 LE with mark")
             << utf16le(u"<?xml version='1.0' encoding='UTF-16'?><r>\u00c4\u20ac</r>")
             << QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r>Ä€</r>") << false;
-        QTest::newRow("UTF-8 mark dropped")
-            << std::string("\xEF\xBB\xBF<r>ä</r>") << QStringLiteral("<r>ä</r>") << false;
+        QTest::newRow("UTF-8 mark skipped")
+            << std::string("\xEF\xBB\xBF<r>ä</r>") << QStringLiteral("<r>ä</r>") << true;
+        QTest::newRow("UTF-8 mark dropped, invalid bytes replaced")
+            << std::string("\xEF\xBB\xBF<r>\xFF</r>") << QStringLiteral("<r>\uFFFD</r>") << false;
         QTest::newRow("declared Windows-1252")
             << std::string("<?xml version='1.0' encoding='windows-1252'?><r>\x80\xe4</r>")
             << QStringLiteral("<?xml version='1.0' encoding='windows-1252'?><r>€ä</r>") << false;
@@ -115,16 +117,16 @@ private slots:
         RawXmlTab tab(nullptr);
         auto document = document_of(bytes);
         const std::weak_ptr<const kolvaro::reader::InvoiceDocument> watched = document;
-        const char* const stored = document->xml_bytes.data();
+        const kolvaro::reader::PackedBytes stored = document->xml_bytes;
 
         tab.populate_raw_xml(std::move(document));
 
         QCOMPARE(tab.text(), shown);
-        // A UTF-8 file is shown from the document's own bytes, so the view must keep it alive.
-        QCOMPARE(tab.text_view()->utf8().data() == stored, shares_bytes);
-        QCOMPARE(watched.expired(), !shares_bytes);
-        tab.clear_raw_xml();
+        // A UTF-8 file is shown from the document's own packed bytes, never from a copy, and
+        // the view holds on to nothing else of the document.
+        QCOMPARE(tab.text_view()->packed().shares_with(stored), shares_bytes);
         QVERIFY(watched.expired());
+        tab.clear_raw_xml();
         QCOMPARE(tab.text(), QString());
     }
 
@@ -158,6 +160,29 @@ private slots:
         }
         QCOMPARE(shown, lines);
         QCOMPARE(view.text(), QString::fromStdString(text));
+    }
+
+    // Packed in blocks behind a byte-order mark: a CR LF and a character cut by the boundary
+    // between two blocks still read as one.
+    void lines_across_blocks() {
+        constexpr std::size_t BLOCK = kolvaro::reader::PackedBytes::BLOCK;
+        const std::string first(BLOCK - 4, 'a');  // its CR LF ends the first block and starts the next
+        std::string second;
+        while (second.size() < BLOCK) {
+            second += "ä€";
+        }
+        const std::string text = first + "\r\n" + second + "\nEnde";
+        RawXmlTab tab(nullptr);
+        auto document = document_of("\xEF\xBB\xBF" + text);
+        const kolvaro::reader::PackedBytes stored = document->xml_bytes;
+        tab.populate_raw_xml(std::move(document));
+        const RawXmlView& view = *tab.text_view();
+        QVERIFY(view.packed().shares_with(stored));
+        QCOMPARE(view.line_count(), qsizetype(3));
+        QCOMPARE(view.line_text(0), QString::fromStdString(first));
+        QCOMPARE(view.line_text(1), QString::fromStdString(second));
+        QCOMPARE(view.line_text(2), QStringLiteral("Ende"));
+        QCOMPARE(tab.text(), QString::fromStdString(text));
     }
 
     void select_all_and_copy_by_keys() {
