@@ -990,8 +990,8 @@ public:
                     e.steps[0].predicates.empty()) {
                     if (f.node.is_document() || f.node.is_attribute()) return {};
                     const std::uint32_t id = doc_.name_id(e.steps[0].test.slot);
-                    const auto& node = tree_.node(f.node.index);
-                    for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
+                    const auto end = tree_.attr_end_of(f.node.index);
+                    for (std::uint32_t a = tree_.node(f.node.index).attr_begin; a < end; ++a) {
                         const auto& rec = tree_.attribute_record(a);
                         if (rec.name == id) return std::string(tree_.chars(rec.value_offset, rec.value_length));
                     }
@@ -1034,8 +1034,8 @@ public:
         if (e.start == Expr::root_descendant && e.simple_steps[0].attribute) {
             // "//@name": the attribute anywhere.
             for (std::uint32_t i = 0; i < tree_.element_count() && found < limit; ++i) {
-                const auto& n = tree_.node(i);
-                for (std::uint32_t a = n.attr_begin; a < n.attr_end && found < limit; ++a) {
+                const auto end = tree_.attr_end_of(i);
+                for (std::uint32_t a = tree_.node(i).attr_begin; a < end && found < limit; ++a) {
                     if (tree_.attribute_record(a).name == ids[0][0]) ++found;
                 }
             }
@@ -1073,8 +1073,8 @@ public:
         const bool last = k + 1 == e.simple_steps.size();
         std::size_t found = 0;
         if (st.attribute) {
-            const auto& n = tree_.node(node);
-            for (std::uint32_t a = n.attr_begin; a < n.attr_end && found < limit; ++a) {
+            const auto end = tree_.attr_end_of(node);
+            for (std::uint32_t a = tree_.node(node).attr_begin; a < end && found < limit; ++a) {
                 if (tree_.attribute_record(a).name == ids[k][0]) ++found;
             }
             return found;
@@ -1245,9 +1245,8 @@ private:
         switch (s.axis) {
             case Axis::attribute: {
                 if (n.is_document() || n.is_attribute()) return;
-                const auto& node = tree_.node(n.index);
-                for (std::uint32_t i = 0; i < node.attr_end - node.attr_begin; ++i)
-                    push(NodeRef{n.index, static_cast<std::int32_t>(i)});
+                const auto count = tree_.attr_end_of(n.index) - tree_.node(n.index).attr_begin;
+                for (std::uint32_t i = 0; i < count; ++i) push(NodeRef{n.index, static_cast<std::int32_t>(i)});
                 return;
             }
             case Axis::child: {
@@ -1774,7 +1773,8 @@ Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(
     for (std::size_t i = 0; i < count; ++i) {
         const auto& node = tree.node(static_cast<std::uint32_t>(i));
         max_name = std::max(max_name, node.name + 1);
-        for (std::uint32_t a = node.attr_begin; a < node.attr_end; ++a) {
+        const auto end = tree.attr_end_of(static_cast<std::uint32_t>(i));
+        for (std::uint32_t a = node.attr_begin; a < end; ++a) {
             max_name = std::max(max_name, tree.attribute_record(a).name + 1);
         }
     }

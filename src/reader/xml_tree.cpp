@@ -33,8 +33,7 @@ std::string_view Element::tail() const {
 
 std::size_t Element::attribute_count() const {
     if (!tree_) return 0;
-    const auto& n = tree_->node(index_);
-    return n.attr_end - n.attr_begin;
+    return tree_->attr_end_of(index_) - tree_->node(index_).attr_begin;
 }
 
 XmlAttribute Element::attribute(std::size_t i) const {
@@ -137,7 +136,7 @@ void XmlTreeBuilder::start_element(std::uint32_t name) {
     const auto index = static_cast<std::uint32_t>(nodes.size());
     XmlTree::Node n;
     n.name = name;
-    n.attr_begin = n.attr_end = static_cast<std::uint32_t>(tree_->attributes_.size());
+    n.attr_begin = static_cast<std::uint32_t>(tree_->attributes_.size());
     n.text_offset = n.tail_offset = static_cast<std::uint32_t>(tree_->chars_.size());
     if (!open_.empty()) {
         const auto parent = open_.back();
@@ -157,8 +156,8 @@ void XmlTreeBuilder::add_attribute(std::uint32_t name, std::string_view value) {
     rec.name = name;
     rec.value_offset = append_chars(value);
     rec.value_length = static_cast<std::uint32_t>(value.size());
+    // Only ever for the element just started, which is still the last one.
     attrs.push_back(rec);
-    tree_->nodes_[open_.back()].attr_end = static_cast<std::uint32_t>(attrs.size());
 }
 
 void XmlTreeBuilder::characters(std::string_view text) {

@@ -66,7 +66,7 @@ private:
 
 class XmlTree {
 public:
-    // 40 bytes per element: offsets are 32-bit because a parsed document is at most
+    // 36 bytes per element: offsets are 32-bit because a parsed document is at most
     // MAX_XML_BYTES of input, which never decodes to more than 4 GiB of text. In pre-order the
     // first child and the next sibling follow from the subtree ends (first_child_of,
     // next_sibling_of), so they are not stored: the children of P are P + 1, then each one's
@@ -76,8 +76,7 @@ public:
         std::uint32_t parent = NONE;
         std::uint32_t subtree_end = 0;  // one past the last descendant's index
         std::uint32_t child_count = 0;
-        std::uint32_t attr_begin = 0;  // range in attributes
-        std::uint32_t attr_end = 0;
+        std::uint32_t attr_begin = 0;   // the attributes up to the next element's attr_begin
         std::uint32_t text_offset = 0;  // into the character buffer
         std::uint32_t text_length = 0;
         std::uint32_t tail_offset = 0;
@@ -120,6 +119,12 @@ public:
         return std::string_view(chars_).substr(offset, length);
     }
     const AttributeRecord& attribute_record(std::uint32_t i) const { return attributes_[i]; }
+    // Attributes come with their start tag, before any element below or after, so an element's
+    // run of them ends where the next element's begins.
+    std::uint32_t attr_end_of(std::uint32_t index) const {
+        return index + 1 < nodes_.size() ? nodes_[index + 1].attr_begin
+                                         : static_cast<std::uint32_t>(attributes_.size());
+    }
 
 private:
     friend class XmlTreeBuilder;
