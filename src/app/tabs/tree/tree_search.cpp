@@ -31,23 +31,24 @@ void SearchIndex::begin_row(std::uint32_t prefix) {
     } else {
         blocks_.back().text.push_back('\0');
     }
-    starts_.push_back(static_cast<std::uint32_t>(blocks_.back().text.size()));
+    ++rows_;
 }
 
 void SearchIndex::finish() {
     close_block();
-    starts_.shrink_to_fit();
     row_prefix_.shrink_to_fit();
 }
 
-std::string_view SearchIndex::own_text(std::uint32_t row) const {
-    // The block whose first row is the last one at or before `row`.
-    const auto block = std::upper_bound(blocks_.begin(), blocks_.end(), row,
-                                        [](std::uint32_t r, const Block& b) { return r < b.first_row; }) -
-                       1;
-    const std::string_view text(block->text);
-    const auto start = starts_[row];
-    return text.substr(start, text.find('\0', start) - start);
+std::string_view SearchIndex::RowWalk::own_text(std::uint32_t row) {
+    const auto& blocks = index_.blocks_;
+    while (block_ + 1 < blocks.size() && blocks[block_ + 1].first_row <= row) {
+        ++block_;
+        at_ = 0;
+        row_ = blocks[block_].first_row;
+    }
+    const std::string_view text(blocks[block_].text);
+    for (; row_ < row; ++row_) at_ = text.find('\0', at_) + 1;
+    return text.substr(at_, text.find('\0', at_) - at_);
 }
 
 void SearchIndex::find_with_prefixes(std::string_view query, std::vector<std::uint32_t>& hits) const {
@@ -69,12 +70,13 @@ void SearchIndex::find_with_prefixes(std::string_view query, std::vector<std::ui
         any = any || !splits[p].empty();
     }
     if (!any) return;
+    RowWalk walk(*this);
     for (std::uint32_t row = 0; row < row_prefix_.size(); ++row) {
         const auto p = row_prefix_[row];
         if (p == NO_PREFIX || (!whole[p] && splits[p].empty())) continue;
         bool found = whole[p] != 0;
         if (!found) {
-            const std::string_view own = own_text(row);
+            const std::string_view own = walk.own_text(row);
             for (const std::size_t k : splits[p]) {
                 if (own.substr(0, query.size() - k) == query.substr(k)) {
                     found = true;
@@ -90,19 +92,22 @@ std::vector<std::uint32_t> SearchIndex::find(std::string_view folded_query) cons
     std::vector<std::uint32_t> hits;
     // A NUL in the query could only match across two rows.
     if (folded_query.empty() || folded_query.find('\0') != std::string_view::npos) return hits;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        const std::string_view text(blocks_[b].text);
-        const auto first = starts_.begin() + blocks_[b].first_row;
-        const auto last = b + 1 < blocks_.size() ? starts_.begin() + blocks_[b + 1].first_row : starts_.end();
+    for (const Block& block : blocks_) {
+        const std::string_view text(block.text);
+        // The rows are told by the NULs between them, counted from the last hit on.
+        std::uint32_t row = block.first_row;
         std::size_t from = 0;
         while (true) {
             const auto found = text.find(folded_query, from);
             if (found == std::string_view::npos) break;
-            const auto next = std::upper_bound(first, last, static_cast<std::uint32_t>(found));
-            hits.push_back(static_cast<std::uint32_t>(next - starts_.begin() - 1));
+            row += static_cast<std::uint32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                                         text.begin() + static_cast<std::ptrdiff_t>(found), '\0'));
+            hits.push_back(row);
             // Go on at the next row: one hit per row.
-            if (next == last) break;
-            from = *next;
+            const auto end = text.find('\0', found);
+            if (end == std::string_view::npos) break;
+            from = end + 1;
+            ++row;
         }
     }
     if (!row_prefix_.empty()) {

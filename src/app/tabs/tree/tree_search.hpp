@@ -36,7 +36,7 @@ public:
     std::string& text() { return blocks_.back().text; }
     void finish();
 
-    std::uint32_t row_count() const { return static_cast<std::uint32_t>(starts_.size()); }
+    std::uint32_t row_count() const { return rows_; }
     // Every row whose folded text holds `folded_query`, in row order. An empty query finds none.
     std::vector<std::uint32_t> find(std::string_view folded_query) const;
 
@@ -48,10 +48,22 @@ private:
     void close_block();
     // The rows whose prefix holds the query or ends where the row's own text goes on with it.
     void find_with_prefixes(std::string_view folded_query, std::vector<std::uint32_t>& hits) const;
-    std::string_view own_text(std::uint32_t row) const;
+    // The rows' own texts, for rows asked for in rising order: found by counting the NULs on
+    // from the row asked for before, so that no offset per row needs to be kept.
+    class RowWalk {
+    public:
+        explicit RowWalk(const SearchIndex& index) : index_(index) {}
+        std::string_view own_text(std::uint32_t row);
+
+    private:
+        const SearchIndex& index_;
+        std::size_t block_ = 0;
+        std::size_t at_ = 0;  // where row_'s text starts in the block
+        std::uint32_t row_ = 0;
+    };
 
     std::vector<Block> blocks_;
-    std::vector<std::uint32_t> starts_;  // offset of each row's text in its block
+    std::uint32_t rows_ = 0;
     std::vector<std::string> prefixes_;
     std::vector<std::uint32_t> row_prefix_;  // by row, once any row has a prefix
 };
