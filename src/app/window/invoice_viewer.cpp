@@ -471,12 +471,14 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     if (prepared.summary) {
         summary_panel_->show_summary(*prepared.summary);
     }
-    // Both trees read the same element tree through one shape.
-    content_tab_->insert_readable_element(document->tree, prepared.shape);
-    paths_tab_->insert_path_element(document->tree, prepared.shape);
     positions_tab_->populate_positions(std::move(prepared.positions));
     raw_tab_->populate_raw_xml(std::move(*prepared.raw));
     readable_tab_->populate_readable(document);
+    // Both trees read the same element tree through one shape. They come last: the tree on
+    // screen lays its rows out on a later turn, which then follows whatever waited meanwhile, and
+    // the path tree opens its rows a turn after that.
+    content_tab_->insert_readable_element(document->tree, prepared.shape);
+    paths_tab_->insert_path_element(document->tree, prepared.shape, content_tab_->tree());
     set_print_enabled(true);
 }
 

@@ -107,6 +107,7 @@ void ContentTab::insert_readable_element(std::shared_ptr<const reader::XmlTree> 
                                          std::shared_ptr<const TreeShape> shape) {
     abandon_index_job();
     model_->show_elements(tree, std::move(shape));
+    tree_->hold_painting_until_laid_out();
     open_initial_rows();
     if (!tree) return;
     auto job = std::make_shared<IndexJob>();

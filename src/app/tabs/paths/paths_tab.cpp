@@ -18,15 +18,28 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
     model_ = new PathTreeModel(tree_);
     tree_->setModel(model_);
     layout->addWidget(tree_);
+    open_timer_.setSingleShot(true);
+    open_timer_.setInterval(0);
+    connect(&open_timer_, &QTimer::timeout, this, &PathsTab::open_initial_rows);
 }
 
-void PathsTab::insert_path_element(std::shared_ptr<const reader::XmlTree> tree,
-                                   std::shared_ptr<const TreeShape> shape) {
+void PathsTab::insert_path_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape,
+                                   const InvoiceTreeView* after) {
+    disconnect(after_layout_);
+    open_timer_.stop();
     model_->show_elements(std::move(tree), std::move(shape));
     open_pending_ = true;
     // Rows opened after the view has laid them out closed would each shift the rows below.
     if (isVisible()) {
         open_initial_rows();
+        return;
+    }
+    if (after && after->painting_held()) {
+        // A timer started as that layout ends fires only after the timers that waited for it.
+        after_layout_ = connect(after, &InvoiceTreeView::held_rows_laid_out, this, [this] {
+            disconnect(after_layout_);
+            open_timer_.start();
+        });
         return;
     }
     // Two turns on: in the next one the tree on screen lays its new rows out, and the two together
@@ -37,6 +50,8 @@ void PathsTab::insert_path_element(std::shared_ptr<const reader::XmlTree> tree,
 }
 
 void PathsTab::clear_tree() {
+    disconnect(after_layout_);
+    open_timer_.stop();
     open_pending_ = false;
     model_->clear();
 }

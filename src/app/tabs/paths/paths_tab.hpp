@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 
 #include "reader/xml_tree.hpp"
@@ -18,10 +20,12 @@ public:
     explicit PathsTab(QWidget* parent);
 
     // Every element of the tree, the root at the top level with the path "/{local name}[1]";
-    // the root and its children open. Unless the tab is on screen, the rows are opened a little
-    // later or when the tab is first shown, whichever comes first: on a large invoice opening them
-    // holds the thread as long as laying out the content tree does.
-    void insert_path_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape);
+    // the root and its children open. Unless the tab is on screen, the rows are opened later or
+    // when the tab is first shown, whichever comes first: on a large invoice opening them holds
+    // the thread as long as laying out the content tree does. Later is a turn after `after` has
+    // laid out the rows it holds its paint for, when it does, and otherwise two turns on.
+    void insert_path_element(std::shared_ptr<const reader::XmlTree> tree, std::shared_ptr<const TreeShape> shape,
+                             const InvoiceTreeView* after = nullptr);
     void clear_tree();
 
     InvoiceTreeView* tree() const { return tree_; }
@@ -35,6 +39,8 @@ private:
 
     InvoiceTreeView* tree_ = nullptr;
     bool open_pending_ = false;
+    QTimer open_timer_;
+    QMetaObject::Connection after_layout_;
     PathTreeModel* model_ = nullptr;
 };
 

@@ -56,6 +56,28 @@ void InvoiceTreeView::resizeEvent(QResizeEvent* event) {
     fit_columns();
 }
 
+void InvoiceTreeView::doItemsLayout() {
+    QTreeView::doItemsLayout();
+    if (painting_held_) {
+        painting_held_ = false;
+        update();
+        viewport()->update();
+        emit held_rows_laid_out();
+    }
+}
+
+bool InvoiceTreeView::event(QEvent* event) {
+    // The view's own paint lays its rows out first, as the viewport's does.
+    if (painting_held_ && event->type() == QEvent::Paint) return true;
+    if (event->type() == QEvent::Hide) painting_held_ = false;
+    return QTreeView::event(event);
+}
+
+void InvoiceTreeView::paintEvent(QPaintEvent* event) {
+    // Painting would lay the rows out first; the viewport's background stands in until then.
+    if (!painting_held_) QTreeView::paintEvent(event);
+}
+
 void InvoiceTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
     const QVariant background = index.data(Qt::BackgroundRole);
     if (background.canConvert<QBrush>() && !selectionModel()->isSelected(index)) {

@@ -25,12 +25,23 @@ public:
     // than its minimum.
     InvoiceTreeView(std::vector<TreeColumn> columns, QWidget* parent);
 
+    // Paints nothing until the view's next layout of its rows, which then runs on a turn of the
+    // event loop of its own instead of inside the paint that follows filling the model. For a
+    // model just reset, whose layout is due anyway; a hidden view lays out when it is shown.
+    void hold_painting_until_laid_out() { painting_held_ = isVisible(); }
+    bool painting_held() const { return painting_held_; }
+    void doItemsLayout() override;
+
 signals:
     void copy_requested();
+    // The layout that painting was held for has run.
+    void held_rows_laid_out();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // A row's background reaches under its expand indicator and indentation too.
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
@@ -41,6 +52,7 @@ private:
     std::vector<TreeColumn> columns_;
     std::vector<int> widths_;  // before sharing out: the configured widths, or the user's
     bool fitting_ = false;
+    bool painting_held_ = false;
 };
 
 // The text that copies the view's (first) selected row: its label followed by each value, each

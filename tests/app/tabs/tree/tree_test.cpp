@@ -331,6 +331,28 @@ private slots:
         QVERIFY(viewer->paths_tab()->tree()->isExpanded(path_model->index(0, 0, path_model->index(0, 0))));
     }
 
+    // A shown tree holds its paint until its rows are laid out on a turn of their own; after it,
+    // the rows are painted, and the path tree off screen opens its rows.
+    void shown_content_tree_paints_its_rows() {
+        const auto viewer = make_viewer();
+        viewer->show();
+        load_and_wait(*viewer, write_file(dir() / "rechnung.xml", cii("<ram:A><ram:B>x</ram:B></ram:A>")));
+        InvoiceTreeView* const tree = viewer->content_tab()->tree();
+        QCOMPARE(viewer->notebook()->currentWidget(), viewer->content_tab());
+        const QColor text = tree->palette().color(QPalette::Text);
+        const auto painted_text = [&] {
+            const QImage image = tree->viewport()->grab().toImage();
+            for (int y = 0; y < std::min(image.height(), 40); ++y)
+                for (int x = 0; x < std::min(image.width(), 300); ++x)
+                    if (image.pixelColor(x, y) == text) return true;
+            return false;
+        };
+        QTRY_VERIFY(painted_text());
+        const auto* path_model = viewer->paths_tab()->model();
+        QVERIFY(!viewer->paths_tab()->isVisible());
+        QTRY_VERIFY(viewer->paths_tab()->tree()->isExpanded(path_model->index(0, 0, path_model->index(0, 0))));
+    }
+
     void path_tree_counts_siblings_by_local_name() {
         const auto viewer =
             viewer_with(cii("<ram:Note>a</ram:Note><ram:ID>1</ram:ID><other:Note>b</other:Note>"
