@@ -40,7 +40,7 @@ StatusLine::StatusLine(QWidget* parent) : QFrame(parent), label_(new QLabel(QStr
 }
 
 void StatusLine::show_progress(std::uint64_t done, std::uint64_t total, const QString& phase) {
-    if (total == 0) {
+    if (total == 0 || done >= total) {
         progress_->setRange(0, 0);  // busy, without a measure
     } else {
         // In thousandths: a bar's range is an int, a file's size need not fit one.

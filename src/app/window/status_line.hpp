@@ -25,7 +25,8 @@ public:
     void show_status_now(const QString& text);
 
     // The progress of a long load beside the text, with a button that calls it off: bytes done of
-    // the total, or with an empty total a bar that only says it is busy, labelled `phase`.
+    // the total, labelled `phase`. With an empty total, or once all of it is done while the work
+    // goes on (qpdf repairing a damaged file reads it again), a bar that only says it is busy.
     void show_progress(std::uint64_t done, std::uint64_t total, const QString& phase);
     void hide_progress();
     bool progress_shown() const;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +32,7 @@
 #include "app/window/about_dialog.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
+#include "app/window/status_line.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "app/window/status_line.hpp"
 #include "common/error.hpp"
@@ -289,6 +291,21 @@ private slots:
         QTest::newRow("Esc") << true;
         QTest::newRow("Abbrechen") << false;
     }
+    void progress_is_busy_without_a_measure() {
+        StatusLine line(nullptr);
+        struct Step {
+            std::uint64_t done, total;
+            int maximum, value;
+        };
+        // A share of the total; then, with no total or all of it done while the work goes on, busy.
+        for (const Step step : {Step{250, 1000, 1000, 250}, Step{0, 0, 0, -1}, Step{1000, 1000, 0, -1},
+                                Step{3000, 1000, 0, -1}, Step{1, 3, 1000, 333}}) {
+            line.show_progress(step.done, step.total, QStringLiteral("%p %"));
+            QCOMPARE(line.progress_bar()->maximum(), step.maximum);
+            if (step.value >= 0) QCOMPARE(line.progress_bar()->value(), step.value);
+        }
+    }
+
     void cancelled_open_keeps_document() {
         QFETCH(bool, by_escape);
         // Files named "langsam…" are read only when the test lets them, and say when they were.
