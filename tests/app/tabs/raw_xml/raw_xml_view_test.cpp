@@ -384,6 +384,13 @@ private slots:
         // Painted where it is: the selected second tab of the last repeat, not its first.
         QCOMPARE(colour_in(view, 0, last - 2), view.palette().color(QPalette::Highlight));
         QCOMPARE(colour_in(view, 0, last - 12), view.palette().color(QPalette::Base));
+        // A word far out on the line, and the last one.
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                           view.cell_rect(0, last - 5).center().toPoint());
+        QCOMPARE(view.selected_text(), QStringLiteral("xy"));
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                           view.cell_rect(0, last + 1).center().toPoint());
+        QCOMPARE(view.selected_text(), QStringLiteral("Ende"));
 
         // Sideways by wheel and keys, one cell of a character at a time.
         QTest::keyClick(&view, Qt::Key_Left);
