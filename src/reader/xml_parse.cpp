@@ -405,26 +405,39 @@ std::string decode_xml(std::string_view data) {
 
 namespace {
 
-// UTF-8 validity over pieces: a sequence cut by the end of a piece is finished by the next.
+// How many bytes a lead byte announces; 1 for ASCII and for bytes that lead nothing, which the
+// validity test then judges.
+std::size_t announced_length(char lead) {
+    const auto c = static_cast<unsigned char>(lead);
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// UTF-8 validity over pieces, each tested where it lies: only a sequence cut by the end of a
+// piece is put together, from its at most three bytes and the start of the next.
 bool packed_is_valid_utf8(const PackedBytes& data, std::size_t from) {
     bool valid = true;
-    std::string joined;
+    std::string cut;
     data.for_each_piece(from, [&](std::string_view piece) {
         if (!valid) return;
-        joined.append(piece);
-        // The start of a sequence among the last three bytes that runs past the end waits.
-        std::size_t cut = joined.size();
-        for (std::size_t back = 1; back <= std::min<std::size_t>(3, joined.size()); ++back) {
-            const auto c = static_cast<unsigned char>(joined[joined.size() - back]);
-            if ((c & 0xC0) == 0x80) continue;
-            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (length > back) cut = joined.size() - back;
+        if (!cut.empty()) {
+            const std::size_t missing = std::min(announced_length(cut[0]) - cut.size(), piece.size());
+            cut.append(piece.substr(0, missing));
+            piece.remove_prefix(missing);
+            if (cut.size() < announced_length(cut[0])) return;  // a piece shorter than the rest
+            valid = text::is_valid_utf8(cut);
+            cut.clear();
+        }
+        std::size_t keep = piece.size();
+        for (std::size_t back = 1; back <= std::min<std::size_t>(3, piece.size()); ++back) {
+            const char c = piece[piece.size() - back];
+            if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+            if (announced_length(c) > back) keep = piece.size() - back;
             break;
         }
-        valid = text::is_valid_utf8(std::string_view(joined).substr(0, cut));
-        joined.erase(0, cut);
+        valid = valid && text::is_valid_utf8(piece.substr(0, keep));
+        cut.assign(piece.substr(keep));
     });
-    return valid && joined.empty();
+    return valid && cut.empty();
 }
 
 }  // namespace
