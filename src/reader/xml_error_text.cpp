@@ -5,7 +5,9 @@
 namespace kolvaro::reader {
 
 std::string xml_error_text(int code) {
-    switch (static_cast<XML_Error>(code)) {
+    // Switched on the plain number: expat grows its enum, also in distribution backports of an
+    // unchanged version, and a code added later must still get a German text, not a build error.
+    switch (code) {
         case XML_ERROR_NONE:
             return "kein Fehler";
         case XML_ERROR_NO_MEMORY:
@@ -94,6 +96,8 @@ std::string xml_error_text(int code) {
             return "kein Puffer vorhanden";
         case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
             return "Entitäten vervielfachen den Inhalt über die zulässige Grenze";
+        case XML_ERROR_AMPLIFICATION_LIMIT_BREACH + 1:  // XML_ERROR_NOT_STARTED, expat 2.6.4
+            return "das Lesen wurde noch nicht begonnen";
     }
     return "unbekannter Fehler Nr. " + std::to_string(code);
 }

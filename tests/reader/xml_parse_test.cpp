@@ -133,13 +133,16 @@ TEST(SafeParseXml, NestingUpToTheLimitIsParsed) {
     EXPECT_EQ(safe_parse_xml(wide)->element_count(), MAX_XML_DEPTH + 2);
 }
 
-// Every code the parser can report has a German text; none falls back to the parser's English.
+// Every code the installed parser can report has a German text (the parser names its codes until
+// the first it does not know); none falls back to the parser's English.
 TEST(XmlErrorText, EveryCodeHasAGermanText) {
-    for (int code = XML_ERROR_NO_MEMORY; code <= XML_ERROR_AMPLIFICATION_LIMIT_BREACH; ++code) {
+    int code = XML_ERROR_NO_MEMORY;
+    for (; XML_ErrorString(static_cast<XML_Error>(code)) != nullptr; ++code) {
         const std::string text = xml_error_text(code);
         EXPECT_FALSE(text.starts_with("unbekannter Fehler")) << code;
         EXPECT_NE(text, XML_ErrorString(static_cast<XML_Error>(code))) << code;
     }
+    EXPECT_GT(code, XML_ERROR_AMPLIFICATION_LIMIT_BREACH);
     EXPECT_EQ(xml_error_text(9999), "unbekannter Fehler Nr. 9999");
 }
 
