@@ -3,6 +3,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" program
 file="${1:-$here/examples/rechnung-zugferd.pdf}"
 exec "$here/build/bin/kolvaro" "$file"

@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test (GUI tests offscreen).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --tests
 "$here/scripts/build.sh"
 # A warning that only clang gives fails here already, not only in the sanitizer build.
 "$here/scripts/clang-syntax-check.sh"

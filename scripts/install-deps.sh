@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Quick when all are present.
+# Installs the Debian packages that building and running the program need; with --tests also what
+# the tests, the benchmarks and the cross builds need. Quick when all are present.
 set -euo pipefail
 
+# Building and running the viewer and kolvaro-inspect.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
@@ -9,9 +11,14 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgmp-dev  # exact decimals (the model)
   libzstd-dev  # the stored XML, kept packed
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xdg-utils fonts-dejavu-core python3 openssl
   libqrencode-dev  # the EPC QR code of the payment box
+  xdg-utils fonts-dejavu-core
+)
+
+# The tests, the benchmarks, the package checks and the cross builds.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 openssl
   zbar-tools  # zbarimg reads the QR codes back in the payment tests
   poppler-utils  # pdftoppm and pdfinfo for bench/compare_render.py
   # The desktop entry, the AppStream data and the .deb, checked in the tests (tests/packaging).
@@ -19,9 +26,16 @@ packages=(
   # The Windows cross build and its tests under Wine (scripts/windows-tests.sh).
   g++-mingw-w64-x86-64-posix wine wine64
   nsis  # the Windows installer, built and run under Wine in the same tests
-  # clang and its sanitizer runtimes: the sanitizer pass (scripts/sanitizer-tests.sh), the fuzzers.
+  # clang and its sanitizer runtimes: the syntax check, the sanitizer pass, the fuzzers.
   clang libclang-rt-14-dev
 )
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--tests]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do
