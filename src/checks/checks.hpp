@@ -18,9 +18,37 @@ enum class Severity { fatal, warning };
 // "Fehler" for fatal, "Warnung" for warning.
 std::string severity_text(Severity severity);
 
+// What a finding counts as once the reference configuration of the rule set has spoken: it may
+// lower a fatal rule to a warning or to information, or raise a warning to an error. Only
+// errors make an invoice non-conformant.
+enum class Level { error, warning, information };
+
+// One rule set that was applied, with its release: {"EN 16931", "1.3.16"}, {"XRechnung", "3.0.2"},
+// {"Schema UBL", "2.1"}.
+struct RuleSetRelease {
+    std::string name;
+    std::string release;
+};
+
+// The XML Schema step, run before the rules.
+struct SchemaResult {
+    bool checked = false;  // false when no schema applies (e.g. an unknown root); see reason
+    bool valid = false;
+    std::size_t errors = 0;
+    std::string name;    // "UBL 2.1", "CII D16B", "Factur-X 1.09 EN16931", …
+    std::string reason;  // German, why not checked; empty when checked
+};
+
+// Whether the document is an electronic invoice in the sense of § 14 UStG.
+struct EInvoiceStatus {
+    bool is_e_invoice = false;
+    std::string reason;  // German, one sentence
+};
+
 struct Finding {
-    std::string rule;  // official rule id, e.g. "BR-CO-10"
-    Severity severity = Severity::fatal;
+    std::string rule;  // official rule id, e.g. "BR-CO-10"; "XSD" for a schema error
+    Severity severity = Severity::fatal;  // as the rule's own flag says
+    Level level = Level::error;           // after the levels of the reference configuration
     std::string message;                      // German, with the values involved
     std::vector<std::string> business_terms;  // e.g. {"BT-106", "BT-131"}; may be empty
     reader::Element element;                  // the element to reveal; absent when none fits
@@ -39,6 +67,11 @@ struct ValidationResult {
     // does not check (e.g. "UBL-CR: Hinweise auf nicht vorgesehene Elemente"). Empty when every
     // rule of the set was checked.
     std::vector<std::string> families_not_checked;
+
+    std::vector<RuleSetRelease> rule_sets;  // every rule set applied, in the order they ran
+    SchemaResult schema;
+    bool conformant = false;  // checked, and no finding at Level::error
+    EInvoiceStatus e_invoice;
 
     std::size_t fatal_count() const;
     std::size_t warning_count() const;
