@@ -48,11 +48,11 @@ struct EInvoiceStatus {
 struct Finding {
     std::string rule;  // official rule id, e.g. "BR-CO-10"; "XSD" for a schema error
     Severity severity = Severity::fatal;  // as the rule's own flag says
-    Level level = Level::error;           // after the levels of the reference configuration
     std::string message;                      // German, with the values involved
     std::vector<std::string> business_terms;  // e.g. {"BT-106", "BT-131"}; may be empty
     reader::Element element;                  // the element to reveal; absent when none fits
     std::string path;                         // its XML path, "/CrossIndustryInvoice[1]/…"
+    Level level = Level::error;               // after the levels of the reference configuration
 };
 
 struct ValidationResult {
