@@ -14,18 +14,20 @@ std::string severity_text(Severity severity) {
 }
 
 std::size_t ValidationResult::fatal_count() const {
-    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
+    return not_listed.fatal +
+           static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
                                                   [](const Finding& f) { return f.severity == Severity::fatal; }));
 }
 
 std::size_t ValidationResult::warning_count() const {
-    return findings.size() - fatal_count();
+    return findings.size() + not_listed.count() - fatal_count();
 }
 
 namespace {
 
-std::vector<std::string> rules_of(const std::vector<Finding>& findings, Severity severity) {
-    std::set<std::string> ids;
+std::vector<std::string> rules_of(const std::vector<Finding>& findings, Severity severity,
+                                  const std::vector<std::string>& not_listed) {
+    std::set<std::string> ids(not_listed.begin(), not_listed.end());
     for (const auto& f : findings) {
         if (f.severity == severity) ids.insert(f.rule);
     }
@@ -43,13 +45,13 @@ bool family_in_rule_set(const RuleFamily& family, const RuleSet& rule_set, Synta
 }  // namespace
 
 std::vector<std::string> ValidationResult::fatal_rules() const {
-    return rules_of(findings, Severity::fatal);
+    return rules_of(findings, Severity::fatal, not_listed.fatal_rules);
 }
 std::vector<std::string> ValidationResult::warning_rules() const {
-    return rules_of(findings, Severity::warning);
+    return rules_of(findings, Severity::warning, not_listed.warning_rules);
 }
 
-ValidationResult check_invoice(reader::Element root) {
+ValidationResult check_invoice(reader::Element root, std::stop_token stop) {
     ValidationResult result;
     const RuleSetChoice choice = choose_rule_set(root);
     if (!choice.checked) {
@@ -61,9 +63,10 @@ ValidationResult check_invoice(reader::Element root) {
     result.rule_set = choice.rule_set.name;
 
     const CheckContext context(root, choice.syntax, choice.rule_set);
-    FindingSink sink(context.rule_set);
+    FindingSink sink(context.rule_set, stop);
     std::set<std::string_view> failed_modules;
     for (const auto& module : rule_modules()) {
+        sink.poll();
         try {
             module.run(context, sink);
         } catch (const std::bad_alloc&) {
@@ -81,16 +84,7 @@ ValidationResult check_invoice(reader::Element root) {
         if (!module || failed_modules.count(module->name)) result.families_not_checked.emplace_back(family.title);
     }
 
-    result.findings = std::move(sink.findings());
-    for (auto& f : result.findings) {
-        if (!f.element) f.element = root;
-        f.path = element_path(f.element);
-    }
-    std::stable_sort(result.findings.begin(), result.findings.end(), [](const Finding& a, const Finding& b) {
-        if (a.severity != b.severity) return a.severity == Severity::fatal;
-        if (a.element.index() != b.element.index()) return a.element.index() < b.element.index();
-        return a.rule < b.rule;
-    });
+    result.findings = sink.take_listed(root, result.not_listed);
     return result;
 }
 

@@ -6,6 +6,8 @@
 // on any thread while other threads read the same tree. Findings hold Element handles into that
 // tree; they stay valid as long as the tree does.
 
+#include <cstddef>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,13 +48,27 @@ struct EInvoiceStatus {
 };
 
 struct Finding {
-    std::string rule;  // official rule id, e.g. "BR-CO-10"; "XSD" for a schema error
-    Severity severity = Severity::fatal;  // as the rule's own flag says
+    std::string rule;                         // official rule id, e.g. "BR-CO-10"; "XSD" for a schema error
+    Severity severity = Severity::fatal;      // as the rule's own flag says
     std::string message;                      // German, with the values involved
     std::vector<std::string> business_terms;  // e.g. {"BT-106", "BT-131"}; may be empty
     reader::Element element;                  // the element to reveal; absent when none fits
     std::string path;                         // its XML path, "/CrossIndustryInvoice[1]/…"
     Level level = Level::error;               // after the levels of the reference configuration
+};
+
+// At most this many findings are kept in a result; the rest are counted (ValidationResult::
+// not_listed), so that an invoice with a finding on each of a million lines stays a report.
+inline constexpr std::size_t MAX_LISTED_FINDINGS = 10'000;
+
+// The findings a result does not list, by severity. Their rule ids still count in fatal_rules()
+// and warning_rules().
+struct NotListed {
+    std::size_t fatal = 0;
+    std::size_t warnings = 0;
+    std::vector<std::string> fatal_rules;    // sorted, unique
+    std::vector<std::string> warning_rules;  // sorted, unique
+    std::size_t count() const { return fatal + warnings; }
 };
 
 struct ValidationResult {
@@ -61,8 +77,9 @@ struct ValidationResult {
     bool checked = false;
     std::string reason;  // German, why nothing was checked; empty when checked
     // Fatal findings first, then warnings; within each in document order of their element, then
-    // by rule id.
+    // by rule id. At most MAX_LISTED_FINDINGS: the first ones in that order.
     std::vector<Finding> findings;
+    NotListed not_listed;
     // German names of the rule families that the chosen rule set includes but that this build
     // does not check (e.g. "UBL-CR: Hinweise auf nicht vorgesehene Elemente"). Empty when every
     // rule of the set was checked.
@@ -73,15 +90,21 @@ struct ValidationResult {
     bool conformant = false;  // checked, and no finding at Level::error
     EInvoiceStatus e_invoice;
 
+    // Over every finding, listed or not.
     std::size_t fatal_count() const;
     std::size_t warning_count() const;
     std::vector<std::string> fatal_rules() const;    // sorted, unique
     std::vector<std::string> warning_rules() const;  // sorted, unique
 };
 
+// Thrown by check_invoice once `stop` is requested; not a std::exception, so that no handler
+// for faults takes it for one.
+struct CheckCancelled {};
+
 // Never throws for the content of the tree: a value the rules cannot read becomes a finding.
-// An absent root gives checked = false with a reason.
-ValidationResult check_invoice(reader::Element root);
+// An absent root gives checked = false with a reason. A stop requested on `stop` ends the check
+// soon after with CheckCancelled, from the thread that runs it.
+ValidationResult check_invoice(reader::Element root, std::stop_token stop = {});
 
 // The one-line verdict for a header: "EN 16931: keine Fehler", "XRechnung 3.0: 3 Fehler ·
 // 2 Warnungen", "Nicht geprüft: ZUGFeRD 1.0".

@@ -1,5 +1,7 @@
 #include "checks/report_text.hpp"
 
+#include "checks/amount_text.hpp"
+
 namespace kolvaro::checks {
 
 namespace {
@@ -13,7 +15,24 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
+std::string count_text(std::size_t n) {
+    return format_decimal(std::to_string(n));
+}
+
 }  // namespace
+
+std::string not_listed_text(const ValidationResult& result) {
+    const NotListed& rest = result.not_listed;
+    if (rest.count() == 0) return {};
+    std::string text = "Weitere " + count_text(rest.count()) + (rest.count() == 1 ? " Befund" : " Befunde");
+    if (rest.fatal > 0 && rest.warnings > 0) {
+        text += " (" + count_text(rest.fatal) + " Fehler, " + count_text(rest.warnings) +
+                (rest.warnings == 1 ? " Warnung)" : " Warnungen)");
+    }
+    text += rest.count() == 1 ? " ist" : " sind";
+    text += " nicht aufgeführt; aufgeführt sind die ersten " + count_text(result.findings.size()) + ".";
+    return text;
+}
 
 std::string report_text(const ValidationResult& result, const std::string& file_label) {
     std::string text;
@@ -44,6 +63,7 @@ std::string report_text(const ValidationResult& result, const std::string& file_
         }
         if (!where.empty()) text += "  " + where + "\n";
     }
+    if (const std::string rest = not_listed_text(result); !rest.empty()) text += "\n" + rest + "\n";
     return text;
 }
 

@@ -10,7 +10,11 @@ namespace kolvaro::checks {
 
 // A block that starts with "Datei: {file_label}" (left out when the label is empty), names the
 // rule set and the verdict, the families not checked, and then one entry per finding in the
-// result's order. Ends with a newline.
+// result's order, and the line of not_listed_text when some are not listed. Ends with a newline.
 std::string report_text(const ValidationResult& result, const std::string& file_label);
+
+// "Weitere 70.000 Befunde (69.000 Fehler, 1.000 Warnungen) sind nicht aufgeführt; aufgeführt sind
+// die ersten 10.000." Empty when the result lists every finding.
+std::string not_listed_text(const ValidationResult& result);
 
 }  // namespace kolvaro::checks

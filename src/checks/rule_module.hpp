@@ -10,9 +10,13 @@
 // Modules run on whatever thread called check_invoice, over a const tree: no static mutable
 // state, no caches outside the context.
 
+#include <cstdint>
 #include <optional>
+#include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,9 +65,13 @@ private:
     mutable std::optional<model::Invoice> invoice_;
 };
 
+// Keeps the findings a result will list and counts the rest: of each severity only the first
+// MAX_LISTED_FINDINGS in the result's order survive, so memory stays bounded however many
+// findings the modules report. Polls `stop` on every report.
 class FindingSink {
 public:
-    explicit FindingSink(const RuleSet& rule_set) : rule_set_(&rule_set) {}
+    explicit FindingSink(const RuleSet& rule_set, std::stop_token stop = {})
+        : rule_set_(&rule_set), stop_(std::move(stop)) {}
 
     // `element` is the element to reveal: the one the failed assertion is about (its context, or
     // the offending child when there is one). An absent element is allowed for rules about
@@ -79,11 +87,28 @@ public:
         report(rule, Severity::warning, std::move(message), std::move(business_terms), element);
     }
 
+    // The kept findings in the order they were reported.
     std::vector<Finding>& findings() { return findings_; }
+    // Sorts the kept findings into the result's order, cuts them to MAX_LISTED_FINDINGS and hands
+    // them over with what was cut; the sink is empty afterwards.
+    std::vector<Finding> take_listed(reader::Element root, NotListed& not_listed);
+
+    // Throws CheckCancelled once a stop is requested.
+    void poll() const {
+        if (stop_.stop_requested()) throw CheckCancelled{};
+    }
 
 private:
+    void drop_beyond_limit();
+    void count_not_listed(const Finding& finding);
+
     const RuleSet* rule_set_;
+    std::stop_token stop_;
     std::vector<Finding> findings_;
+    std::size_t not_listed_fatal_ = 0;
+    std::size_t not_listed_warnings_ = 0;
+    std::set<std::string> not_listed_fatal_rules_;
+    std::set<std::string> not_listed_warning_rules_;
 };
 
 struct RuleModule {
@@ -121,5 +146,17 @@ bool rule_applies(const RuleSet& rule_set, std::string_view rule_id);
 // The element's XML path with positions among same-named siblings, as the path tree shows it:
 // "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/…".
 std::string element_path(reader::Element element);
+
+// element_path for many elements of one tree: each parent's children are counted once, so the
+// paths of findings on every one of n siblings cost O(n), not O(n²).
+class ElementPaths {
+public:
+    std::string path(reader::Element element);
+
+private:
+    std::uint32_t position(reader::Element element);
+
+    std::unordered_map<std::uint32_t, std::uint32_t> positions_;  // element index → position
+};
 
 }  // namespace kolvaro::checks

@@ -19,6 +19,9 @@ Json describe_validation(const checks::ValidationResult& result) {
     record["warning"] = result.warning_rules();
     record["not_checked"] = result.families_not_checked;
     record["findings"] = std::move(findings);
+    // Only when findings were cut (MAX_LISTED_FINDINGS); "fatal" and "warning" still name their
+    // rules.
+    if (result.not_listed.count() > 0) record["findings_not_listed"] = result.not_listed.count();
     return record;
 }
 

@@ -101,13 +101,21 @@ void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> docum
         show_result(watcher->result());
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_] { return checks::check_invoice(document->root()); }));
+    watcher->setFuture(QtConcurrent::run([document = document_, stop = stop_.get_token()] {
+        try {
+            return checks::check_invoice(document->root(), stop);
+        } catch (const checks::CheckCancelled&) {
+            return checks::ValidationResult();  // dropped: the generation has moved on
+        }
+    }));
     show_summary();
     emit verdict_changed();
 }
 
 void ChecksTab::clear_checks() {
     ++generation_;
+    stop_.request_stop();
+    stop_ = std::stop_source();
     checking_ = false;
     document_.reset();
     result_.reset();
@@ -157,6 +165,9 @@ void ChecksTab::show_summary() {
                    .arg(static_cast<qsizetype>(result_->fatal_count()))
                    .arg(static_cast<qsizetype>(warnings))
                    .arg(warnings == 1 ? QStringLiteral("Warnung") : QStringLiteral("Warnungen"));
+        if (const std::string rest = checks::not_listed_text(*result_); !rest.empty()) {
+            text += QStringLiteral("\n") + to_qstring(rest);
+        }
         if (result_->findings.empty()) {
             text += QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.");
         } else {

@@ -3,12 +3,14 @@
 // errors first, with the rule set named above them and the report saved on request.
 //
 // The checks run on a worker thread once the views are filled; the tab keeps the document alive
-// until its result is in. A result that arrives after another document was shown, or after the
-// tab was cleared, is dropped. UI thread only, apart from the worker's own copy of the document.
+// until its result is in. Showing another document or clearing the tab stops a running check
+// (it ends at its next finding or rule module) and drops whatever it still delivers. UI thread
+// only, apart from the worker's own copy of the document.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include <QWidget>
 
@@ -76,6 +78,7 @@ private:
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::optional<checks::ValidationResult> result_;
     std::uint64_t generation_ = 0;  // of the document whose result is awaited
+    std::stop_source stop_;         // of the running check
     bool checking_ = false;
 };
 
