@@ -27,7 +27,7 @@ void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::read
     std::size_t findings = 0;
     for (auto _ : state) {
         const auto result = kolvaro::checks::check_invoice(document->root());
-        findings = result.findings.size();
+        findings = result.findings.size() + result.not_listed.count();
         benchmark::DoNotOptimize(findings);
     }
     state.counters["elements"] = static_cast<double>(document->element_count());
