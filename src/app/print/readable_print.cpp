@@ -11,10 +11,10 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include "app/print/readable_text_document.hpp"
+#include "app/print/save_beside.hpp"
 #include "app/window/window_style.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
@@ -128,20 +128,19 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
 }
 
 void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target) {
-    const QString path = QString::fromStdU16String(target.u16string());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());
+    SaveBeside file(target);
+    if (!file.ok()) {
+        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.problem().toStdString());
     }
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setResolution(300);
         writer.setTitle(qt(readable::document_heading(invoice)));
         writer.setCreator(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
         print_readable(invoice, writer);
     }
     if (!file.commit()) {
-        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());
+        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.problem().toStdString());
     }
 }
 

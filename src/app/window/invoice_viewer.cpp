@@ -16,7 +16,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
@@ -27,6 +26,7 @@
 #include "app/drop/drop_zone.hpp"
 #include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
+#include "app/print/save_beside.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
 #include "app/tabs/checks/checks_tab.hpp"
 #include "app/tabs/content/content_tab.hpp"
@@ -568,18 +568,11 @@ void InvoiceViewer::save_xml() {
 
     // Written beside the target and renamed over it, so that a failed write leaves an earlier
     // file as it was.
-    QSaveFile file(path_to_qstring(*target));
-    file.setDirectWriteFallback(true);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        document_->xml_bytes.for_each_piece(0, [&](std::string_view piece) {
-            const auto size = static_cast<qint64>(piece.size());
-            written = written && file.write(piece.data(), size) == size;
-        });
-    }
-    if (!written || !file.commit()) {
+    SaveBeside file(*target, true);
+    document_->xml_bytes.for_each_piece(0, [&](std::string_view piece) { file.write(piece); });
+    if (!file.commit()) {
         dialogs_->show_error(MESSAGE_TITLE,
-                             QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + file.errorString());
+                             QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + file.problem());
         return;
     }
     set_status(QStringLiteral("XML gespeichert: ") + path_to_qstring(*target));

@@ -13,12 +13,12 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/print/save_beside.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/window/dialogs.hpp"
@@ -313,30 +313,22 @@ void AttachmentsTab::write_file(const QString& title, const QString& proposed_na
     }
     // Written beside the target and renamed over it, so that a failed write leaves an earlier
     // file as it was; where renaming is impossible the file is written in place.
-    QSaveFile out(path_to_qstring(*target));
-    out.setDirectWriteFallback(true);
+    SaveBeside out(*target, true);
     // Content read from the PDF comes piece by piece; it is never held whole for saving.
     struct WriteFailed {};
-    bool written = out.open(QIODevice::WriteOnly);
-    QString problem;
     try {
-        if (written) {
+        if (out.ok()) {
             read([&](std::string_view piece) {
-                const auto size = static_cast<qint64>(piece.size());
-                if (out.write(piece.data(), size) != size) throw WriteFailed{};
+                if (!out.write(piece)) throw WriteFailed{};
             });
         }
     } catch (const WriteFailed&) {
-        written = false;
     } catch (const reader::InvoiceReadError& failure) {
-        written = false;
-        problem = to_qstring(failure.what());
+        out.fail(to_qstring(failure.what()));
     }
-    if (!written || !out.commit()) {
-        out.cancelWriting();
+    if (!out.commit()) {
         dialogs_.show_error(QString::fromUtf8(APP_NAME),
-                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") +
-                                (problem.isEmpty() ? out.errorString() : problem));
+                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") + out.problem());
         return;
     }
     emit status_reported(QStringLiteral("Anlage gespeichert: ") + path_to_qstring(*target));

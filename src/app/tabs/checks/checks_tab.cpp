@@ -10,11 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/print/save_beside.hpp"
 #include "app/tabs/checks/findings_model.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/qt_text.hpp"
@@ -197,12 +197,11 @@ void ChecksTab::save_report() {
     }
     const std::string report = checks::report_text(*result_, to_utf8(source));
     // Written beside the target and renamed over it, as every other save.
-    QSaveFile file(path_to_qstring(*target));
-    file.setDirectWriteFallback(true);
-    const auto size = static_cast<qint64>(report.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(report.data(), size) != size || !file.commit()) {
+    SaveBeside file(*target, true);
+    file.write(report);
+    if (!file.commit()) {
         dialogs_.show_error(QString::fromUtf8(APP_NAME),
-                            QStringLiteral("Der Prüfbericht konnte nicht gespeichert werden:\n") + file.errorString());
+                            QStringLiteral("Der Prüfbericht konnte nicht gespeichert werden:\n") + file.problem());
         return;
     }
     emit status_reported(QStringLiteral("Prüfbericht gespeichert: ") + path_to_qstring(*target));
