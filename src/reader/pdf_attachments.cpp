@@ -105,6 +105,12 @@ private:
     std::exception_ptr failure_;
 };
 
+// Thrown by the lister once a content goes past the bounds; the file is then listed as
+// unreadable with this reason.
+struct TooLarge {
+    std::string reason;
+};
+
 // Counts a content against the bounds, keeps its head, and holds it whole while it may be the
 // invoice XML.
 class Lister final : public Sink {
@@ -128,13 +134,17 @@ public:
 private:
     void take(std::string_view bytes) override {
         if (control_) control_->check();
+        if (size + bytes.size() > limits_.file_bytes) {
+            drop();
+            throw TooLarge{"„" + name_ + "“ ist entpackt größer als " + megabytes(limits_.file_bytes) +
+                           " und wird nicht geöffnet."};
+        }
+        if (bytes.size() > total_left_) {
+            drop();
+            throw TooLarge{"„" + name_ + "“ wird nicht geöffnet: Die eingebetteten Dateien sind entpackt zusammen " +
+                           "größer als " + megabytes(limits_.total_bytes) + "."};
+        }
         size += bytes.size();
-        if (size > limits_.file_bytes)
-            throw InvoiceReadError(MSG_UNREADABLE + ("„" + name_ + "“ ist entpackt größer als ") +
-                                   megabytes(limits_.file_bytes) + ".");
-        if (bytes.size() > total_left_)
-            throw InvoiceReadError(MSG_UNREADABLE + ("die eingebetteten Dateien sind entpackt zusammen größer als " +
-                                                     megabytes(limits_.total_bytes) + "."));
         total_left_ -= bytes.size();
         if (head.size() < EMBEDDED_HEAD_BYTES) head.append(bytes.substr(0, EMBEDDED_HEAD_BYTES - head.size()));
         collect(bytes);
@@ -261,8 +271,17 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
     }
     if (file.name.empty()) file.name = FALLBACK_NAME;
     Lister lister(file.name, listing.limits, listing.total_left, listing.control);
-    if (!lister.pipe(stream))
-        throw InvoiceReadError(MSG_UNREADABLE + ("Der Datenstrom von „" + file.name + "“ lässt sich nicht entpacken."));
+    try {
+        if (!lister.pipe(stream))
+            throw InvoiceReadError(MSG_UNREADABLE +
+                                   ("Der Datenstrom von „" + file.name + "“ lässt sich nicht entpacken."));
+    } catch (TooLarge& too_large) {
+        file.size = lister.size;
+        file.head = std::move(lister.head);
+        file.unreadable = std::move(too_large.reason);
+        listing.files.push_back(std::move(file));
+        return;
+    }
     file.size = lister.size;
     file.head = std::move(lister.head);
     file.held = lister.held();
@@ -315,6 +334,7 @@ EmbeddedFile::EmbeddedFile(std::string name_, std::string data)
 
 std::shared_ptr<const std::string> EmbeddedFile::bytes() const {
     if (held) return held;
+    if (!unreadable.empty()) throw InvoiceReadError(unreadable);
     auto whole = std::make_shared<std::string>();
     whole->reserve(static_cast<std::size_t>(size));
     read([&](std::string_view piece) { whole->append(piece); });
@@ -322,6 +342,7 @@ std::shared_ptr<const std::string> EmbeddedFile::bytes() const {
 }
 
 void EmbeddedFile::read(const std::function<void(std::string_view)>& sink) const {
+    if (!unreadable.empty()) throw InvoiceReadError(unreadable);
     if (held) {
         sink(*held);
     } else if (stored) {

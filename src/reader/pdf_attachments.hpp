@@ -48,9 +48,13 @@ struct EmbeddedFile {
     std::string head;                         // the content's first EMBEDDED_HEAD_BYTES bytes, all of a shorter one
     std::shared_ptr<const std::string> held;  // the content, when kept in memory
     std::shared_ptr<const EmbeddedContent> stored;  // otherwise where it is read from
+    // German, why the content cannot be opened: it inflates past the limits (size is then the
+    // bytes counted before it was stopped). Empty for a file that can be read; such a file is
+    // neither held nor stored.
+    std::string unreadable;
 
     // The whole content: the held bytes, or read anew. Throws InvoiceReadError when the PDF
-    // cannot be read again or no longer holds this file as it was listed.
+    // cannot be read again or no longer holds this file as it was listed, or with `unreadable`.
     std::shared_ptr<const std::string> bytes() const;
     // The content in pieces without holding it whole; exceptions of `sink` pass through.
     void read(const std::function<void(std::string_view)>& sink) const;
@@ -58,7 +62,9 @@ struct EmbeddedFile {
 
 // Every embedded file with byte content, in name-tree order. Those that may hold the invoice
 // XML (a name ending in ".xml", or content that looks like XML) and are no larger than
-// MAX_XML_BYTES are held. Throws InvoiceReadError; an operating-system error while asking for
+// MAX_XML_BYTES are held. A file that inflates past the limits is listed as unreadable, so
+// that one bomb among the attachments does not hide the invoice beside it. Throws
+// InvoiceReadError; an operating-system error while asking for
 // the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
 // file count against its total (the file's size; a damaged file is read more than once), and a
 // cancel stops the reading and the inflating with LoadCancelled.

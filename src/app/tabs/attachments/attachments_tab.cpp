@@ -196,7 +196,13 @@ void AttachmentsTab::attachment_selection_changed() {
     using Origin = AttachmentsModel::Origin;
     const reader::XmlAttachment* inside =
         document_ && row && row->origin == Origin::Xml ? &document_->xml_attachments.files[row->index] : nullptr;
-    if (!row || row->origin == Origin::Pdf) {
+    const reader::EmbeddedFile* embedded =
+        document_ && row && row->origin == Origin::Pdf ? &document_->attachments[row->index] : nullptr;
+    if (embedded && !embedded->unreadable.empty()) {
+        save_button_->setEnabled(false);
+        preview_button_->setEnabled(false);
+        emit status_reported(to_qstring(embedded->unreadable));
+    } else if (!row || row->origin == Origin::Pdf) {
         save_button_->setEnabled(position.has_value());
         preview_button_->setEnabled(document_ && row && named_like_pdf(row->name));
     } else {
@@ -219,6 +225,10 @@ void AttachmentsTab::show_selected_attachment() {
     }
     switch (row->origin) {
         case AttachmentsModel::Origin::Pdf:
+            if (const auto& file = document_->attachments[row->index]; !file.unreadable.empty()) {
+                emit status_reported(to_qstring(file.unreadable));
+                break;
+            }
             emit preview_requested(row->index);
             break;
         case AttachmentsModel::Origin::Xml:
