@@ -59,14 +59,14 @@ std::string reader_failure_text(const std::exception& error) {
 }
 
 // qpdf must never write to the console: the program has none on Windows.
-void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullptr) {
+void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullptr, std::uint64_t length = 0) {
     auto logger = QPDFLogger::create();
     logger->setInfo(logger->discard());
     logger->setWarn(logger->discard());
     logger->setError(logger->discard());
     pdf.setLogger(logger);
     pdf.setSuppressWarnings(true);
-    pdf.processInputSource(open_pdf_input(path, control));
+    pdf.processInputSource(open_pdf_input(path, control, 0, length));
 }
 
 // The end of a stream's pipeline. qpdf catches what a pipeline throws and reports a failed
@@ -206,14 +206,14 @@ private:
 // An embedded file's stream, found again by its object number when the content is needed.
 class PdfStreamContent final : public EmbeddedContent {
 public:
-    PdfStreamContent(fs::path pdf, QPDFObjGen object, std::string name, std::uint64_t size)
-        : pdf_(std::move(pdf)), object_(object), name_(std::move(name)), size_(size) {}
+    PdfStreamContent(fs::path pdf, std::uint64_t length, QPDFObjGen object, std::string name, std::uint64_t size)
+        : pdf_(std::move(pdf)), length_(length), object_(object), name_(std::move(name)), size_(size) {}
 
     void read(const std::function<void(std::string_view)>& sink) const override {
         const std::string failed = "Die eingebettete Datei „" + name_ + "“ konnte nicht gelesen werden: ";
         QPDF pdf;
         try {
-            open_quietly(pdf, pdf_);
+            open_quietly(pdf, pdf_, nullptr, length_);
         } catch (const std::exception& error) {
             std::throw_with_nested(InvoiceReadError(failed + reader_failure_text(error)));
         }
@@ -231,6 +231,7 @@ public:
 
 private:
     fs::path pdf_;
+    std::uint64_t length_;  // of the file as it was read, 0 for all of it
     QPDFObjGen object_;
     std::string name_;
     std::uint64_t size_;
@@ -254,6 +255,7 @@ QPDFObjectHandle embedded_stream(QPDFObjectHandle filespec) {
 
 struct Listing {
     const fs::path& pdf;
+    std::uint64_t length;
     const EmbeddedLimits& limits;
     std::uint64_t total_left;
     const LoadControl* control;
@@ -286,7 +288,8 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
     file.head = std::move(lister.head);
     file.held = lister.held();
     if (!file.held)
-        file.stored = std::make_shared<const PdfStreamContent>(listing.pdf, stream.getObjGen(), file.name, file.size);
+        file.stored = std::make_shared<const PdfStreamContent>(listing.pdf, listing.length, stream.getObjGen(),
+                                                               file.name, file.size);
     listing.files.push_back(std::move(file));
 }
 
@@ -350,14 +353,15 @@ void EmbeddedFile::read(const std::function<void(std::string_view)>& sink) const
     }
 }
 
-std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits,
-                                               LoadControl* control) {
-    if (fs::file_size(path) > MAX_PDF_BYTES)
-        throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
+namespace {
 
+// One reading of the file, or of its first `length` bytes; `damaged` tells whether qpdf had to
+// repair anything on the way.
+std::vector<EmbeddedFile> read_once(const fs::path& path, std::uint64_t length, const EmbeddedLimits& limits,
+                                    LoadControl* control, bool& damaged) {
     QPDF pdf;
     try {
-        open_quietly(pdf, path, control);
+        open_quietly(pdf, path, control, length);
     } catch (const LoadCancelled&) {
         throw;
     } catch (const std::exception& error) {
@@ -367,7 +371,7 @@ std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const Embed
             InvoiceReadError(std::string("Die PDF-Datei konnte nicht geöffnet werden: ") + reader_failure_text(error)));
     }
     if (control) control->check();
-    Listing listing{path, limits, limits.total_bytes, control, {}};
+    Listing listing{path, length, limits, limits.total_bytes, control, {}};
     try {
         list_embedded_files(pdf, listing);
     } catch (const std::bad_alloc&) {
@@ -379,7 +383,40 @@ std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const Embed
     } catch (const std::exception& error) {
         std::throw_with_nested(InvoiceReadError(MSG_UNREADABLE + reader_failure_text(error)));
     }
+    damaged = pdf.anyWarnings();
     return std::move(listing.files);
+}
+
+}  // namespace
+
+std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits, LoadControl* control,
+                                               bool* damaged) {
+    if (fs::file_size(path) > MAX_PDF_BYTES)
+        throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
+
+    bool repaired = false;
+    std::exception_ptr failure;
+    std::vector<EmbeddedFile> files;
+    try {
+        files = read_once(path, 0, limits, control, repaired);
+    } catch (const InvoiceReadError&) {
+        failure = std::current_exception();
+        repaired = true;
+    }
+    if (damaged) *damaged = repaired;
+    if (!repaired) return files;
+    // Data after the last end marker hides the cross-reference table from qpdf, whose repair then
+    // may find the objects wrongly; read as the file ends at the marker, it is usually sound.
+    if (const std::uint64_t cut = end_after_last_eof_marker(path); cut > 0) {
+        bool still_damaged = false;
+        try {
+            std::vector<EmbeddedFile> again = read_once(path, cut, limits, control, still_damaged);
+            if (failure || !still_damaged) return again;
+        } catch (const InvoiceReadError&) {
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return files;
 }
 
 }  // namespace kolvaro::reader

@@ -67,8 +67,14 @@ struct EmbeddedFile {
 // InvoiceReadError; an operating-system error while asking for
 // the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
 // file count against its total (the file's size; a damaged file is read more than once), and a
-// cancel stops the reading and the inflating with LoadCancelled.
+// cancel stops the reading and the inflating with LoadCancelled. `damaged`, when given, tells
+// whether the PDF reader had to repair the file; a file with data after its last end marker is
+// then read again as if it ended there, which usually finds its files as they were written.
 std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, const EmbeddedLimits& limits = {},
-                                               LoadControl* control = nullptr);
+                                               LoadControl* control = nullptr, bool* damaged = nullptr);
+
+// The note for a PDF that the reader had to repair, for the status line and the checks.
+inline constexpr const char* PDF_DAMAGED_NOTE =
+    "Die PDF-Datei ist beschädigt; ihre eingebetteten Dateien wurden aus den lesbaren Teilen gelesen.";
 
 }  // namespace kolvaro::reader

@@ -10,6 +10,7 @@
 namespace kolvaro::reader {
 namespace {
 
+namespace fs = std::filesystem;
 using test::PdfBuilder;
 using test::TempDir;
 
@@ -162,6 +163,46 @@ TEST(PdfAttachments, BoundsOfOneFileAndOfAllAreInclusive) {
         reasons({2 * MiB, 4 * MiB - 1}),
         "(read)\n„b.bin“ wird nicht geöffnet: Die eingebetteten Dateien sind entpackt zusammen größer als 3 MB.\n");
 }
+
+// Data after the end marker (here 3 KB of it) keeps qpdf from finding the cross-reference table;
+// its repair must not cost the invoice. The file is read as it ends at the marker and said to be
+// damaged.
+class DamagedTail : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DamagedTail, StillGivesTheEmbeddedFiles) {
+    TempDir dir;
+    fs::path original;
+    if (std::string(GetParam()) == "Built") {
+        PdfBuilder b;
+        b.set_files({{"factur-x.xml", test::cii()}, {"beleg.txt", std::string(5'000, 'b')}, {"foto.bin", "JFIF"}});
+        original = b.write(dir.path() / "built.pdf");
+    } else {
+        original = fs::path(KOLVARO_CORPUS_DIR) /
+                   "zugferd-corpus/ZUGFeRDv2/correct/symtrax/Beispiele/EN16931/"
+                   "zugferd_2p1_EN16931_Reisekostenabrechnung.pdf";
+        if (!fs::exists(original)) GTEST_SKIP() << "kein Korpus";
+    }
+    const auto sound = load_invoice(original);
+    ASSERT_TRUE(sound.has_xml());
+    EXPECT_FALSE(sound.pdf_damaged);
+    std::string bytes = kolvaro::test::read_bytes(original);
+    bytes += "\n" + std::string(3'000, 'x');
+    const auto damaged_path = dir.file("damaged.pdf", bytes);
+
+    const auto damaged = load_invoice(damaged_path);
+    EXPECT_TRUE(damaged.pdf_damaged);
+    ASSERT_TRUE(damaged.has_xml());
+    EXPECT_EQ(damaged.xml_name, sound.xml_name);
+    EXPECT_EQ(damaged.xml_bytes.whole(), sound.xml_bytes.whole());
+    ASSERT_EQ(damaged.attachments.size(), sound.attachments.size());
+    for (std::size_t i = 0; i < sound.attachments.size(); ++i) {
+        EXPECT_EQ(damaged.attachments[i].name, sound.attachments[i].name);
+        // Also what is read again later, from the file as it was cut.
+        EXPECT_EQ(*damaged.attachments[i].bytes(), *sound.attachments[i].bytes());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTail, ::testing::Values("Built", "Corpus"));
 
 // Only what may be the invoice XML stays in memory; the rest is read from the PDF when needed,
 // and a PDF that changed meanwhile is noticed instead of giving other bytes.

@@ -179,6 +179,9 @@ void ChecksTab::show_summary() {
             text += QStringLiteral("\nNicht geprüft: ") + families.join(QStringLiteral("; "));
         }
     }
+    // Said first: what follows was read from a repaired file.
+    if (document_ && document_->pdf_damaged)
+        text = QString::fromUtf8(reader::PDF_DAMAGED_NOTE) + QStringLiteral("\n") + text;
     summary_->setText(text);
 }
 

@@ -167,6 +167,22 @@ private slots:
         QCOMPARE(row_of(h.tab()->model(), QStringLiteral("CII-SR-335")), -1);
     }
 
+    // Data after the end marker: the invoice is still found, and both the status line and the
+    // tab say that the file is damaged.
+    void a_damaged_pdf_is_named_so() {
+        Harness h = make_viewer();
+        std::string bytes = read_file(EXAMPLES / "rechnung-zugferd.pdf");
+        bytes += "\n" + std::string(3'000, 'x');
+        load_and_wait(*h.viewer, file("beschaedigt.pdf", bytes));
+        QVERIFY(h.viewer->document()->has_xml());
+        QVERIFY(h.wait_for_result());
+        const QString note = QString::fromUtf8(kolvaro::reader::PDF_DAMAGED_NOTE);
+        QVERIFY(note.startsWith(QStringLiteral("Die PDF-Datei ist beschädigt; ")));
+        QVERIFY2(h.viewer->status_text().endsWith(QStringLiteral(" · ") + note), qPrintable(h.viewer->status_text()));
+        QVERIFY2(h.tab()->summary_label()->text().startsWith(note + QStringLiteral("\n")),
+                 qPrintable(h.tab()->summary_label()->text()));
+    }
+
     void a_pdf_without_invoice_xml_is_not_checked() {
         Harness h = make_viewer();
         const fs::path pdf = fs::path(dir_.path().toStdU16String()) / "nur.pdf";
