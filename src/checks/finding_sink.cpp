@@ -3,6 +3,7 @@
 #include <string>
 
 #include "checks/rule_module.hpp"
+#include "text/long_numbers.hpp"
 
 namespace kolvaro::checks {
 
@@ -27,7 +28,8 @@ void FindingSink::report(std::string_view rule, Severity severity, std::string m
     Finding f;
     f.rule = std::string(rule);
     f.severity = severity;
-    f.message = std::move(message);
+    // A value of a hundred thousand digits is shown by its first few dozen.
+    f.message = text::shorten_long_numbers(message);
     f.business_terms = std::move(business_terms);
     f.element = element;
     findings_.push_back(std::move(f));

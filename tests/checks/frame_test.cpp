@@ -379,6 +379,26 @@ TEST(ValidationResult, EveryFindingListedBelowTheLimit) {
     EXPECT_GT(checked.result.fatal_count(), 9u);
 }
 
+// A value of a hundred thousand digits is named by its first few dozen in every message.
+TEST(ValidationResult, MessagesShowAHugeNumberShortened) {
+    std::string xml = invoice_with_failing_lines(1);
+    const std::string huge = std::string(100'000, '4') + ".5";
+    xml.replace(xml.find("<ram:BilledQuantity>2</ram:BilledQuantity>"), 42,
+                "<ram:BilledQuantity>" + huge + "</ram:BilledQuantity>");
+    xml.replace(xml.find("<ram:ApplicableHeaderTradeSettlement>"), 37,
+                "<ram:ApplicableHeaderTradeSettlement><ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+                "<ram:GrandTotalAmount>" +
+                    huge + "</ram:GrandTotalAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>");
+    const Checked checked = check_xml(xml);
+    bool named = false;
+    for (const auto& f : checked.result.findings) {
+        EXPECT_LT(f.message.size(), 2'000u) << f.rule;
+        named = named || f.message.find(std::string(32, '4')) != std::string::npos ||
+                f.message.find("444.444.444") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << checked.listing().substr(0, 2'000);
+}
+
 TEST(CheckInvoice, AStoppedCheckEndsWithCheckCancelled) {
     const Checked checked = check_xml(invoice_with_failing_lines(10));
     std::stop_source stop;
