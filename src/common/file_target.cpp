@@ -21,6 +21,39 @@ std::string unwritable_target_reason(const fs::path& target) {
            "nicht ersetzt.";
 }
 
+namespace {
+
+// What reading, writing and anything else have in common; empty where they differ.
+std::string shared_reason(int error) {
+    switch (error) {
+        case ENOSPC:
+            return "Auf dem Datenträger ist kein Platz mehr.";
+#ifdef EDQUOT
+        case EDQUOT:
+            return "Das Speicherkontingent ist erschöpft.";
+#endif
+        case EROFS:
+            return "Der Datenträger ist schreibgeschützt.";
+        case ENAMETOOLONG:
+            return "Der Dateiname ist zu lang.";
+        case EIO:
+            return "Ein Ein- oder Ausgabefehler des Datenträgers.";
+        case EFBIG:
+            return "Die Datei ist für den Datenträger zu groß.";
+        case ELOOP:
+            return "Der Pfad enthält zu viele symbolische Verknüpfungen.";
+        case EMFILE:
+        case ENFILE:
+            return "Es sind zu viele Dateien geöffnet.";
+        case ENOMEM:
+            return "Der Arbeitsspeicher reicht nicht aus.";
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 std::string write_failure_reason(int error) {
     switch (error) {
         case EACCES:
@@ -31,27 +64,56 @@ std::string write_failure_reason(int error) {
             return "Der Zielordner existiert nicht.";
         case EISDIR:
             return "Das Ziel ist ein Ordner.";
-        case EROFS:
-            return "Der Datenträger ist schreibgeschützt.";
-        case ENOSPC:
-            return "Auf dem Datenträger ist kein Platz mehr.";
-#ifdef EDQUOT
-        case EDQUOT:
-            return "Das Speicherkontingent ist erschöpft.";
-#endif
-        case ENAMETOOLONG:
-            return "Der Dateiname ist zu lang.";
         case EEXIST:
             return "Es konnte keine freie Zwischendatei angelegt werden.";
-        case EIO:
-            return "Ein Ein- oder Ausgabefehler des Datenträgers.";
-        case EFBIG:
-            return "Die Datei ist für den Datenträger zu groß.";
         case EXDEV:
             return "Die Datei kann nicht über Laufwerksgrenzen umbenannt werden.";
         default:
-            return "Schreibfehler (Fehlercode " + std::to_string(error) + ").";
+            break;
     }
+    if (std::string shared = shared_reason(error); !shared.empty()) return shared;
+    return "Schreibfehler (Fehlercode " + std::to_string(error) + ").";
+}
+
+std::string read_failure_reason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "Keine Leseberechtigung.";
+        case ENOENT:
+        case ENOTDIR:
+            return "Die Datei existiert nicht.";
+        case EISDIR:
+            return "Das ist ein Ordner, keine Datei.";
+        default:
+            break;
+    }
+    if (std::string shared = shared_reason(error); !shared.empty()) return shared;
+    return "Lesefehler (Fehlercode " + std::to_string(error) + ").";
+}
+
+std::string system_failure_reason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "Zugriff verweigert.";
+        case ENOENT:
+            return "Nicht vorhanden.";
+        case ENOTDIR:
+            return "Ein Teil des Pfads ist kein Ordner.";
+        case EISDIR:
+            return "Das ist ein Ordner.";
+        default:
+            break;
+    }
+    if (std::string shared = shared_reason(error); !shared.empty()) return shared;
+    return "Systemfehler (Fehlercode " + std::to_string(error) + ").";
+}
+
+int error_number(const std::error_code& code) {
+    if (!code) return 0;
+    const std::error_condition condition = code.default_error_condition();
+    return condition.category() == std::generic_category() ? condition.value() : EIO;
 }
 
 }  // namespace kolvaro

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace kolvaro {
 
@@ -12,7 +13,15 @@ namespace kolvaro {
 // regular file. Asked again just before the rename, so that a target swapped meanwhile is caught.
 std::string unwritable_target_reason(const std::filesystem::path& target);
 
-// The German reason for an errno value of reading or writing a file ("Keine Schreibberechtigung.").
+// The German reason for an errno value of writing a file ("Keine Schreibberechtigung.").
 std::string write_failure_reason(int error);
+// The same for reading one ("Keine Leseberechtigung.").
+std::string read_failure_reason(int error);
+// Any other failure of the system ("Zugriff verweigert."), for errors without a clear direction.
+std::string system_failure_reason(int error);
+
+// The errno value an error code stands for (on Windows its portable equivalent): 0 for no error,
+// EIO for one that has none.
+int error_number(const std::error_code& code);
 
 }  // namespace kolvaro

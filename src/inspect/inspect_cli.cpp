@@ -305,6 +305,10 @@ std::string pages_text(int count) {
 // itself can come first (a PDF by its name; an XML file has no attachments), so the file is not
 // read for its attachments and the renderer alone opens it.
 int render_page(const std::string& target, int page, double scale, const std::string& source, std::ostream& err) {
+    if (source.empty()) {
+        err << "Es wurde keine Datei angegeben.\n";
+        return EXIT_SOME_FAILED;
+    }
     auto document = std::make_shared<reader::InvoiceDocument>();
     std::error_code ec;
     document->source_path = fs::weakly_canonical(fs::absolute(fs::path(source)), ec);

@@ -33,8 +33,8 @@ struct InvoiceDocument {
     std::size_t element_count() const { return tree ? tree->element_count() : 0; }
 };
 
-// Throws InvoiceReadError with the user's message; operating-system errors while reading
-// propagate as std::filesystem::filesystem_error / std::system_error. With a control, it counts
+// Throws InvoiceReadError with the user's message, also for an operating-system error while
+// reading (the system's error nested in it). With a control, it counts
 // the bytes read and parsed against its total and throws LoadCancelled once it is cancelled.
 InvoiceDocument load_invoice(const std::filesystem::path& path, LoadControl* control = nullptr);
 

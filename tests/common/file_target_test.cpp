@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace kolvaro {
 namespace {
@@ -50,6 +52,26 @@ TEST(WriteFailureReason, GermanForWhatWritingMeets) {
     EXPECT_EQ(write_failure_reason(EACCES), "Keine Schreibberechtigung.");
     EXPECT_EQ(write_failure_reason(EISDIR), "Das Ziel ist ein Ordner.");
     EXPECT_EQ(write_failure_reason(12345), "Schreibfehler (Fehlercode 12345).");
+}
+
+TEST(FailureReasons, ReadingWritingAndTheRestInGerman) {
+    EXPECT_EQ(read_failure_reason(EACCES), "Keine Leseberechtigung.");
+    EXPECT_EQ(write_failure_reason(EACCES), "Keine Schreibberechtigung.");
+    EXPECT_EQ(system_failure_reason(EACCES), "Zugriff verweigert.");
+    EXPECT_EQ(read_failure_reason(EIO), "Ein Ein- oder Ausgabefehler des Datenträgers.");
+    EXPECT_EQ(read_failure_reason(12345), "Lesefehler (Fehlercode 12345).");
+    EXPECT_EQ(error_number(std::make_error_code(std::errc::permission_denied)), EACCES);
+    EXPECT_EQ(error_number(std::error_code()), 0);
+}
+
+// The reading of an invoice that the system refuses (root reads anything, so it is skipped there).
+TEST_F(FileTarget, AnUnreadableFileIsNamedInGerman) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::ofstream(dir_ / "x") << "x";
+    fs::permissions(dir_ / "x", fs::perms::none);
+    std::ifstream in(dir_ / "x");
+    EXPECT_FALSE(in.is_open());
+    EXPECT_EQ(read_failure_reason(errno), "Keine Leseberechtigung.");
 }
 
 }  // namespace

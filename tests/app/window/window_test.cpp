@@ -439,8 +439,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("runtime error") << 0 << "Platte kaputt";
-        const std::string denied = std::make_error_code(std::errc::permission_denied).message();
-        QTest::newRow("system error with path") << 1 << QString::fromStdString(denied + ": /daten/rechnung.xml");
+        // In German, not in the system's English.
+        QTest::newRow("system error with path") << 1 << QStringLiteral("/daten/rechnung.xml: Zugriff verweigert.");
         QTest::newRow("not a std::exception") << 2 << "Unbekannter Fehler";
     }
     void unexpected_open_error() {
