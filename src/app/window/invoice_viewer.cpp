@@ -24,6 +24,7 @@
 #include "app/drop/drop_folder.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
+#include "app/platform/memory.hpp"
 #include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/print/save_beside.hpp"
@@ -442,8 +443,10 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     // The views have let go of the previous document by now; freeing a large tree takes a while.
     if (previous) {
         try {
-            start_background_thread("kolvaro-release",
-                                    [previous = std::move(previous)]() mutable noexcept { previous.reset(); });
+            start_background_thread("kolvaro-release", [previous = std::move(previous)]() mutable noexcept {
+                previous.reset();
+                release_free_memory();
+            });
         } catch (const std::system_error&) {
             // freed here then, when `previous` goes
         }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/platform/memory.hpp"
 #include "app/platform/platform.hpp"
 #include "app/platform/termination_signals.hpp"
 #include "app/window/invoice_viewer.hpp"
@@ -14,6 +15,7 @@
 namespace kolvaro::app {
 
 int main(int argc, char** argv) {
+    limit_memory_arenas();  // before Qt or anything of ours starts a thread
     hold_termination_signals();
     diagnostics::install_crash_logging();
     try {
