@@ -58,6 +58,7 @@
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "diagnostics/log_files.hpp"
 #include "reader/errors.hpp"
 
 namespace kolvaro::app {
@@ -73,6 +74,21 @@ QString native_path(const std::filesystem::path& path) {
 constexpr qint64 LOAD_PROGRESS_DELAY_MS = 300;
 constexpr int LOAD_PROGRESS_POLL_MS = 50;
 
+// The settings list the last opened paths: their file is made 0600 in a 0700 folder before it is
+// first written, as the logs are; QSettings keeps those permissions when it replaces the file.
+// Only in a folder of our own name (~/.config/Kolvaro), never in one that others share.
+void make_settings_private(const QSettings& settings) {
+#ifndef Q_OS_WIN
+    const QString file = settings.fileName();
+    if (!QDir::isAbsolutePath(file)) return;
+    const std::filesystem::path path(file.toStdU16String());
+    if (path.parent_path().filename() != std::filesystem::path(APP_NAME)) return;
+    diagnostics::make_private_file(path);
+#else
+    (void)settings;  // the registry is the user's own
+#endif
+}
+
 }  // namespace
 
 InvoiceViewer::InvoiceViewer(ViewerOptions options)
@@ -82,6 +98,7 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
       page_sources_(options.page_sources ? std::move(options.page_sources) : poppler_page_sources()),
       settings_(options.settings ? std::move(options.settings) : std::make_shared<QSettings>()),
       recent_files_(std::make_unique<RecentFiles>(*settings_)) {
+    make_settings_private(*settings_);
     if (!dialogs_) {
         dialogs_ = std::make_unique<QtDialogs>(this);
     }
