@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/print/save_beside.hpp"
+#include "app/tabs/attachments/attachment_picture.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/window/dialogs.hpp"
@@ -255,8 +256,7 @@ void AttachmentsTab::show_image_of(std::optional<std::size_t> position) {
     if (document_ && row && row->origin == AttachmentsModel::Origin::Xml) {
         const reader::XmlAttachment& file = document_->xml_attachments.files[row->index];
         if (file.data && looks_like_image(file)) {
-            image_.loadFromData(reinterpret_cast<const uchar*>(file.data->data()),
-                                static_cast<qsizetype>(file.data->size()));
+            image_ = decode_picture(*file.data);
         }
     }
     const bool was_hidden = image_area_->isHidden();
