@@ -1,0 +1,28 @@
+// Untrusted bytes of an embedded PDF through the preview: opened from memory, pages counted and
+// sized, the first and the last page drawn small. Nothing worse than PdfPreviewError.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pdf_preview/errors.hpp"
+#include "pdf_preview/pdf_renderer.hpp"
+#include "pdf_preview/preview_sources.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    using namespace kolvaro::pdf_preview;
+    PdfPreviewSource source;
+    source.label = "XML-Anlage: fuzz.pdf";
+    source.data = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
+    try {
+        const PdfRenderer renderer(source);
+        const int pages = renderer.page_count();
+        for (const int page : {0, pages - 1}) {
+            renderer.page_size(page);
+            // A tenth of a pixel per point: the drawing runs, the pages stay small.
+            renderer.render_page(page, 0.1);
+        }
+    } catch (const PdfPreviewError&) {
+    }
+    return 0;
+}
