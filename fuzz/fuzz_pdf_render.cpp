@@ -1,8 +1,10 @@
 // Untrusted bytes of an embedded PDF through the preview: opened from memory, pages counted and
-// sized, the first and the last page drawn small. Nothing worse than PdfPreviewError.
+// sized, the first and the last page drawn small. Nothing worse than PdfPreviewError, and the
+// std::runtime_error the renderer documents for a page that cannot be loaded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "pdf_preview/errors.hpp"
@@ -23,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             renderer.render_page(page, 0.1);
         }
     } catch (const PdfPreviewError&) {
+    } catch (const std::runtime_error&) {
+        // A page Poppler cannot load; any other escape is a fault.
     }
     return 0;
 }
