@@ -25,4 +25,13 @@ Invoice build_invoice(reader::Element root, std::size_t max_lines) {
     return invoice;
 }
 
+void for_each_line(reader::Element root, const std::function<void(const InvoiceLine&)>& visit) {
+    if (!root) return;
+    const std::string_view local = root.local();
+    if (local == "CrossIndustryInvoice")
+        build::each_cii_line(root, visit);
+    else if (local == "Invoice" || local == "CreditNote")
+        build::each_ubl_line(root, local == "CreditNote", visit);
+}
+
 }  // namespace kolvaro::model

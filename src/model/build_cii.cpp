@@ -68,8 +68,8 @@ public:
         settlement(first(transaction, n_.settlement));
 
         // Lines are large: filled where they stay, never moved.
-        inv_.lines.reserve(std::min<std::size_t>(count_children(transaction, "IncludedSupplyChainTradeLineItem"),
-                                                 max_lines_));
+        inv_.lines.reserve(
+            std::min<std::size_t>(count_children(transaction, "IncludedSupplyChainTradeLineItem"), max_lines_));
         each(transaction, "IncludedSupplyChainTradeLineItem", [&](Element e) {
             if (inv_.lines.size() < max_lines_) {
                 line(inv_.lines.emplace_back(), e);
@@ -78,7 +78,11 @@ public:
             }
         });
         nest_sub_lines(inv_.lines);
+        delivery_notes(root);
     }
+
+    // One line element into a default line.
+    void read_line(InvoiceLine& l, Element e) { line(l, e); }
 
 private:
     Invoice& inv_;
@@ -249,6 +253,18 @@ private:
         load_cii_date(d.actual_delivery_date, first(first(e, "ActualDeliverySupplyChainEvent"), "OccurrenceDateTime"));
         take(inv_.despatch_advice_reference, first(e, "DespatchAdviceReferencedDocument"), n_.document_id);
         take(inv_.receiving_advice_reference, first(e, "ReceivingAdviceReferencedDocument"), n_.document_id);
+    }
+
+    // Wherever they stand: the header's, the lines' and the sub-lines'. One pass over the nodes.
+    void delivery_notes(Element root) {
+        const reader::XmlTree& tree = *root.tree();
+        for (std::uint32_t i = root.index() + 1, end = tree.node(root.index()).subtree_end; i < end; ++i) {
+            if (tree.local_of(tree.node(i).name) != "DeliveryNoteReferencedDocument") continue;
+            DeliveryNote& note = inv_.delivery_notes.emplace_back();
+            note.element = tree.element(i);
+            take(note.number, note.element, n_.document_id);
+            load_cii_date(note.date, first(note.element, "FormattedIssueDateTime"));
+        }
     }
 
     void allowance_charge(AllowanceCharge& a, Element e, bool line_level) {
@@ -492,7 +508,9 @@ private:
             if (!price.base_quantity.present()) take(price.base_quantity, gross, "BasisQuantity");
         }
 
-        take(l.quantity, first(e, n_.line_delivery), "BilledQuantity");
+        Element line_delivery = first(e, n_.line_delivery);
+        take(l.quantity, line_delivery, "BilledQuantity");
+        take(l.delivery_note, first(line_delivery, "DeliveryNoteReferencedDocument"), n_.document_id);
 
         Element settlement = first(e, n_.line_settlement);
         Element tax = first(settlement, "ApplicableTradeTax");
@@ -538,6 +556,19 @@ private:
 
 void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names, std::size_t max_lines) {
     CiiBuilder(invoice, names, max_lines).build(root);
+}
+
+void each_cii_line(reader::Element root, const std::function<void(const InvoiceLine&)>& visit) {
+    Invoice unused;
+    CiiBuilder builder(unused, CII_NAMES, ALL_LINES);
+    const reader::XmlTree& tree = *root.tree();
+    for (std::uint32_t i = root.index() + 1, end = tree.node(root.index()).subtree_end; i < end; ++i) {
+        if (tree.local_of(tree.node(i).name) != "IncludedSupplyChainTradeLineItem") continue;
+        // One line at a time, in the same place: a huge invoice's lines are never all held.
+        InvoiceLine line;
+        builder.read_line(line, tree.element(i));
+        visit(line);
+    }
 }
 
 }  // namespace kolvaro::model::build

@@ -62,6 +62,11 @@ public:
             inv_.preceding_invoices.push_back(std::move(p));
         });
         take(inv_.despatch_advice_reference, first(root, "DespatchDocumentReference"), "ID");
+        each(root, "DespatchDocumentReference", [&](Element e) {
+            DeliveryNote& note = inv_.delivery_notes.emplace_back();
+            note.element = e;
+            take(note.number, e, "ID");
+        });
         take(inv_.receiving_advice_reference, first(root, "ReceiptDocumentReference"), "ID");
         take(inv_.tender_or_lot_reference, first(root, "OriginatorDocumentReference"), "ID");
         take(inv_.contract_reference, first(root, "ContractDocumentReference"), "ID");
@@ -113,6 +118,9 @@ public:
               static_cast<const Text*>(&dd.debited_account)})
             if (!dd.present() && v->present()) dd.element = v->element;
     }
+
+    // One line element into a default line.
+    void read_line(InvoiceLine& l, Element e) { line(l, e, credit_note_ ? "CreditedQuantity" : "InvoicedQuantity"); }
 
 private:
     Invoice& inv_;
@@ -524,6 +532,16 @@ private:
 
 void build_ubl(Invoice& invoice, reader::Element root, bool credit_note, std::size_t max_lines) {
     UblBuilder(invoice, credit_note, max_lines).build(root);
+}
+
+void each_ubl_line(reader::Element root, bool credit_note, const std::function<void(const InvoiceLine&)>& visit) {
+    Invoice unused;
+    UblBuilder builder(unused, credit_note, ALL_LINES);
+    each(root, credit_note ? "CreditNoteLine" : "InvoiceLine", [&](Element e) {
+        InvoiceLine line;
+        builder.read_line(line, e);
+        visit(line);
+    });
 }
 
 }  // namespace kolvaro::model::build

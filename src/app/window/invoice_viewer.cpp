@@ -430,7 +430,7 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     const reader::InvoiceDocument& document = *document_;
     remember_opened(document.source_path);
     // One summary serves the panel and the title.
-    const std::optional<reader::InvoiceSummary> summary = prepared.summary;
+    const std::optional<model::InvoiceSummary> summary = prepared.summary;
     populate_document(prepared);
     header_bar_->save_xml_button()->setEnabled(document.has_xml());
     header_bar_->open_original_button()->setEnabled(true);
@@ -473,7 +473,7 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     }
     positions_tab_->populate_positions(std::move(prepared.positions));
     raw_tab_->populate_raw_xml(std::move(*prepared.raw));
-    readable_tab_->populate_readable(document);
+    readable_tab_->populate_readable(document, std::move(prepared.invoice));
     // Both trees read the same element tree through one shape. They come last: the tree on
     // screen lays its rows out on a later turn, which then follows whatever waited meanwhile, and
     // the path tree opens its rows a turn after that.

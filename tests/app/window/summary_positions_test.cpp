@@ -29,12 +29,12 @@
 #include "app/window/summary_panel.hpp"
 #include "app/window/summary_value_field.hpp"
 #include "common/version.hpp"
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
 using namespace kolvaro::app::testing;
-using kolvaro::reader::LineItem;
+using kolvaro::model::LineItem;
 namespace fs = std::filesystem;
 
 namespace {
@@ -217,7 +217,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(QString, shown);
         Harness h = make_viewer();
-        kolvaro::reader::InvoiceSummary summary;
+        kolvaro::model::InvoiceSummary summary;
         summary.grand_total = grand_total.toStdString();
         summary.currency = currency.toStdString();
 
@@ -291,7 +291,8 @@ private slots:
         QCOMPARE(h.positions().rowCount(), lines);
 
         // Every field shows its summary text, "–" where that is empty.
-        const auto summary = kolvaro::reader::extract_summary(h.viewer->document()->root());
+        const auto summary =
+            kolvaro::model::extract_summary(kolvaro::model::build_invoice(h.viewer->document()->root()));
         const std::string expected[] = {
             summary.format_name,     summary.invoice_number, summary.issue_date,
             summary.seller,          summary.buyer,          summary_total_text(summary.grand_total, summary.currency),

@@ -17,7 +17,7 @@ const char* const HEADINGS[PositionsModel::ColumnsCount] = {
     "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
 };
 
-const std::string& item_field(const reader::LineItem& item, int column) {
+const std::string& item_field(const model::LineItem& item, int column) {
     switch (column) {
         case PositionsModel::Position:
             return item.position;
@@ -44,27 +44,40 @@ const std::string& item_field(const reader::LineItem& item, int column) {
     }
 }
 
+void append_row(PositionRows& rows, const model::LineItem& item) {
+    for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+        rows.texts += item_field(item, column);
+        rows.ends.push_back(static_cast<std::uint32_t>(rows.texts.size()));
+    }
+    rows.elements.push_back(item.element);
+}
+
 }  // namespace
 
-PositionRows pack_position_rows(const std::vector<reader::LineItem>& items) {
+PositionRows pack_position_rows(const std::vector<model::LineItem>& items) {
     PositionRows rows;
     std::size_t size = 0;
     for (const auto& item : items)
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) size += item_field(item, column).size();
     rows.texts.reserve(size);
     rows.ends.reserve(items.size() * PositionsModel::ColumnsCount);
-    for (const auto& item : items) {
-        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
-            rows.texts += item_field(item, column);
-            rows.ends.push_back(static_cast<std::uint32_t>(rows.texts.size()));
-        }
-    }
+    rows.elements.reserve(items.size());
+    for (const auto& item : items) append_row(rows, item);
+    return rows;
+}
+
+PositionRows position_rows_of(reader::Element root) {
+    PositionRows rows;
+    model::for_each_line_item(root, [&rows](const model::LineItem& item) { append_row(rows, item); });
+    rows.texts.shrink_to_fit();
+    rows.ends.shrink_to_fit();
+    rows.elements.shrink_to_fit();
     return rows;
 }
 
 PositionsModel::PositionsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void PositionsModel::set_items(const std::vector<reader::LineItem>& items) {
+void PositionsModel::set_items(const std::vector<model::LineItem>& items) {
     set_rows(pack_position_rows(items));
 }
 
@@ -93,6 +106,11 @@ QString PositionsModel::cell_text(int row, int column) const {
         return text.empty() ? QString() : to_qstring(labels::explain_code(text));
     }
     return to_qstring(text);
+}
+
+reader::Element PositionsModel::line_element(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    return rows_.elements[static_cast<std::size_t>(row)];
 }
 
 int PositionsModel::rowCount(const QModelIndex& parent) const {

@@ -1,4 +1,4 @@
-#include "reader/line_items.hpp"
+#include "model/summary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "reader/xml_parse.hpp"
 
-namespace kolvaro::reader {
+namespace kolvaro::model {
 
 // Readable failures: the fields in column order.
 void PrintTo(const LineItem& i, std::ostream* os) {
@@ -25,8 +25,10 @@ bool operator==(const LineItem& a, const LineItem& b) {
 
 namespace {
 
-std::shared_ptr<const XmlTree> parse(const std::string& xml) {
-    return safe_parse_xml(xml);
+using reader::Element;
+
+std::shared_ptr<const reader::XmlTree> parse(const std::string& xml) {
+    return reader::safe_parse_xml(xml);
 }
 
 // A line with only the first four columns filled.
@@ -84,8 +86,10 @@ TEST(CiiLineItems, ReadsEveryField) {
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 1u);
     // Net price only; the quantity's unit code stays untrimmed, as written.
-    EXPECT_EQ(items[0], (LineItem{"10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00",
-                                  "30.00", "LS-7"}));
+    EXPECT_EQ(
+        items[0],
+        (LineItem{
+            "10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00", "30.00", "LS-7", {}}));
 }
 
 TEST(CiiLineItems, RunningNumbersAndFallbacks) {
@@ -97,7 +101,7 @@ TEST(CiiLineItems, RunningNumbersAndFallbacks) {
                   cii_line(line_id(" ") + product("<ram:GlobalID>GTIN</ram:GlobalID>"
                                                   "<ram:BuyerAssignedID>KD-1</ram:BuyerAssignedID>")) +
                   cii_line(line_id("30") + product("<ram:GlobalID>GTIN</ram:GlobalID>")) + cii_line("")));
-    const auto items = extract_cii_line_items(tree->root());
+    const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], head("10", "", "Nur Beschreibung", "Nur Beschreibung"));
     EXPECT_EQ(items[1], head("2", "KD-1"));
@@ -142,7 +146,7 @@ std::string with_quantity(const std::string& name) {
     return line;
 }
 
-const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", ""};
+const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", "", {}};
 
 TEST(UblLineItems, InvoiceReadsEveryField) {
     const auto tree = parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity"))));
@@ -158,8 +162,6 @@ TEST(UblLineItems, CreditNoteTakesCreditNoteLinesAndCreditedQuantities) {
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], FULL_UBL_ITEM);
-    // The same tree read as an invoice finds the invoice line.
-    EXPECT_EQ(extract_ubl_line_items(tree->root()).size(), 1u);
 }
 
 TEST(UblLineItems, InvoiceLineWithCreditedQuantityHasNoQuantity) {
@@ -201,4 +203,4 @@ TEST(LineItems, NoLinesOrAnotherRootGiveAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace kolvaro::reader
+}  // namespace kolvaro::model
