@@ -149,6 +149,24 @@ private:
         take(id, first(party, "URIUniversalCommunication"), "URIID");
     }
 
+    // An invoiced object (BT-18, BT-128): a referenced document of type 130, its scheme the
+    // ReferenceTypeCode beside the ID. The first counts; others are counted.
+    void object_identifier(Identifier& id, Element doc) {
+        if (id.present()) {
+            count_again(id);
+            return;
+        }
+        const char* const scheme_term = id.scheme.term;
+        take(id, doc, n_.document_id);
+        id.scheme = {};
+        id.scheme.term = scheme_term;
+        Element scheme = first(doc, "ReferenceTypeCode");
+        if (scheme) {
+            id.scheme.present = true;
+            id.scheme.text = std::string(trimmed(scheme.text()));
+        }
+    }
+
     void agreement(Element e) {
         if (!e) return;
         take(inv_.buyer_reference, e, "BuyerReference");
@@ -214,19 +232,7 @@ private:
                 else
                     count_again(t);
             } else if (type == "130") {
-                Identifier& id = inv_.invoiced_object_identifier;
-                if (id.present()) {
-                    count_again(id);
-                    return;
-                }
-                take(id, doc, n_.document_id);
-                id.scheme = {};
-                id.scheme.term = "BT-18-1";
-                Element scheme = first(doc, "ReferenceTypeCode");
-                if (scheme) {
-                    id.scheme.present = true;
-                    id.scheme.text = std::string(trimmed(scheme.text()));
-                }
+                object_identifier(inv_.invoiced_object_identifier, doc);
             } else {
                 SupportingDocument d;
                 d.element = doc;
@@ -406,7 +412,7 @@ private:
             take(s.rounding_amount, sums, "RoundingAmount");
             take(s.paid_amount, sums, "TotalPrepaidAmount");
             take(s.amount_due, sums, "DuePayableAmount");
-            each(sums, "TaxTotalAmount", [&](Element t) { vat_total(t); });
+            each(sums, "TaxTotalAmount", [&](Element t) { add_vat_total(inv_, t); });
         }
 
         each(e, "InvoiceReferencedDocument", [&](Element r) {
@@ -429,30 +435,6 @@ private:
              {static_cast<const Text*>(&dd.mandate_reference), static_cast<const Text*>(&dd.creditor_identifier),
               static_cast<const Text*>(&dd.debited_account)})
             if (!dd.present() && v->present()) dd.element = v->element;
-    }
-
-    // TaxTotalAmount is BT-110 in the invoice currency and BT-111 in the VAT accounting currency.
-    void vat_total(Element t) {
-        DocumentTotals& s = inv_.totals;
-        Amount a = detail::term<Amount>("BT-110");
-        load(a, t);
-        const std::string& currency = a.currency.text;
-        const bool invoice_currency =
-            !a.currency.present || !inv_.currency_code.present() || currency == inv_.currency_code.text;
-        const bool accounting_currency =
-            inv_.vat_accounting_currency_code.present() && currency == inv_.vat_accounting_currency_code.text;
-        if (invoice_currency && !s.vat_total.present()) {
-            s.vat_total = std::move(a);
-        } else if (accounting_currency && !s.vat_total_accounting.present()) {
-            a.term = "BT-111";
-            s.vat_total_accounting = std::move(a);
-        } else if (!s.vat_total.present()) {
-            s.vat_total = std::move(a);
-        } else if (accounting_currency) {
-            count_again(s.vat_total_accounting);
-        } else {
-            count_again(s.vat_total);
-        }
     }
 
     void line(InvoiceLine& l, Element e) {
@@ -532,19 +514,7 @@ private:
         take(l.net_amount, first(settlement, n_.line_summation), "LineTotalAmount");
         each(settlement, "AdditionalReferencedDocument", [&](Element doc) {
             if (trimmed(reader::child(doc, "TypeCode").text()) != "130") return;
-            Identifier& id = l.object_identifier;
-            if (id.present()) {
-                count_again(id);
-                return;
-            }
-            take(id, doc, n_.document_id);
-            id.scheme = {};
-            id.scheme.term = "BT-128-1";
-            Element scheme = first(doc, "ReferenceTypeCode");
-            if (scheme) {
-                id.scheme.present = true;
-                id.scheme.text = std::string(trimmed(scheme.text()));
-            }
+            object_identifier(l.object_identifier, doc);
         });
         take(l.buyer_accounting_reference, first(settlement, "ReceivableSpecifiedTradeAccountingAccount"), "ID");
 

@@ -158,15 +158,19 @@ private:
         return n;
     }
 
+    // An invoiced object (BT-18, BT-128): a document reference of type 130, its scheme the ID's
+    // schemeID. The first counts; others are counted.
+    void object_identifier(Identifier& id, Element doc) {
+        if (id.present())
+            count_again(id);
+        else
+            take(id, doc, "ID");
+    }
+
     void additional_document(Element e) {
         const std::string type(trimmed(reader::child(e, "DocumentTypeCode").text()));
         if (type == "130") {
-            Identifier& id = inv_.invoiced_object_identifier;
-            if (id.present()) {
-                count_again(id);
-                return;
-            }
-            take(id, e, "ID");
+            object_identifier(inv_.invoiced_object_identifier, e);
             return;
         }
         if (credit_note_ && type == "50") {
@@ -406,29 +410,7 @@ private:
     // TaxTotal/TaxAmount is BT-110 in the invoice currency and BT-111 in the VAT accounting
     // currency; the breakdowns are its TaxSubtotals.
     void tax_total(Element e) {
-        Element amount = first(e, "TaxAmount");
-        if (amount) {
-            DocumentTotals& s = inv_.totals;
-            Amount a = detail::term<Amount>("BT-110");
-            load(a, amount);
-            const std::string& currency = a.currency.text;
-            const bool invoice_currency =
-                !a.currency.present || !inv_.currency_code.present() || currency == inv_.currency_code.text;
-            const bool accounting_currency =
-                inv_.vat_accounting_currency_code.present() && currency == inv_.vat_accounting_currency_code.text;
-            if (invoice_currency && !s.vat_total.present()) {
-                s.vat_total = std::move(a);
-            } else if (accounting_currency && !s.vat_total_accounting.present()) {
-                a.term = "BT-111";
-                s.vat_total_accounting = std::move(a);
-            } else if (!s.vat_total.present()) {
-                s.vat_total = std::move(a);
-            } else if (accounting_currency) {
-                count_again(s.vat_total_accounting);
-            } else {
-                count_again(s.vat_total);
-            }
-        }
+        if (Element amount = first(e, "TaxAmount")) add_vat_total(inv_, amount);
         each(e, "TaxSubtotal", [&](Element t) {
             VatBreakdown v;
             v.element = t;
@@ -469,11 +451,8 @@ private:
         if (period) this->period(l.period, period);
         take(l.order_line_reference, first(e, "OrderLineReference"), "LineID");
         each(e, "DocumentReference", [&](Element d) {
-            if (trimmed(reader::child(d, "DocumentTypeCode").text()) != "130") return;
-            if (!l.object_identifier.present())
-                take(l.object_identifier, d, "ID");
-            else
-                count_again(l.object_identifier);
+            if (trimmed(reader::child(d, "DocumentTypeCode").text()) == "130")
+                object_identifier(l.object_identifier, d);
         });
         each(e, "AllowanceCharge", [&](Element a) { push_allowance_charge(l.allowances, l.charges, a, true); });
 
