@@ -502,5 +502,7 @@ Invoice build_invoice(reader::Element root, std::size_t max_lines = ALL_LINES);
 // them (a line nested in another comes after it); UBL: the root's InvoiceLine or CreditNoteLine
 // children. The line passed is valid only during the call. Other roots have no lines.
 void for_each_line(reader::Element root, const std::function<void(const InvoiceLine&)>& visit);
+// How many lines for_each_line visits, without reading them.
+std::size_t line_count(reader::Element root);
 
 }  // namespace kolvaro::model

@@ -1,5 +1,6 @@
 #include "app/tabs/positions/positions_model.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <QColor>
@@ -44,12 +45,17 @@ const std::string& item_field(const model::LineItem& item, int column) {
     }
 }
 
+void add_line(PositionRows& rows, reader::Element line) {
+    if (line && !rows.tree) rows.tree = line.tree();
+    rows.lines.push_back(line && line.tree() == rows.tree ? line.index() : PositionRows::NO_LINE);
+}
+
 void append_row(PositionRows& rows, const model::LineItem& item) {
     for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
         rows.texts += item_field(item, column);
         rows.ends.push_back(static_cast<std::uint32_t>(rows.texts.size()));
     }
-    rows.elements.push_back(item.element);
+    add_line(rows, item.element);
 }
 
 }  // namespace
@@ -61,17 +67,25 @@ PositionRows pack_position_rows(const std::vector<model::LineItem>& items) {
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) size += item_field(item, column).size();
     rows.texts.reserve(size);
     rows.ends.reserve(items.size() * PositionsModel::ColumnsCount);
-    rows.elements.reserve(items.size());
+    rows.lines.reserve(items.size());
     for (const auto& item : items) append_row(rows, item);
     return rows;
 }
 
+// Sized once where it can be: after the first lines the texts' buffer is reserved for all of
+// them as those lines go, with a margin, so that a huge invoice's buffer seldom grows by copies
+// (which the allocator may keep); the margin's pages are never touched.
 PositionRows position_rows_of(reader::Element root) {
     PositionRows rows;
-    model::for_each_line_item(root, [&rows](const model::LineItem& item) { append_row(rows, item); });
-    rows.texts.shrink_to_fit();
-    rows.ends.shrink_to_fit();
-    rows.elements.shrink_to_fit();
+    const std::size_t lines = model::line_count(root);
+    rows.ends.reserve(lines * PositionsModel::ColumnsCount);
+    rows.lines.reserve(lines);
+    constexpr std::size_t SAMPLE = 256;
+    model::for_each_line_item(root, [&](const model::LineItem& item) {
+        append_row(rows, item);
+        if (rows.lines.size() == SAMPLE && lines > SAMPLE)
+            rows.texts.reserve(rows.texts.size() / SAMPLE * lines / 4 * 5 + PositionsModel::ColumnsCount * lines);
+    });
     return rows;
 }
 
@@ -110,7 +124,8 @@ QString PositionsModel::cell_text(int row, int column) const {
 
 reader::Element PositionsModel::line_element(int row) const {
     if (row < 0 || row >= rowCount()) return {};
-    return rows_.elements[static_cast<std::size_t>(row)];
+    const std::uint32_t line = rows_.lines[static_cast<std::size_t>(row)];
+    return line == PositionRows::NO_LINE ? reader::Element() : rows_.tree->element(line);
 }
 
 int PositionsModel::rowCount(const QModelIndex& parent) const {

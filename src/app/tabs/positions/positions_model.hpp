@@ -2,7 +2,7 @@
 // The invoice lines as a flat table, one row per LineItem in the model's order. The texts are
 // made when a cell is painted, so tens of thousands of lines cost nothing until they are seen.
 // The fields are kept back to back in one buffer: a LineItem costs some 350 bytes besides its
-// texts, a row here 60.
+// texts, a row here 48.
 
 #include <cstdint>
 #include <string>
@@ -20,8 +20,10 @@ namespace kolvaro::app {
 // the UI thread.
 struct PositionRows {
     std::string texts;
-    std::vector<std::uint32_t> ends;        // where each field ends in `texts`
-    std::vector<reader::Element> elements;  // each row's line element
+    std::vector<std::uint32_t> ends;  // where each field ends in `texts`
+    const reader::XmlTree* tree = nullptr;
+    std::vector<std::uint32_t> lines;  // each row's line element in `tree`; NO_LINE without one
+    static constexpr std::uint32_t NO_LINE = static_cast<std::uint32_t>(-1);
 };
 PositionRows pack_position_rows(const std::vector<model::LineItem>& items);
 // Every line of the invoice under `root`, read one at a time and packed as it comes.
