@@ -231,6 +231,11 @@ void InvoiceViewer::build_notebook() {
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
+    connect(positions_tab_, &PositionsTab::reveal_requested, this, [this](reader::Element element) {
+        notebook_->setCurrentWidget(content_tab_);
+        content_tab_->reveal_element(element);
+        content_tab_->tree()->setFocus();
+    });
     checks_tab_ = new ChecksTab(*dialogs_, notebook_);
     connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
     connect(checks_tab_, &ChecksTab::verdict_changed, this,
