@@ -69,8 +69,8 @@ int check_files(const std::vector<std::string>& files, std::ostream& out, std::o
         first = false;
         try {
             const reader::InvoiceDocument document = reader::load_invoice(fs::path(file));
-            const checks::ValidationResult result = checks::check_invoice(document.root());
-            any_fatal = any_fatal || result.fatal_count() > 0;
+            const checks::ValidationResult result = checks::check_invoice(document);
+            any_fatal = any_fatal || (result.checked && !result.conformant);
             out << checks::report_text(result, path_text(document.source_path));
         } catch (const reader::InvoiceReadError& error) {
             all_read = false;
