@@ -30,10 +30,12 @@ EInvoiceStatus e_invoice_status(reader::Element root) {
     const std::string_view local = root.local();
     if (local == "CrossIndustryDocument")
         return {false, "ZUGFeRD 1.0 entspricht nicht der Norm EN 16931 und gilt seit 2025 nicht mehr als E-Rechnung."};
+    const std::string_view ns = reader::namespace_uri(root.tag());
     Syntax syntax = Syntax::cii;
-    if (local == "Invoice" || local == "CreditNote") {
+    if ((local == "Invoice" && ns == "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2") ||
+        (local == "CreditNote" && ns == "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2")) {
         syntax = Syntax::ubl;
-    } else if (local != "CrossIndustryInvoice") {
+    } else if (local != "CrossIndustryInvoice" || ns != "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100") {
         return {false, "Die XML-Datei ist weder eine CII- noch eine UBL-Rechnung und damit keine E-Rechnung im Sinne "
                        "des § 14 UStG."};
     }

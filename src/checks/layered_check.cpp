@@ -62,6 +62,7 @@ ValidationResult check_invoice(const reader::InvoiceDocument& document) {
     ValidationResult result = check_invoice(root);
     if (!document.has_xml()) {
         result.e_invoice = e_invoice_status(document);
+        result.schema.reason = "Die Datei enthält keine Rechnungs-XML.";
         return result;
     }
     const schema::SchemaChoice choice = schema::choose_schema(root);

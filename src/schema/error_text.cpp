@@ -103,7 +103,7 @@ std::string name_list(const std::vector<std::string>& names, std::size_t limit) 
         if (i > 0) out += ", ";
         out += quoted(names[i]);
     }
-    if (names.size() > limit) out += " …";
+    if (names.size() > limit) out += " und weitere";
     return out;
 }
 

@@ -208,7 +208,12 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[],\"payment\":null,"
                         "\"validation\":{\"rule_set\":\"kein CII- oder UBL-Dokument\",\"checked\":false,"
                         "\"reason\":\"Das Wurzelelement „Invoice“ gehört weder zu CII noch zu UBL; die "
-                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"fatal\":[],"
+                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"conformant\":false,"
+                        "\"rule_sets\":[],\"schema\":{\"checked\":false,\"valid\":false,\"errors\":0,"
+                        "\"name\":\"\",\"reason\":\"Für das Wurzelelement „Invoice“ gibt es kein XML-Schema "
+                        "einer Rechnung.\"},\"e_invoice\":{\"is_e_invoice\":false,\"reason\":\"Die XML-Datei "
+                        "ist weder eine CII- noch eine UBL-Rechnung und damit keine E-Rechnung im Sinne des "
+                        "§ 14 UStG.\"},\"fatal\":[],"
                         "\"warning\":[],\"not_checked\":[],\"findings\":[]}}");
 }
 
@@ -247,6 +252,17 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
          {{"rule_set", "keine Rechnungs-XML"},
           {"checked", false},
           {"reason", "Die Datei enthält keine Rechnungs-XML, die sich prüfen ließe."},
+          {"conformant", false},
+          {"rule_sets", Json::array()},
+          {"schema",
+           {{"checked", false},
+            {"valid", false},
+            {"errors", 0},
+            {"name", ""},
+            {"reason", "Die Datei enthält keine Rechnungs-XML."}}},
+          {"e_invoice",
+           {{"is_e_invoice", false},
+            {"reason", "Die PDF-Datei enthält keine strukturierten Rechnungsdaten (XML) und ist keine E-Rechnung."}}},
           {"fatal", Json::array()},
           {"warning", Json::array()},
           {"not_checked", Json::array()},
