@@ -35,12 +35,15 @@ EInvoiceStatus e_invoice_status(reader::Element root) {
     if ((local == "Invoice" && ns == "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2") ||
         (local == "CreditNote" && ns == "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2")) {
         syntax = Syntax::ubl;
-    } else if (local != "CrossIndustryInvoice" || ns != "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100") {
-        return {false, "Die XML-Datei ist weder eine CII- noch eine UBL-Rechnung und damit keine E-Rechnung im Sinne "
-                       "des § 14 UStG."};
+    } else if (local != "CrossIndustryInvoice" ||
+               ns != "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100") {
+        return {false,
+                "Die XML-Datei ist weder eine CII- noch eine UBL-Rechnung und damit keine E-Rechnung im Sinne "
+                "des § 14 UStG."};
     }
     std::string id = specification_identifier(root, syntax);
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::string family = contains(id, "zugferd.de") ? "ZUGFeRD" : "Factur-X";
     if (contains(id, "xrechnung")) return yes("XRechnung");
     if (contains(id, "minimum")) return accounting_aid(family + " MINIMUM");
@@ -49,8 +52,9 @@ EInvoiceStatus e_invoice_status(reader::Element root) {
     if (id.ends_with("factur-x.eu:1p0:basic") || id.ends_with("zugferd.de:2p0:basic")) return yes(family + " BASIC");
     if (contains(id, "peppol.eu")) return yes("Peppol BIS Billing 3.0");
     if (id.starts_with("urn:cen.eu:en16931:2017")) return yes(syntax == Syntax::cii ? "CII-Rechnung" : "UBL-Rechnung");
-    return {false, "Die Rechnung nennt keine Regeln der Norm EN 16931 (BT-24) und ist so keine E-Rechnung im Sinne des "
-                   "§ 14 UStG."};
+    return {false,
+            "Die Rechnung nennt keine Regeln der Norm EN 16931 (BT-24) und ist so keine E-Rechnung im Sinne des "
+            "§ 14 UStG."};
 }
 
 std::string e_invoice_text(const EInvoiceStatus& status) {

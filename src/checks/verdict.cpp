@@ -16,12 +16,12 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 std::string level_text(Level level) {
     switch (level) {
-    case Level::error:
-        return "Fehler";
-    case Level::warning:
-        return "Warnung";
-    case Level::information:
-        return "Hinweis";
+        case Level::error:
+            return "Fehler";
+        case Level::warning:
+            return "Warnung";
+        case Level::information:
+            return "Hinweis";
     }
     return "Fehler";
 }

@@ -10,12 +10,12 @@ namespace {
 
 const char* level_name(checks::Level level) {
     switch (level) {
-    case checks::Level::error:
-        return "error";
-    case checks::Level::warning:
-        return "warning";
-    case checks::Level::information:
-        return "information";
+        case checks::Level::error:
+            return "error";
+        case checks::Level::warning:
+            return "warning";
+        case checks::Level::information:
+            return "information";
     }
     return "error";
 }

@@ -153,7 +153,8 @@ std::string content_text(const Parsed& p, reader::Element element) {
     const std::string el = quoted(p.element);
     if (p.rest.starts_with("Missing child element")) {
         if (names.size() == 1) return "Im Element " + el + " fehlt das Element " + quoted(names[0]) + ".";
-        if (!names.empty()) return "Im Element " + el + " fehlt eines dieser Elemente: " + name_list(names, MAX_NAMES) + ".";
+        if (!names.empty())
+            return "Im Element " + el + " fehlt eines dieser Elemente: " + name_list(names, MAX_NAMES) + ".";
         return "Im Element " + el + " fehlt ein Element.";
     }
     if (p.rest.find("not expected") != std::string::npos) {
@@ -171,7 +172,8 @@ std::string content_text(const Parsed& p, reader::Element element) {
     }
     if (p.rest.find("Character content") != std::string::npos)
         return "Das Element " + el + " darf keinen Text enthalten, nur weitere Elemente.";
-    if (p.rest.find("must not have element") != std::string::npos || p.rest.find("no element children") != std::string::npos)
+    if (p.rest.find("must not have element") != std::string::npos ||
+        p.rest.find("no element children") != std::string::npos)
         return "Das Element " + el + " darf keine weiteren Elemente enthalten.";
     return {};
 }
@@ -196,51 +198,58 @@ std::string type_expectation(std::string_view type, std::string_view element) {
 std::string value_text(int code, const Parsed& p, const std::vector<std::string>& parts) {
     const std::string where = subject(p);
     switch (code) {
-    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
-    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_2:
-    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3: {
-        if (parts.empty()) break;
-        const std::string expectation =
-            type_expectation(parts.size() > 1 ? parts[1] : std::string_view(), p.attribute.empty() ? p.element : p.attribute);
-        if (!expectation.empty()) return shown_value(parts[0]) + " ist " + expectation + ".";
-        return "Der Wert " + shown_value(parts[0]) + " " + where + " hat nicht die vorgeschriebene Form.";
-    }
-    case XML_SCHEMAV_CVC_PATTERN_VALID:
-        if (parts.size() < 2) break;
-        return "Der Wert " + shown_value(parts[1]) + " " + where + " hat nicht die vorgeschriebene Form.";
-    case XML_SCHEMAV_CVC_ENUMERATION_VALID: {
-        if (parts.size() < 2) break;
-        std::vector<std::string> allowed(parts.begin() + 2, parts.end());
-        std::string text = "Der Wert " + shown_value(parts[1]) + " ist " + where + " nicht zulässig";
-        if (!allowed.empty()) text += "; erlaubt " + std::string(allowed.size() == 1 ? "ist " : "sind ") + name_list(allowed, MAX_VALUES);
-        return text + ".";
-    }
-    case XML_SCHEMAV_CVC_MINLENGTH_VALID:
-        if (parts.size() < 3) break;
-        if (parts[1] == "0") return (p.attribute.empty() ? "Das Element " + quoted(p.element) : "Das Attribut " + quoted(p.attribute) + in_element(p)) + " ist leer.";
-        return "Der Wert " + subject(p) + " ist zu kurz: " + parts[1] + " Zeichen, mindestens " + parts[2] + ".";
-    case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
-        if (parts.size() < 3) break;
-        return "Der Wert " + subject(p) + " ist zu lang: " + parts[1] + " Zeichen, höchstens " + parts[2] + ".";
-    case XML_SCHEMAV_CVC_LENGTH_VALID:
-        if (parts.size() < 3) break;
-        return "Der Wert " + subject(p) + " hat " + parts[1] + " Zeichen; verlangt sind genau " + parts[2] + ".";
-    case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
-        if (parts.size() < 3) break;
-        return "Der Wert " + shown_value(parts[1]) + " " + where + " hat zu viele Stellen (höchstens " + parts[2] + ").";
-    case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
-        if (parts.size() < 3) break;
-        return "Der Wert " + shown_value(parts[1]) + " " + where + " hat zu viele Nachkommastellen (höchstens " + parts[2] + ").";
-    case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
-    case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
-        if (parts.size() < 3) break;
-        return "Der Wert " + shown_value(parts[1]) + " " + where + " ist zu klein (Grenze " + parts[2] + ").";
-    case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
-    case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
-        if (parts.size() < 3) break;
-        return "Der Wert " + shown_value(parts[1]) + " " + where + " ist zu groß (Grenze " + parts[2] + ").";
-    default:
-        break;
+        case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
+        case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_2:
+        case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3: {
+            if (parts.empty()) break;
+            const std::string expectation = type_expectation(parts.size() > 1 ? parts[1] : std::string_view(),
+                                                             p.attribute.empty() ? p.element : p.attribute);
+            if (!expectation.empty()) return shown_value(parts[0]) + " ist " + expectation + ".";
+            return "Der Wert " + shown_value(parts[0]) + " " + where + " hat nicht die vorgeschriebene Form.";
+        }
+        case XML_SCHEMAV_CVC_PATTERN_VALID:
+            if (parts.size() < 2) break;
+            return "Der Wert " + shown_value(parts[1]) + " " + where + " hat nicht die vorgeschriebene Form.";
+        case XML_SCHEMAV_CVC_ENUMERATION_VALID: {
+            if (parts.size() < 2) break;
+            std::vector<std::string> allowed(parts.begin() + 2, parts.end());
+            std::string text = "Der Wert " + shown_value(parts[1]) + " ist " + where + " nicht zulässig";
+            if (!allowed.empty())
+                text +=
+                    "; erlaubt " + std::string(allowed.size() == 1 ? "ist " : "sind ") + name_list(allowed, MAX_VALUES);
+            return text + ".";
+        }
+        case XML_SCHEMAV_CVC_MINLENGTH_VALID:
+            if (parts.size() < 3) break;
+            if (parts[1] == "0")
+                return (p.attribute.empty() ? "Das Element " + quoted(p.element)
+                                            : "Das Attribut " + quoted(p.attribute) + in_element(p)) +
+                       " ist leer.";
+            return "Der Wert " + subject(p) + " ist zu kurz: " + parts[1] + " Zeichen, mindestens " + parts[2] + ".";
+        case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
+            if (parts.size() < 3) break;
+            return "Der Wert " + subject(p) + " ist zu lang: " + parts[1] + " Zeichen, höchstens " + parts[2] + ".";
+        case XML_SCHEMAV_CVC_LENGTH_VALID:
+            if (parts.size() < 3) break;
+            return "Der Wert " + subject(p) + " hat " + parts[1] + " Zeichen; verlangt sind genau " + parts[2] + ".";
+        case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
+            if (parts.size() < 3) break;
+            return "Der Wert " + shown_value(parts[1]) + " " + where + " hat zu viele Stellen (höchstens " + parts[2] +
+                   ").";
+        case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
+            if (parts.size() < 3) break;
+            return "Der Wert " + shown_value(parts[1]) + " " + where + " hat zu viele Nachkommastellen (höchstens " +
+                   parts[2] + ").";
+        case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
+        case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
+            if (parts.size() < 3) break;
+            return "Der Wert " + shown_value(parts[1]) + " " + where + " ist zu klein (Grenze " + parts[2] + ").";
+        case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
+        case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
+            if (parts.size() < 3) break;
+            return "Der Wert " + shown_value(parts[1]) + " " + where + " ist zu groß (Grenze " + parts[2] + ").";
+        default:
+            break;
     }
     return {};
 }
@@ -264,35 +273,36 @@ std::string error_text(const xmlError& error, reader::Element element) {
     const auto parts = quoted_parts(p.rest);
     std::string text;
     switch (error.code) {
-    case XML_SCHEMAV_ELEMENT_CONTENT:
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_2:
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_3:
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4:
-    case XML_SCHEMAV_CVC_TYPE_3_1_2:
-        text = content_text(p, element);
-        if (text.empty() && error.code == XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1)
-            text = "Das Element " + quoted(p.element) + " muss leer sein.";
-        break;
-    case XML_SCHEMAV_CVC_TYPE_3_1_1:
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
-        if (!p.attribute.empty() || !parts.empty())
-            text = "Das Attribut " + quoted(p.attribute.empty() ? parts[0] : p.attribute) + " ist am Element " +
-                   quoted(p.element) + " nicht vorgesehen.";
-        break;
-    case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
-        if (!parts.empty()) text = "Am Element " + quoted(p.element) + " fehlt das Attribut " + quoted(parts[0]) + ".";
-        break;
-    case XML_SCHEMAV_CVC_ELT_1:
-        text = "Das Wurzelelement " + quoted(p.element) + " ist in diesem XML-Schema nicht vorgesehen.";
-        break;
-    case XML_SCHEMAV_DOCUMENT_ELEMENT_MISSING:
-        text = "Die XML-Datei enthält kein Wurzelelement.";
-        break;
-    default:
-        text = value_text(error.code, p, parts);
-        break;
+        case XML_SCHEMAV_ELEMENT_CONTENT:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_2:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_3:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_4:
+        case XML_SCHEMAV_CVC_TYPE_3_1_2:
+            text = content_text(p, element);
+            if (text.empty() && error.code == XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1)
+                text = "Das Element " + quoted(p.element) + " muss leer sein.";
+            break;
+        case XML_SCHEMAV_CVC_TYPE_3_1_1:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
+            if (!p.attribute.empty() || !parts.empty())
+                text = "Das Attribut " + quoted(p.attribute.empty() ? parts[0] : p.attribute) + " ist am Element " +
+                       quoted(p.element) + " nicht vorgesehen.";
+            break;
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
+            if (!parts.empty())
+                text = "Am Element " + quoted(p.element) + " fehlt das Attribut " + quoted(parts[0]) + ".";
+            break;
+        case XML_SCHEMAV_CVC_ELT_1:
+            text = "Das Wurzelelement " + quoted(p.element) + " ist in diesem XML-Schema nicht vorgesehen.";
+            break;
+        case XML_SCHEMAV_DOCUMENT_ELEMENT_MISSING:
+            text = "Die XML-Datei enthält kein Wurzelelement.";
+            break;
+        default:
+            text = value_text(error.code, p, parts);
+            break;
     }
     return text.empty() ? fallback(p) : text;
 }

@@ -52,8 +52,13 @@ SchemaChoice choose_schema(reader::Element root) {
     if (local == "Invoice" && ns == UBL_INVOICE_NS) return {Schema::ubl_invoice, "Schema UBL", "2.1", {}};
     if (local == "CreditNote" && ns == UBL_CREDIT_NOTE_NS) return {Schema::ubl_credit_note, "Schema UBL", "2.1", {}};
     if (local == "CrossIndustryDocument")
-        return {Schema::none, {}, {}, "Für ZUGFeRD 1.0 wird kein XML-Schema geprüft: das Format gilt seit 2025 nicht mehr als E-Rechnung."};
-    return {Schema::none, {}, {},
+        return {Schema::none,
+                {},
+                {},
+                "Für ZUGFeRD 1.0 wird kein XML-Schema geprüft: das Format gilt seit 2025 nicht mehr als E-Rechnung."};
+    return {Schema::none,
+            {},
+            {},
             "Für das Wurzelelement „" + std::string(local) + "“ gibt es kein XML-Schema einer Rechnung."};
 }
 

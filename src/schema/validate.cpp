@@ -26,22 +26,22 @@ constexpr std::string_view BASE = "kolvaro-schema:///";
 
 const char* entry_file(Schema schema) {
     switch (schema) {
-    case Schema::cii_d16b:
-        return "cii-d16b/CII/uncefact/data/standard/CrossIndustryInvoice_100pD16B.xsd";
-    case Schema::ubl_invoice:
-        return "ubl-2.1/maindoc/UBL-Invoice-2.1.xsd";
-    case Schema::ubl_credit_note:
-        return "ubl-2.1/maindoc/UBL-CreditNote-2.1.xsd";
-    case Schema::facturx_minimum:
-        return "facturx-1.09/MINIMUM/FACTUR-X_MINIMUM.xsd";
-    case Schema::facturx_basic_wl:
-        return "facturx-1.09/BASIC-WL/FACTUR-X_BASICWL.xsd";
-    case Schema::facturx_basic:
-        return "facturx-1.09/BASIC/FACTUR-X_BASIC.xsd";
-    case Schema::facturx_extended:
-        return "facturx-1.09/EXTENDED/FACTUR-X_EXTENDED.xsd";
-    case Schema::none:
-        break;
+        case Schema::cii_d16b:
+            return "cii-d16b/CII/uncefact/data/standard/CrossIndustryInvoice_100pD16B.xsd";
+        case Schema::ubl_invoice:
+            return "ubl-2.1/maindoc/UBL-Invoice-2.1.xsd";
+        case Schema::ubl_credit_note:
+            return "ubl-2.1/maindoc/UBL-CreditNote-2.1.xsd";
+        case Schema::facturx_minimum:
+            return "facturx-1.09/MINIMUM/FACTUR-X_MINIMUM.xsd";
+        case Schema::facturx_basic_wl:
+            return "facturx-1.09/BASIC-WL/FACTUR-X_BASICWL.xsd";
+        case Schema::facturx_basic:
+            return "facturx-1.09/BASIC/FACTUR-X_BASIC.xsd";
+        case Schema::facturx_extended:
+            return "facturx-1.09/EXTENDED/FACTUR-X_EXTENDED.xsd";
+        case Schema::none:
+            break;
     }
     return nullptr;
 }
@@ -196,7 +196,8 @@ void on_error(void* context, xmlErrorPtr error) {
     }
     if (outcome.errors.size() >= MAX_LISTED_ERRORS) return;
     SchemaError item;
-    item.element = run->tree != nullptr && run->current != reader::XmlTree::NONE ? run->tree->element(run->current) : reader::Element();
+    item.element = run->tree != nullptr && run->current != reader::XmlTree::NONE ? run->tree->element(run->current)
+                                                                                 : reader::Element();
     item.message = error_text(*error, item.element);
     item.line = error->line > 0 ? static_cast<std::size_t>(error->line) : 0;
     outcome.errors.push_back(std::move(item));

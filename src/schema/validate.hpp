@@ -26,7 +26,7 @@ struct SchemaError {
 struct SchemaOutcome {
     bool checked = false;
     bool valid = false;
-    std::size_t error_count = 0;     // every error, also those not listed
+    std::size_t error_count = 0;      // every error, also those not listed
     std::vector<SchemaError> errors;  // the first MAX_LISTED_ERRORS, in document order
 };
 

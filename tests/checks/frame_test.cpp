@@ -262,12 +262,18 @@ TEST(ReportText, VerdictRuleSetsAndOneEntryPerFinding) {
     r.rule_sets = {{"Schema CII", "D16B"}, {"EN 16931", "1.3.16"}};
     r.schema = {true, false, 3, "Schema CII D16B", ""};
     r.e_invoice = {true, "CII-Rechnung mit strukturierten Rechnungsdaten nach der Norm EN 16931."};
-    r.findings.push_back({"XSD", Severity::fatal, "Das Element „Foo“ ist hier nicht vorgesehen.", {}, {}, "/A[1]/Foo[1]",
-                          Level::error, 12});
-    r.findings.push_back({"BR-CO-10", Severity::fatal, "Die Summe stimmt nicht.", {"BT-106", "BT-131"}, {}, "/A[1]",
-                          Level::error});
-    r.findings.push_back({"CII-SR-013", Severity::warning, "„Name“ ist nicht vorgesehen.", {}, {}, "/A[1]/B[1]",
-                          Level::warning});
+    r.findings.push_back({"XSD",
+                          Severity::fatal,
+                          "Das Element „Foo“ ist hier nicht vorgesehen.",
+                          {},
+                          {},
+                          "/A[1]/Foo[1]",
+                          Level::error,
+                          12});
+    r.findings.push_back(
+        {"BR-CO-10", Severity::fatal, "Die Summe stimmt nicht.", {"BT-106", "BT-131"}, {}, "/A[1]", Level::error});
+    r.findings.push_back(
+        {"CII-SR-013", Severity::warning, "„Name“ ist nicht vorgesehen.", {}, {}, "/A[1]/B[1]", Level::warning});
     r.findings.push_back({"BR-DE-TMP-32", Severity::fatal, "Vorläufig.", {}, {}, "/A[1]", Level::information});
     EXPECT_EQ(report_text(r, "rechnung.xml"),
               "Datei: rechnung.xml\n"

@@ -17,17 +17,20 @@ struct Profile {
 };
 
 std::string cii(const char* id) {
-    return std::string("<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
-                       "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
-                       "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>") +
-           id + "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
-                "</rsm:CrossIndustryInvoice>";
+    return std::string(
+               "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+               "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+               "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>") +
+           id +
+           "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+           "</rsm:CrossIndustryInvoice>";
 }
 
 std::string ubl(const char* id) {
-    return std::string("<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-                       "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
-                       "<cbc:CustomizationID>") +
+    return std::string(
+               "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+               "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+               "<cbc:CustomizationID>") +
            id + "</cbc:CustomizationID></Invoice>";
 }
 
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Profile{"Peppol", PEPPOL.c_str(), true, "Peppol BIS Billing 3.0"},
                       Profile{"Extended", EXTENDED.c_str(), true, "Factur-X EXTENDED"},
                       Profile{"Basic", BASIC.c_str(), true, "Factur-X BASIC"},
-                      Profile{"BasicWl", BASIC_WL.c_str(), false, "BASIC WL ist eine Buchungshilfe, keine E-Rechnung im Sinne des § 14 UStG"},
+                      Profile{"BasicWl", BASIC_WL.c_str(), false,
+                              "BASIC WL ist eine Buchungshilfe, keine E-Rechnung im Sinne des § 14 UStG"},
                       Profile{"Minimum", MINIMUM.c_str(), false, "ZUGFeRD MINIMUM ist eine Buchungshilfe"},
                       Profile{"UnknownRules", UNKNOWN.c_str(), false, "BT-24"},
                       Profile{"Zugferd1", ZUGFERD_1.c_str(), false, "seit 2025"},

@@ -118,28 +118,31 @@ INSTANTIATE_TEST_SUITE_P(
                "Elemente: „Note“, „TaxPointDate“, „DocumentCurrencyCode“, „TaxCurrencyCode“, „PricingCurrencyCode“ "
                "und weitere."},
         Mutant{"UblImpossibleDate", "rechnung-ubl.xml", "<cbc:IssueDate>2025-03-21</cbc:IssueDate>",
-               "<cbc:IssueDate>2024-13-01</cbc:IssueDate>", "XSD", "IssueDate", "„2024-13-01“ ist kein gültiges Datum."},
+               "<cbc:IssueDate>2024-13-01</cbc:IssueDate>", "XSD", "IssueDate",
+               "„2024-13-01“ ist kein gültiges Datum."},
         Mutant{"UblDuplicateTotal", "rechnung-ubl.xml", "  <cac:LegalMonetaryTotal>",
                "  <cac:LegalMonetaryTotal><cbc:PayableAmount currencyID=\"EUR\">1</cbc:PayableAmount>"
                "</cac:LegalMonetaryTotal>\n  <cac:LegalMonetaryTotal>",
                "XSD", "LegalMonetaryTotal", "Das Element „LegalMonetaryTotal“ kommt mehr als einmal vor."},
         Mutant{"UblMissingAttribute", "rechnung-ubl.xml", "<cbc:PayableAmount currencyID=\"EUR\">",
-               "<cbc:PayableAmount>", "XSD", "PayableAmount", "Am Element „PayableAmount“ fehlt das Attribut „currencyID“."},
-        Mutant{"CiiSwapped", "rechnung-cii.xml",
-               "<ram:ID>RE-2025-04711</ram:ID>\n    <ram:TypeCode>380</ram:TypeCode>",
+               "<cbc:PayableAmount>", "XSD", "PayableAmount",
+               "Am Element „PayableAmount“ fehlt das Attribut „currencyID“."},
+        Mutant{"CiiSwapped", "rechnung-cii.xml", "<ram:ID>RE-2025-04711</ram:ID>\n    <ram:TypeCode>380</ram:TypeCode>",
                "<ram:TypeCode>380</ram:TypeCode>\n    <ram:ID>RE-2025-04711</ram:ID>", "XSD", "TypeCode",
                "Das Element „TypeCode“ steht an einer Stelle, an der „ID“ erwartet wird."},
         Mutant{"CiiUnknown", "rechnung-cii.xml", "<ram:TypeCode>380</ram:TypeCode>",
                "<ram:TypeCode>380</ram:TypeCode><ram:Foo/>", "XSD", "Foo",
                "Das Element „Foo“ ist hier nicht vorgesehen. Erwartet wird hier „IssueDateTime“."},
-        Mutant{"CiiDuplicateTotals", "rechnung-cii.xml", "      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>",
-               "      <ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>1</ram:DuePayableAmount>"
-               "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>\n"
-               "      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>",
-               "XSD", "SpecifiedTradeSettlementHeaderMonetarySummation",
-               "Das Element „SpecifiedTradeSettlementHeaderMonetarySummation“ kommt mehr als einmal vor."},
+        Mutant{
+            "CiiDuplicateTotals", "rechnung-cii.xml", "      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>",
+            "      <ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>1</ram:DuePayableAmount>"
+            "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>\n"
+            "      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>",
+            "XSD", "SpecifiedTradeSettlementHeaderMonetarySummation",
+            "Das Element „SpecifiedTradeSettlementHeaderMonetarySummation“ kommt mehr als einmal vor."},
         // CII writes dates as text, which the schema lets pass: the date is a rule of its own.
-        Mutant{"CiiImpossibleDate", "rechnung-cii.xml", "<udt:DateTimeString format=\"102\">20250314</udt:DateTimeString>",
+        Mutant{"CiiImpossibleDate", "rechnung-cii.xml",
+               "<udt:DateTimeString format=\"102\">20250314</udt:DateTimeString>",
                "<udt:DateTimeString format=\"102\">20241301</udt:DateTimeString>", "CII-DATUM", "DateTimeString",
                "„20241301“ ist kein gültiges Datum der Form JJJJMMTT (Format 102)."},
         Mutant{"CiiThirtiethOfFebruary", "rechnung-cii.xml",
@@ -152,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SchemaStep, ListsABoundedNumberOfErrorsAndCountsTheRest) {
     // Each line with an element of its own that the schema does not know: one error a line.
     std::string lines;
-    for (std::size_t i = 0; i < schema::MAX_LISTED_ERRORS + 200; ++i) lines += "<cac:InvoiceLine><cbc:Foo/></cac:InvoiceLine>\n";
-    const std::string xml = replaced(kolvaro::test::read_bytes(EXAMPLES / "rechnung-ubl.xml"), "</ubl:Invoice>",
-                                     lines + "</ubl:Invoice>");
+    for (std::size_t i = 0; i < schema::MAX_LISTED_ERRORS + 200; ++i)
+        lines += "<cac:InvoiceLine><cbc:Foo/></cac:InvoiceLine>\n";
+    const std::string xml =
+        replaced(kolvaro::test::read_bytes(EXAMPLES / "rechnung-ubl.xml"), "</ubl:Invoice>", lines + "</ubl:Invoice>");
     const Checked checked = check_text(xml);
     const ValidationResult& r = checked.result;
     EXPECT_GE(r.schema.errors, schema::MAX_LISTED_ERRORS + 200);
@@ -162,8 +166,8 @@ TEST(SchemaStep, ListsABoundedNumberOfErrorsAndCountsTheRest) {
     for (const auto& f : r.findings) listed += f.rule == "XSD";
     EXPECT_EQ(listed, schema::MAX_LISTED_ERRORS);
     EXPECT_EQ(r.schema_errors_not_listed(), r.schema.errors - listed);
-    EXPECT_NE(kolvaro::checks::verdict_text(r).find(std::to_string(r.count(Level::error) + r.schema_errors_not_listed()) +
-                                                   " Fehler"),
+    EXPECT_NE(kolvaro::checks::verdict_text(r).find(
+                  std::to_string(r.count(Level::error) + r.schema_errors_not_listed()) + " Fehler"),
               std::string::npos);
 }
 
@@ -259,11 +263,13 @@ TEST(SchemaChoice, ByRootAndProfile) {
     };
     for (const auto& c : cases) {
         const auto tree = kolvaro::reader::safe_parse_xml(
-            std::string("<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
-                        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
-                        "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>") +
-            c.id + "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
-                   "</rsm:CrossIndustryInvoice>");
+            std::string(
+                "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+                "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+                "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>") +
+            c.id +
+            "</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+            "</rsm:CrossIndustryInvoice>");
         const auto choice = schema::choose_schema(tree->root());
         EXPECT_EQ(choice.schema, c.expected) << c.id;
         EXPECT_EQ(choice.name, c.name) << c.id;

@@ -29,7 +29,6 @@
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
 #include "app/tabs/checks/checks_tab.hpp"
-#include "checks/checks.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/paths/paths_tab.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
@@ -55,6 +54,7 @@
 #include "app/window/summary_panel.hpp"
 #include "app/window/window_geometry.hpp"
 #include "app/window/window_style.hpp"
+#include "checks/checks.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
@@ -234,8 +234,9 @@ void InvoiceViewer::build_notebook() {
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
     checks_tab_ = new ChecksTab(*dialogs_, notebook_);
     connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
-    connect(checks_tab_, &ChecksTab::verdict_changed, this,
-            [this] { header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone(), checks_tab_->verdict_details()); });
+    connect(checks_tab_, &ChecksTab::verdict_changed, this, [this] {
+        header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone(), checks_tab_->verdict_details());
+    });
     connect(checks_tab_, &ChecksTab::reveal_requested, this, [this](reader::Element element) {
         notebook_->setCurrentWidget(content_tab_);
         content_tab_->reveal_element(element);

@@ -27,7 +27,7 @@ class SummaryPanel : public QFrame {
 public:
     // The field keys, in the order of the panel.
     static constexpr std::array<std::string_view, 11> KEYS = {
-        "format", "number",        "date",          "seller",   "buyer",           "total",
+        "format",        "number",        "date",     "seller",           "buyer",    "total",
         "delivery_note", "delivery_date", "due_date", "delivery_address", "e_invoice"};
 
     explicit SummaryPanel(QWidget* parent);

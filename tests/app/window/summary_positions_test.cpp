@@ -295,9 +295,15 @@ private slots:
         // Every field shows its summary text, "–" where that is empty.
         const auto summary = kolvaro::reader::extract_summary(h.viewer->document()->root());
         const std::string expected[] = {
-            summary.format_name,     summary.invoice_number, summary.issue_date,
-            summary.seller,          summary.buyer,          summary_total_text(summary.grand_total, summary.currency),
-            summary.delivery_note,   summary.delivery_date,  summary.due_date,
+            summary.format_name,
+            summary.invoice_number,
+            summary.issue_date,
+            summary.seller,
+            summary.buyer,
+            summary_total_text(summary.grand_total, summary.currency),
+            summary.delivery_note,
+            summary.delivery_date,
+            summary.due_date,
             summary.delivery_address,
             kolvaro::checks::e_invoice_text(kolvaro::checks::e_invoice_status(*h.viewer->document()))};
         for (std::size_t i = 0; i < SummaryPanel::KEYS.size(); ++i) {

@@ -136,7 +136,8 @@ QString ChecksTab::verdict_details() const {
     if (checking_ || !result_) return {};
     QStringList lines;
     lines << to_qstring(checks::verdict_text(*result_));
-    if (!result_->rule_sets.empty()) lines << QStringLiteral("Regelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
+    if (!result_->rule_sets.empty())
+        lines << QStringLiteral("Regelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
     if (!result_->e_invoice.reason.empty())
         lines << QStringLiteral("E-Rechnung: ") + to_qstring(checks::e_invoice_text(result_->e_invoice));
     if (const std::string note = checks::schema_note(*result_); !note.empty()) lines << to_qstring(note);
@@ -167,9 +168,11 @@ void ChecksTab::show_summary() {
             text += QStringLiteral("\nRegelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
         if (!result_->schema.checked && !result_->schema.reason.empty())
             text += QStringLiteral("\nXML-Schema nicht geprüft: ") + to_qstring(result_->schema.reason);
-        if (const std::string note = checks::schema_note(*result_); !note.empty()) text += QStringLiteral("\n") + to_qstring(note);
+        if (const std::string note = checks::schema_note(*result_); !note.empty())
+            text += QStringLiteral("\n") + to_qstring(note);
         if (const std::size_t more = result_->schema_errors_not_listed(); more > 0)
-            text += QStringLiteral("\nWeitere %1 Schemafehler sind nicht einzeln aufgeführt.").arg(static_cast<qsizetype>(more));
+            text += QStringLiteral("\nWeitere %1 Schemafehler sind nicht einzeln aufgeführt.")
+                        .arg(static_cast<qsizetype>(more));
         if (result_->findings.empty()) {
             text += QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.");
         } else {
