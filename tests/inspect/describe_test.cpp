@@ -370,5 +370,38 @@ TEST(ToLine, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     EXPECT_NE(back["source_path"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
 }
 
+// The layered verdict in JSON: the schema first, the levels beside the flags, the rule sets with
+// their releases, and whether the file is an E-Rechnung.
+TEST(DescribeValidation, SchemaLevelsRuleSetsAndEInvoice) {
+    TempDir dir;
+    std::string xml = test::read_bytes(EXAMPLES_DIR / "rechnung-ubl.xml");
+    xml.replace(xml.find("<cbc:IssueDate>2025-03-21"), 25, "<cbc:IssueDate>2024-13-01");
+    const Json invalid = inspect_file(dir.file("datum.xml", xml)).record["validation"];
+    EXPECT_EQ(invalid["conformant"], false);
+    EXPECT_EQ(
+        invalid["schema"],
+        (Json{{"checked", true}, {"valid", false}, {"errors", 1}, {"name", "Schema UBL 2.1"}, {"reason", nullptr}}));
+    EXPECT_EQ(invalid["rule_sets"],
+              Json::parse(R"([{"name":"Schema UBL","release":"2.1"},{"name":"EN 16931","release":"1.3.16"}])"));
+    EXPECT_EQ(invalid["e_invoice"]["is_e_invoice"], true);
+    EXPECT_EQ(invalid["fatal"], Json::array({"XSD"}));
+    const Json& first = invalid["findings"][0];
+    EXPECT_EQ(first["rule"], "XSD");
+    EXPECT_EQ(first["severity"], "Fehler");
+    EXPECT_EQ(first["level"], "error");
+    EXPECT_EQ(first["message"], "„2024-13-01“ ist kein gültiges Datum.");
+    EXPECT_EQ(first["path"], "/Invoice[1]/IssueDate[1]");
+    EXPECT_EQ(first["line"], 9);
+
+    const Json valid = inspect_file(EXAMPLES_DIR / "rechnung-cii.xml").record["validation"];
+    EXPECT_EQ(valid["conformant"], true);
+    EXPECT_EQ(valid["schema"]["valid"], true);
+    EXPECT_EQ(valid["fatal"], Json::array());
+    for (const auto& f : valid["findings"]) {
+        EXPECT_EQ(f["level"], "warning") << f.dump();  // a warning leaves the invoice conformant
+        EXPECT_EQ(f["line"], nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace kolvaro::inspect
