@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +24,9 @@ namespace {
 // The base of every schema's address: relative imports resolve against it, and the loader
 // answers only to addresses below it.
 constexpr std::string_view BASE = "kolvaro-schema:///";
+
+// What one call of the push parser takes.
+constexpr std::size_t PIECE = std::size_t{64} << 10;
 
 const char* entry_file(Schema schema) {
     switch (schema) {
@@ -113,47 +117,13 @@ xmlSchemaPtr schema_for(Schema schema) {
     return all.schemas[slot];
 }
 
-// The bytes, front to back, for libxml2's reads: a packed block is unpacked once, however small
-// the reads that take it.
-class Source {
-public:
-    explicit Source(const reader::PackedBytes& packed) : packed_(&packed), size_(packed.size()) {}
-    explicit Source(std::string_view plain) : plain_(plain), size_(plain.size()) {}
+// Hands the bytes to libxml2 piece by piece. The push parser waits for the end of a text before
+// reporting it, so the validator gets a long text (an embedded file of many megabytes) in one
+// piece: collected from small pieces, it would be copied over and over.
+using PieceWalk = std::function<void(const std::function<void(std::string_view)>&)>;
 
-    int read(char* out, int wanted) {
-        if (offset_ >= size_ || wanted <= 0) return 0;
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(wanted), size_ - offset_);
-        if (packed_ == nullptr) {
-            std::memcpy(out, plain_.data() + offset_, count);
-            offset_ += count;
-            return static_cast<int>(count);
-        }
-        if (offset_ < block_start_ || offset_ >= block_start_ + block_.size()) {
-            block_start_ = offset_ - offset_ % reader::PackedBytes::BLOCK;
-            block_.resize(std::min(reader::PackedBytes::BLOCK, size_ - block_start_));
-            packed_->read(block_start_, block_.size(), block_.data());
-        }
-        const std::size_t from_block = std::min(count, block_start_ + block_.size() - offset_);
-        std::memcpy(out, block_.data() + (offset_ - block_start_), from_block);
-        offset_ += from_block;
-        return static_cast<int>(from_block);
-    }
-
-private:
-    const reader::PackedBytes* packed_ = nullptr;
-    std::string_view plain_;
-    std::size_t size_ = 0;
-    std::size_t offset_ = 0;
-    std::string block_;
-    std::size_t block_start_ = 0;
-};
-
-int read_source(void* context, char* buffer, int length) {
-    return static_cast<Source*>(context)->read(buffer, length);
-}
-int close_source(void*) {
-    return 0;
-}
+// Stops a walk over the pieces once libxml2 has given up.
+struct Stopped {};
 
 // Follows the elements as libxml2 meets them: the n-th start tag is the element with pre-order
 // index n in the tree parsed from the same bytes. Our callbacks run before the validator's, so
@@ -226,7 +196,7 @@ private:
     void* previous_context_;
 };
 
-SchemaOutcome run_validation(Source& source, Schema schema, const reader::XmlTree* tree) {
+SchemaOutcome run_validation(const PieceWalk& walk, Schema schema, const reader::XmlTree* tree) {
     SchemaOutcome outcome;
     if (entry_file(schema) == nullptr) return outcome;
     xmlSchemaPtr compiled_schema = schema_for(schema);
@@ -249,8 +219,7 @@ SchemaOutcome run_validation(Source& source, Schema schema, const reader::XmlTre
     xmlSchemaSetValidStructuredErrors(validator.get(), on_error, &run);
 
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
-        xmlCreateIOParserCtxt(&handler, &run, read_source, close_source, &source, XML_CHAR_ENCODING_NONE),
-        xmlFreeParserCtxt);
+        xmlCreatePushParserCtxt(&handler, &run, nullptr, 0, nullptr), xmlFreeParserCtxt);
     if (!parser) throw std::bad_alloc();
     // No DTD, no entity and nothing from the network, whatever the document asks for; the size
     // limits are those of the reader, which has read these bytes already.
@@ -261,7 +230,20 @@ SchemaOutcome run_validation(Source& source, Schema schema, const reader::XmlTre
     xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(validator.get(), &parser->sax, &parser->userData);
     if (plug == nullptr) throw std::bad_alloc();
     xmlSchemaValidateSetLocator(validator.get(), locate, &run);
-    xmlParseDocument(parser.get());
+    try {
+        walk([&](std::string_view piece) {
+            for (std::size_t at = 0; at < piece.size(); at += PIECE) {
+                const auto size = static_cast<int>(std::min(PIECE, piece.size() - at));
+                if (xmlParseChunk(parser.get(), piece.data() + at, size, 0) != 0 || run.stopped) throw Stopped{};
+            }
+        });
+        xmlParseChunk(parser.get(), nullptr, 0, 1);
+    } catch (const Stopped&) {
+        // libxml2 has reported why; the rest is not read.
+    } catch (...) {
+        xmlSchemaSAXUnplug(plug);
+        throw;
+    }
     xmlSchemaSAXUnplug(plug);
     run.parser = nullptr;
 
@@ -276,13 +258,11 @@ SchemaOutcome run_validation(Source& source, Schema schema, const reader::XmlTre
 }  // namespace
 
 SchemaOutcome validate(const reader::PackedBytes& xml, Schema schema, const reader::XmlTree* tree) {
-    Source source(xml);
-    return run_validation(source, schema, tree);
+    return run_validation([&](const auto& piece) { xml.for_each_piece(0, piece); }, schema, tree);
 }
 
 SchemaOutcome validate(std::string_view xml, Schema schema, const reader::XmlTree* tree) {
-    Source source(xml);
-    return run_validation(source, schema, tree);
+    return run_validation([&](const auto& piece) { piece(xml); }, schema, tree);
 }
 
 }  // namespace kolvaro::schema
