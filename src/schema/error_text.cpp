@@ -264,6 +264,8 @@ std::string fallback(const Parsed& p) {
 }  // namespace
 
 std::string error_text(const xmlError& error, reader::Element element) {
+    if (error.domain == XML_FROM_NAMESPACE && error.level != XML_ERR_FATAL)
+        return "Ein Namensraum in der XML-Datei ist nicht richtig angegeben.";
     if (error.domain != XML_FROM_SCHEMASV) {
         return error.line > 0 ? "Die XML-Datei ließ sich ab Zeile " + std::to_string(error.line) +
                                     " nicht für die Schemaprüfung lesen; der Rest wurde nicht geprüft."

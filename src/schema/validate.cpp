@@ -158,7 +158,7 @@ void on_error(void* context, xmlErrorPtr error) {
     if (error == nullptr || error->level == XML_ERR_WARNING || run->stopped) return;
     SchemaOutcome& outcome = *run->outcome;
     ++outcome.error_count;
-    if (error->domain != XML_FROM_SCHEMASV) {
+    if (error->domain != XML_FROM_SCHEMASV && error->level == XML_ERR_FATAL) {
         // The reader has already accepted these bytes; what libxml2 cannot read ends the step
         // with this one error, since what follows it would only echo it.
         run->stopped = true;
