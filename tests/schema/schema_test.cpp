@@ -5,9 +5,12 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "checks/checks.hpp"
 #include "reader/errors.hpp"
@@ -209,6 +212,29 @@ TEST(SchemaStep, LoadsNothingADocumentNames) {
         if (input != nullptr) xmlFreeInputStream(input);
     }
     xmlFreeParserCtxt(context);
+}
+
+// Checks run on worker threads: several at once share the compiled schemas.
+TEST(SchemaStep, ValidatesOnSeveralThreadsAtOnce) {
+    const std::string ubl = kolvaro::test::read_bytes(EXAMPLES / "rechnung-ubl.xml");
+    const std::string cii = kolvaro::test::read_bytes(EXAMPLES / "rechnung-cii.xml");
+    const std::string bad = replaced(ubl, "<cbc:IssueDate>2025-03-21", "<cbc:IssueDate>2024-13-01");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                const bool valid_ubl = schema::validate(ubl, schema::Schema::ubl_invoice, nullptr).valid;
+                const bool valid_cii = schema::validate(cii, schema::Schema::cii_d16b, nullptr).valid;
+                const auto outcome = schema::validate(bad, schema::Schema::ubl_invoice, nullptr);
+                const bool right = valid_ubl && valid_cii && outcome.error_count == 1 &&
+                                   outcome.errors[0].message == "„2024-13-01“ ist kein gültiges Datum.";
+                if (!right) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // For every corpus file the official schemas were run on: the same answer.
