@@ -12,6 +12,10 @@
 namespace kolvaro::readable::detail {
 namespace {
 
+std::string due_date_text(const payment::Payment& payment) {
+    return format_date(payment.due_date, payment.due_date_text);
+}
+
 std::string means_text(const payment::Payment& payment) {
     std::string text = payment.means_code.empty() ? std::string() : explained_code(payment.means_code);
     if (!payment.means_text.empty() && payment.means_text != code_meaning(payment.means_code)) {
@@ -36,7 +40,7 @@ std::optional<PaymentBox> payment_box(const Context& context) {
             add_field(fields, "Zu zahlender Betrag", std::move(amount), "BT-115");
             fields.back().emphasis = true;
         }
-        add_field(fields, "Fällig am", format_date(payment->due_date, payment->due_date_text), "BT-9");
+        add_field(fields, "Fällig am", due_date_text(*payment), "BT-9");
         add_field(fields, "Zahlungsempfänger", payment->payee, invoice.payee.name.blank() ? "BT-27" : "BT-59");
         add_field(fields, "Zahlungsart", means_text(*payment), "BT-81");
         add_field(fields, "Kontoinhaber", payment->account_name, "BT-85");
