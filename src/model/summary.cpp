@@ -216,6 +216,7 @@ LineItem line_item(const InvoiceLine& line, std::size_t running_number, bool cii
     item.tax_rate = line.vat.rate.text;
     item.line_total = line.net_amount.text;
     item.delivery_note = line.delivery_note.text;
+    item.order_line = line.order_line_reference.text;
     return item;
 }
 

@@ -64,7 +64,8 @@ struct LineItem {
     std::string tax_rate;
     std::string line_total;
     std::string delivery_note;  // CII only
-    reader::Element element;    // the line element, for revealing it
+    std::string order_line;     // the buyer's order line it refers to (BT-132)
+    reader::Element element{};  // the line element, for revealing it
 };
 
 // The line items of every line element of the invoice under `root` (see for_each_line), in order,

@@ -24,6 +24,7 @@ namespace {
 
 struct Line {
     std::string id = "1";
+    std::string order_line = "4";
     std::string article = "ART-1";
     std::string name = "Schraube";
     std::string quantity = "3";
@@ -83,7 +84,8 @@ std::string to_cii(const Fixture& f) {
             tag("ram:AssociatedDocumentLineDocument", tag("ram:LineID", l.id)) +
                 tag("ram:SpecifiedTradeProduct", tag("ram:SellerAssignedID", l.article) + tag("ram:Name", l.name)) +
                 tag("ram:SpecifiedLineTradeAgreement",
-                    tag("ram:NetPriceProductTradePrice", tag("ram:ChargeAmount", l.price))) +
+                    tag("ram:BuyerOrderReferencedDocument", tag("ram:LineID", l.order_line)) +
+                        tag("ram:NetPriceProductTradePrice", tag("ram:ChargeAmount", l.price))) +
                 tag("ram:SpecifiedLineTradeDelivery",
                     tag("ram:BilledQuantity", l.quantity, " unitCode=\"" + l.unit + "\"")) +
                 tag("ram:SpecifiedLineTradeSettlement",
@@ -154,6 +156,7 @@ std::string to_ubl(const Fixture& f) {
                          tag(f.credit_note ? "cbc:CreditedQuantity" : "cbc:InvoicedQuantity", l.quantity,
                              " unitCode=\"" + l.unit + "\"") +
                          tag("cbc:LineExtensionAmount", l.net, currency) +
+                         tag("cac:OrderLineReference", tag("cbc:LineID", l.order_line)) +
                          tag("cac:Item",
                              tag("cbc:Name", l.name) + tag("cac:SellersItemIdentification", tag("cbc:ID", l.article)) +
                                  tag("cac:ClassifiedTaxCategory", tag("cbc:ID", "S") + tag("cbc:Percent", l.rate) +
@@ -221,6 +224,7 @@ const std::map<std::string, std::function<std::string(const Views&)>>& fields() 
         {"line1.unit_price", [](const Views& v) { return v.lines.at(0).unit_price; }},
         {"line1.tax_rate", [](const Views& v) { return v.lines.at(0).tax_rate; }},
         {"line1.line_total", [](const Views& v) { return v.lines.at(0).line_total; }},
+        {"line1.order_line", [](const Views& v) { return v.lines.at(0).order_line; }},
         {"line2.quantity", [](const Views& v) { return v.lines.at(1).quantity; }},
         {"line2.line_total", [](const Views& v) { return v.lines.at(1).line_total; }},
         {"model.type_code", [](const Views& v) { return v.invoice.type_code.text; }},
@@ -293,6 +297,7 @@ const std::vector<Case>& cases() {
           {"line1.unit_price", "10.00"},
           {"line1.tax_rate", "19"},
           {"line1.line_total", "30.00"},
+          {"line1.order_line", "4"},
           {"line2.quantity", "1.5"},
           {"line2.line_total", "15.00"}}},
         // The quantity of a credit note's line is its credited quantity (UBL: CreditedQuantity).

@@ -13,14 +13,14 @@ namespace kolvaro::model {
 void PrintTo(const LineItem& i, std::ostream* os) {
     *os << '[' << i.position << '|' << i.item_id << '|' << i.name << '|' << i.description << '|' << i.quantity << '|'
         << i.unit << '|' << i.unit_price << '|' << i.price_basis << '|' << i.tax_rate << '|' << i.line_total << '|'
-        << i.delivery_note << ']';
+        << i.delivery_note << '|' << i.order_line << ']';
 }
 
 bool operator==(const LineItem& a, const LineItem& b) {
     return a.position == b.position && a.item_id == b.item_id && a.name == b.name && a.description == b.description &&
            a.quantity == b.quantity && a.unit == b.unit && a.unit_price == b.unit_price &&
            a.price_basis == b.price_basis && a.tax_rate == b.tax_rate && a.line_total == b.line_total &&
-           a.delivery_note == b.delivery_note;
+           a.delivery_note == b.delivery_note && a.order_line == b.order_line;
 }
 
 namespace {
@@ -86,10 +86,8 @@ TEST(CiiLineItems, ReadsEveryField) {
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 1u);
     // Net price only; the quantity's unit code stays untrimmed, as written.
-    EXPECT_EQ(
-        items[0],
-        (LineItem{
-            "10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00", "30.00", "LS-7", {}}));
+    EXPECT_EQ(items[0], (LineItem{"10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00",
+                                  "30.00", "LS-7", ""}));
 }
 
 TEST(CiiLineItems, RunningNumbersAndFallbacks) {
@@ -146,7 +144,7 @@ std::string with_quantity(const std::string& name) {
     return line;
 }
 
-const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", "", {}};
+const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", "", ""};
 
 TEST(UblLineItems, InvoiceReadsEveryField) {
     const auto tree = parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity"))));
