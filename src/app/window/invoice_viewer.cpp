@@ -41,6 +41,7 @@
 #include "app/update/automatic_update_check.hpp"
 #include "app/update/update_client.hpp"
 #include "app/update/update_flow.hpp"
+#include "app/window/command_line.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/document_texts.hpp"
 #include "app/window/error_text.hpp"
@@ -355,13 +356,10 @@ void InvoiceViewer::open_file() {
 }
 
 void InvoiceViewer::open_startup_argument() {
-    if (arguments_.isEmpty()) {
-        return;
-    }
-    std::error_code error;
-    const auto path = std::filesystem::absolute(to_path(arguments_.constFirst()), error);
-    if (!error && std::filesystem::is_regular_file(path, error)) {
-        load_path(path);
+    // Also a path that does not exist or cannot be read: the load reports it as it would for the
+    // open dialog, instead of an empty window that says nothing.
+    if (const auto path = startup_path(arguments_)) {
+        load_path(*path);
     }
 }
 
