@@ -218,8 +218,8 @@ private slots:
         h.viewer->show_about();
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
         const AboutContent about = h.dialogs->calls[0].about;
-        for (const char* library : {"Qt 6", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL", "nlohmann-json",
-                                    "GNU MP (GMP)", "libqrencode"}) {
+        for (const char* library : {"Qt 6", "Qt PrintSupport", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL",
+                                    "nlohmann-json", "GNU MP (GMP)", "libqrencode"}) {
             QVERIFY2(about.notices.contains(QString::fromUtf8(library)), library);
         }
         QVERIFY(about.notices.contains("GPL-3.0-or-later"));
