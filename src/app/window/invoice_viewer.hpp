@@ -58,13 +58,13 @@ struct ViewerOptions {
     std::unique_ptr<FileLauncher> launcher;  // default: the system's associated program
     std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice;  // default: the reader's
                                                                                         // (on the worker)
-    std::optional<QStringList> arguments;         // default: the process's arguments after the program
-    DropTimings drop_timings;                     // default: the delays a user sees
-    std::filesystem::path drop_log;               // default: DragDrop-Protokoll.txt in the log folder
-    std::shared_ptr<UpdateClient> update_client;  // default: default_update_client(); none: no updater at all
+    std::optional<QStringList> arguments;           // default: the process's arguments after the program
+    DropTimings drop_timings;                       // default: the delays a user sees
+    std::filesystem::path drop_log;                 // default: DragDrop-Protokoll.txt in the log folder
+    std::shared_ptr<UpdateClient> update_client;    // default: default_update_client(); none: no updater at all
     std::function<bool()> automatic_update_policy;  // default: the administrator's (updater/policy.hpp)
-    PageSourceFactory page_sources;               // default: Poppler
-    std::shared_ptr<QSettings> settings;          // default: the user's settings of the application
+    PageSourceFactory page_sources;                 // default: Poppler
+    std::shared_ptr<QSettings> settings;            // default: the user's settings of the application
 };
 
 class InvoiceViewer : public QMainWindow {
