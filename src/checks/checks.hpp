@@ -46,8 +46,8 @@ struct EInvoiceStatus {
 };
 
 struct Finding {
-    std::string rule;  // official rule id, e.g. "BR-CO-10"; "XSD" for a schema error
-    Severity severity = Severity::fatal;  // as the rule's own flag says
+    std::string rule;                         // official rule id, e.g. "BR-CO-10"; "XSD" for a schema error
+    Severity severity = Severity::fatal;      // as the rule's own flag says
     std::string message;                      // German, with the values involved
     std::vector<std::string> business_terms;  // e.g. {"BT-106", "BT-131"}; may be empty
     reader::Element element;                  // the element to reveal; absent when none fits
