@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+#include <QtGlobal>
+
 #include "app/platform/platform.hpp"
 #include "app/platform/termination_signals.hpp"
 #include "app/window/command_line.hpp"
@@ -38,7 +40,19 @@ int main(int argc, char** argv) {
         options.arguments = line.files;
         InvoiceViewer viewer(std::move(options));
         close_on_termination_signals(&viewer, [&viewer] { viewer.close_application(); });
-        viewer.show();
+        {
+            // X11 names the window's instance after the program file unless told otherwise; the
+            // desktop entry's StartupWMClass needs "kolvaro" also when started through a link of
+            // another name. Read once, when the first window appears, so no child inherits it.
+            const bool set_here = !qEnvironmentVariableIsSet("RESOURCE_NAME");
+            if (set_here) {
+                qputenv("RESOURCE_NAME", "kolvaro");
+            }
+            viewer.show();
+            if (set_here) {
+                qunsetenv("RESOURCE_NAME");
+            }
+        }
         return application.exec();
     } catch (...) {
         // Logged here rather than rethrown, so that the terminate hook does not log it a second time.
