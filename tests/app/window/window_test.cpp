@@ -729,7 +729,8 @@ private slots:
         fs::current_path(dir());  // relative arguments count from the current directory
         Harness h = make_viewer(arguments);
 
-        h.viewer->open_startup_argument();
+        // The start-up timer (50 ms) opens it; called here as well, it would open it twice.
+        QTest::qWait(200);
         wait_for_load(*h.viewer);
 
         fs::current_path(previous);
