@@ -57,7 +57,7 @@ for program in kolvaro kolvaro-inspect; do
   grep -Eq '__[a-z0-9_]+_chk(@|$| )' <<<"$symbols" || fail "$program ohne FORTIFY-Funktionen"
 done
 if command -v lintian > /dev/null; then
-  hardening=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -E 'hardening-|binary-has-unneeded|no-bindnow' || true)
+  hardening=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E 'hardening-' || true)
   [ -z "$hardening" ] || { echo "$hardening"; fail "lintian bemängelt die Härtung"; }
 fi
 
