@@ -15,10 +15,16 @@ namespace {
 
 // The options of QGuiApplication and QApplication that the application object removes from the
 // arguments itself: accepted here, so that "kolvaro -platform offscreen" is no unknown option.
-constexpr std::array<std::string_view, 13> QT_OPTIONS_WITH_VALUE = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",    "display",
-    "geometry"};
+constexpr std::array<std::string_view, 15> QT_OPTIONS_WITH_VALUE = {
+    "platform",      "platformpluginpath",
+    "platformtheme", "plugin",
+    "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon",   "qwindowtitle",
+    "session",       "style",
+    "stylesheet",    "display",
+    "geometry",      "name",
+    "title",
+};
 constexpr std::array<std::string_view, 5> QT_FLAGS = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 QString latin1(std::string_view text) {

@@ -77,7 +77,7 @@ private slots:
         QTest::newRow("a file that looks like an option, after --") << QStringList{"--", "-rechnung.xml"} << -1 << ""
                                                                     << "" << QStringList{"-rechnung.xml"};
         QTest::newRow("Qt's own options stay Qt's")
-            << QStringList{"-platform", "offscreen", "-reverse", "rechnung.xml"} << -1 << ""
+            << QStringList{"-platform", "offscreen", "-name", "kolvaro", "-reverse", "rechnung.xml"} << -1 << ""
             << "" << QStringList{"rechnung.xml"};
         QTest::newRow("version wins over the file")
             << QStringList{"rechnung.xml", "--version"} << 0 << VERSION_LINE << "" << QStringList{};
