@@ -28,15 +28,22 @@ void FindingSink::report(std::string_view rule, Severity severity, std::string m
     Finding f;
     f.rule = std::string(rule);
     f.severity = severity;
+    f.level = severity == Severity::fatal ? Level::error : Level::warning;  // until a configuration says otherwise
     // A value of a hundred thousand digits is shown by its first few dozen.
     f.message = text::shorten_long_numbers(message);
     f.business_terms = std::move(business_terms);
     f.element = element;
-    findings_.push_back(std::move(f));
+    add(std::move(f));
+}
+
+void FindingSink::add(Finding finding) {
+    findings_.push_back(std::move(finding));
     if (findings_.size() >= CUT_AT) drop_beyond_limit();
 }
 
 void FindingSink::count_not_listed(const Finding& finding) {
+    ++not_listed_at_level_[static_cast<std::size_t>(finding.level)];
+    not_listed_rules_at_level_[static_cast<std::size_t>(finding.level)].insert(finding.rule);
     if (finding.severity == Severity::fatal) {
         ++not_listed_fatal_;
         not_listed_fatal_rules_.insert(finding.rule);
@@ -93,6 +100,12 @@ std::vector<Finding> FindingSink::take_listed(reader::Element root, NotListed& n
     not_listed.warnings = std::exchange(not_listed_warnings_, 0);
     not_listed.fatal_rules.assign(not_listed_fatal_rules_.begin(), not_listed_fatal_rules_.end());
     not_listed.warning_rules.assign(not_listed_warning_rules_.begin(), not_listed_warning_rules_.end());
+    for (std::size_t level = 0; level < LEVEL_COUNT; ++level) {
+        not_listed.at_level[level] = std::exchange(not_listed_at_level_[level], 0);
+        auto& rules = not_listed_rules_at_level_[level];
+        not_listed.rules_at_level[level].assign(rules.begin(), rules.end());
+        rules.clear();
+    }
     not_listed_fatal_rules_.clear();
     not_listed_warning_rules_.clear();
     return listed;

@@ -10,6 +10,7 @@
 // Modules run on whatever thread called check_invoice, over a const tree: no static mutable
 // state, no caches outside the context.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -87,6 +88,9 @@ public:
         report(rule, Severity::warning, std::move(message), std::move(business_terms), element);
     }
 
+    // A finding made elsewhere (the calendar dates), kept and counted as a reported one.
+    void add(Finding finding);
+
     // The kept findings in the order they were reported.
     std::vector<Finding>& findings() { return findings_; }
     // Sorts the kept findings into the result's order, cuts them to MAX_LISTED_FINDINGS and hands
@@ -109,6 +113,8 @@ private:
     std::size_t not_listed_warnings_ = 0;
     std::set<std::string> not_listed_fatal_rules_;
     std::set<std::string> not_listed_warning_rules_;
+    std::array<std::size_t, LEVEL_COUNT> not_listed_at_level_{};
+    std::array<std::set<std::string>, LEVEL_COUNT> not_listed_rules_at_level_;
 };
 
 struct RuleModule {

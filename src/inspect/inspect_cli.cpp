@@ -69,8 +69,8 @@ int check_files(const std::vector<std::string>& files, std::ostream& out, std::o
         first = false;
         try {
             const reader::InvoiceDocument document = reader::load_invoice(fs::path(file));
-            const checks::ValidationResult result = checks::check_invoice(document.root());
-            any_fatal = any_fatal || result.fatal_count() > 0;
+            const checks::ValidationResult result = checks::check_invoice(document);
+            any_fatal = any_fatal || (result.checked && !result.conformant);
             out << checks::report_text(result, path_text(document.source_path));
         } catch (const reader::InvoiceReadError& error) {
             all_read = false;
@@ -117,21 +117,33 @@ std::string write_bytes(const fs::path& target, const std::string& bytes, const 
     return {};
 }
 
-int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
-    reader::InvoiceDocument document;
+enum class RequireXml { No, Yes };
+
+// The file, or nothing once the reason has gone to `err`: it could not be read, or it has no
+// invoice XML where one is needed.
+std::optional<reader::InvoiceDocument> load_reporting(const std::string& source, std::ostream& err,
+                                                      RequireXml require) {
+    std::optional<reader::InvoiceDocument> document;
     try {
         document = reader::load_invoice(fs::path(source));
     } catch (const reader::InvoiceReadError& error) {
         err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
+        return std::nullopt;
     } catch (const std::exception& error) {
         err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
+        return std::nullopt;
     }
-    if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
-        return EXIT_SOME_FAILED;
+    if (require == RequireXml::Yes && !document->has_xml()) {
+        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document->source_path) << '\n';
+        return std::nullopt;
     }
+    return document;
+}
+
+int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
+    const auto loaded = load_reporting(source, err, RequireXml::Yes);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     const std::string bytes = document.xml_bytes.whole();
     if (target == "-") {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -168,16 +180,9 @@ int extract_attachment(const std::string& index_text, const std::string& target,
                        std::ostream& out, std::ostream& err) {
     const auto index = parse_index(index_text);
     if (!index) return usage_error(err, "--extract-attachment erwartet eine Nummer ab 0.");
-    reader::InvoiceDocument document;
-    try {
-        document = reader::load_invoice(fs::path(source));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    const auto loaded = load_reporting(source, err, RequireXml::No);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     const auto& files = document.xml_attachments.files;
     if (*index >= files.size()) {
         err << (files.empty() ? std::string("Die Rechnungs-XML enthält keine Anlagen.")
@@ -220,20 +225,9 @@ int export_pdf(const std::string& target, const std::string& source, std::ostrea
         err << "Die PDF konnte nicht gespeichert werden:\n" << reason << '\n';
         return EXIT_SOME_FAILED;
     }
-    reader::InvoiceDocument document;
-    try {
-        document = reader::load_invoice(fs::path(source));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
-    if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    const auto loaded = load_reporting(source, err, RequireXml::Yes);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     std::error_code ec;
     if (fs::equivalent(fs::path(target), document.source_path, ec)) {
         err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n" << path_text(document.source_path) << '\n';
@@ -423,11 +417,19 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
                    {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
                    "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
                    Überweisung, null, wenn keiner gezeigt wird)}
-  validation       Prüfung nach EN 16931 (und XRechnung, wenn die Rechnung sie nennt):
+  validation       Prüfung: zuerst das XML-Schema, dann die Regeln nach EN 16931 (und
+                   XRechnung, wenn die Rechnung sie nennt):
                    {"rule_set" Regelwerk, "checked", "reason" (warum nicht geprüft, sonst
-                   null), "fatal" und "warning" (verletzte Regeln, sortiert), "not_checked"
-                   (nicht geprüfte Regelgruppen), "findings": [{"rule", "severity" ("Fehler"
-                   oder "Warnung"), "message", "bt" (Geschäftsbegriffe), "path" (Element)}]}
+                   null), "conformant" (konform: Schema gültig und kein Fehler),
+                   "rule_sets": [{"name", "release"}] (angewandte Regelwerke mit Stand),
+                   "schema": {"checked", "valid", "errors" (Anzahl), "name", "reason"},
+                   "e_invoice": {"is_e_invoice", "reason"} (E-Rechnung nach § 14 UStG),
+                   "fatal" (Regeln mit Fehlern, Schemafehler als "XSD") und "warning"
+                   (Regeln mit Warnungen), sortiert, "not_checked" (nicht geprüfte
+                   Regelgruppen), "findings": [{"rule", "severity" ("Fehler" oder "Warnung",
+                   wie die Regel es setzt), "level" ("error", "warning" oder "information",
+                   wie es zählt), "message", "bt" (Geschäftsbegriffe), "path" (Element),
+                   "line" (Zeile oder null)}]}
 Eine Datei, die nicht gelesen werden kann, ergibt
   {"source_path": Pfad wie angegeben, "error": Meldung}
 
@@ -456,7 +458,7 @@ Eine Datei, die nicht gelesen werden kann, ergibt
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
 gelesen, die Seite nicht dargestellt oder die XML, die Anlage, das Bild oder die PDF nicht
 geschrieben werden konnte; 2 bei falschem Aufruf; 3 bei --check, wenn alle Dateien gelesen
-wurden und mindestens eine einen Fehler hat.
+wurden und mindestens eine geprüfte nicht konform ist.
 )TXT";
 }
 

@@ -22,19 +22,22 @@
 #include <QVBoxLayout>
 
 #include "app/tabs/positions/positions_model.hpp"
+#include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/tree/tree_view.hpp"
 #include "app/tabs/positions/positions_tab.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/kolvaro_application.hpp"
 #include "app/window/summary_panel.hpp"
 #include "app/window/summary_value_field.hpp"
+#include "checks/checks.hpp"
 #include "common/version.hpp"
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
 using namespace kolvaro::app::testing;
-using kolvaro::reader::LineItem;
+using kolvaro::model::LineItem;
 namespace fs = std::filesystem;
 
 namespace {
@@ -160,7 +163,8 @@ private slots:
             {"delivery_note", "Lieferscheinnummer(n)", 1, 0, 3},
             {"delivery_date", "Liefer-/Leistungsdatum", 1, 3, 2},
             {"due_date", "Fälligkeitsdatum", 1, 5, 1},
-            {"delivery_address", "Lieferanschrift", 2, 0, 6},
+            {"delivery_address", "Lieferanschrift", 2, 0, 3},
+            {"e_invoice", "E-Rechnung", 2, 3, 3},
         };
         QCOMPARE(std::size(cells), SummaryPanel::KEYS.size());
         for (const Expected& cell : cells) {
@@ -217,7 +221,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(QString, shown);
         Harness h = make_viewer();
-        kolvaro::reader::InvoiceSummary summary;
+        kolvaro::model::InvoiceSummary summary;
         summary.grand_total = grand_total.toStdString();
         summary.currency = currency.toStdString();
 
@@ -291,12 +295,20 @@ private slots:
         QCOMPARE(h.positions().rowCount(), lines);
 
         // Every field shows its summary text, "–" where that is empty.
-        const auto summary = kolvaro::reader::extract_summary(h.viewer->document()->root());
+        const auto summary =
+            kolvaro::model::extract_summary(kolvaro::model::build_invoice(h.viewer->document()->root()));
         const std::string expected[] = {
-            summary.format_name,     summary.invoice_number, summary.issue_date,
-            summary.seller,          summary.buyer,          summary_total_text(summary.grand_total, summary.currency),
-            summary.delivery_note,   summary.delivery_date,  summary.due_date,
-            summary.delivery_address};
+            summary.format_name,
+            summary.invoice_number,
+            summary.issue_date,
+            summary.seller,
+            summary.buyer,
+            summary_total_text(summary.grand_total, summary.currency),
+            summary.delivery_note,
+            summary.delivery_date,
+            summary.due_date,
+            summary.delivery_address,
+            kolvaro::checks::e_invoice_text(kolvaro::checks::e_invoice_status(*h.viewer->document()))};
         for (std::size_t i = 0; i < SummaryPanel::KEYS.size(); ++i) {
             QCOMPARE(h.value(SummaryPanel::KEYS[i]), expected[i].empty() ? DASH : qs(expected[i]));
         }
@@ -309,7 +321,8 @@ private slots:
                                           "Gemeindeverwaltung Kleinhausen an der Wümme", "3334.10 EUR", "LS-2025-0391",
                                           "03.03.2025 – 07.03.2025", "13.04.2025",
                                           "Gemeindeverwaltung Kleinhausen, Rathaus · Rathausplatz 1 · 2. Obergeschoss, "
-                                          "Zimmer 204–209 · 27999 Kleinhausen · DE"}));
+                                          "Zimmer 204–209 · 27999 Kleinhausen · DE",
+                                          "ja – XRechnung mit strukturierten Rechnungsdaten nach der Norm EN 16931."}));
         // A long value is shown from its start.
         QCOMPARE(h.panel().field("delivery_address")->cursorPosition(), 0);
     }
@@ -387,6 +400,8 @@ private slots:
 
         QStringList expected(SummaryPanel::KEYS.size(), DASH);
         expected[0] = QStringLiteral("PDF ohne Rechnungs-XML");
+        expected[10] = QStringLiteral(
+            "nein – Die PDF-Datei enthält keine strukturierten Rechnungsdaten (XML) und ist keine E-Rechnung.");
         QCOMPARE(h.values(), expected);
         QCOMPARE(h.viewer->windowTitle(), QStringLiteral("Kolvaro – scan.pdf"));
         QCOMPARE(h.positions().rowCount(), 0);
@@ -680,6 +695,25 @@ private slots:
         QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\t7\t\t\t\t1\tH87 – Stück\t\t\t\t\t"));
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Ausgewählte Zeile wurde kopiert"));
+    }
+
+    // A double click on a row shows its line in the content tree, opened down to it.
+    void a_row_reveals_its_line() {
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, write_file(dir() / "zwei.xml", cii_with_lines({{"7", "H87"}, {"8", ""}})));
+        h.viewer->notebook()->setCurrentWidget(h.viewer->positions_tab());
+        QTreeView& tree = h.positions_tree();
+        const QModelIndex second = h.positions().index(1, 2);
+        const kolvaro::reader::Element line = h.positions().line_element(1);
+        QCOMPARE(line.local(), std::string_view("IncludedSupplyChainTradeLineItem"));
+        QCOMPARE(kolvaro::reader::descendant_text(line, "LineID"), std::string("8"));
+
+        emit tree.doubleClicked(second);  // the window is not shown: no mouse reaches the rows
+        ContentTab* content = h.viewer->content_tab();
+        QCOMPARE(h.viewer->notebook()->currentWidget(), static_cast<QWidget*>(content));
+        const QModelIndex current = content->tree()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.internalId(), quintptr(line.index()));
     }
 };
 
