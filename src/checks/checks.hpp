@@ -78,8 +78,8 @@ struct NotListed {
     std::size_t warnings = 0;
     std::size_t at_level[LEVEL_COUNT] = {};                // indexed by Level
     std::vector<std::string> rules_at_level[LEVEL_COUNT];  // sorted, unique
-    std::vector<std::string> fatal_rules;    // sorted, unique
-    std::vector<std::string> warning_rules;  // sorted, unique
+    std::vector<std::string> fatal_rules;                  // sorted, unique
+    std::vector<std::string> warning_rules;                // sorted, unique
     std::size_t count() const { return fatal + warnings; }
 };
 

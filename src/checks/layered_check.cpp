@@ -8,6 +8,7 @@
 #include "checks/rule_module.hpp"
 #include "reader/invoice_document.hpp"
 #include "schema/validate.hpp"
+#include "text/long_numbers.hpp"
 
 namespace kolvaro::checks {
 
@@ -40,7 +41,7 @@ SchemaResult run_schema(const reader::InvoiceDocument& document, const schema::S
         f.rule = "XSD";
         f.severity = Severity::fatal;
         f.level = Level::error;
-        f.message = std::move(error.message);
+        f.message = text::shorten_long_numbers(error.message);
         f.element = error.element ? error.element : root;
         f.path = element_path(f.element);
         f.line = error.line;
