@@ -40,6 +40,8 @@ public:
     void clear_checks();
 
     bool checking() const { return checking_; }
+    // What the running check polls; stopped once its document is no longer shown.
+    std::stop_token check_stop() const { return stop_.get_token(); }
     const std::optional<checks::ValidationResult>& result() const { return result_; }
     // The header's one-line text and tone for the present state.
     QString verdict_text() const;

@@ -1,6 +1,7 @@
 // The tab "Prüfung" and the verdict in the header, driven offscreen through the real window with
 // the real checks.
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include <QClipboard>
@@ -185,6 +186,23 @@ private slots:
         QVERIFY2(h.viewer->status_text().endsWith(QStringLiteral(" · ") + note), qPrintable(h.viewer->status_text()));
         QVERIFY2(h.tab()->summary_label()->text().startsWith(note + QStringLiteral("\n")),
                  qPrintable(h.tab()->summary_label()->text()));
+    }
+
+    // A check whose document is no longer shown is stopped, not left to run to its end: the
+    // checks end at the next finding once the stop is requested (checks' own tests).
+    void a_check_is_stopped_when_its_document_goes() {
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        const std::stop_token first = h.tab()->check_stop();
+        QVERIFY(!first.stop_requested());
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-ubl.xml");
+        QVERIFY(first.stop_requested());
+        const std::stop_token second = h.tab()->check_stop();
+        QVERIFY(!second.stop_requested());
+        h.viewer->show_welcome();  // the document closed
+        QVERIFY(second.stop_requested());
+        QVERIFY(h.wait_for_result());
+        QCOMPARE(h.tab()->model()->rowCount(), 0);
     }
 
     void a_pdf_without_invoice_xml_is_not_checked() {
