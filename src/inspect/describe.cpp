@@ -7,6 +7,7 @@
 #include "payment/payment.hpp"
 #include "checks/checks.hpp"
 #include "inspect/validation_json.hpp"
+#include "pdf_consistency/consistency.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
 
@@ -124,6 +125,18 @@ Json describe_payment(const reader::InvoiceDocument& document) {
             {"epc_qr", qr}};
 }
 
+// What the pages and the XML agree on; {"checked": false, "reason"} for a file without both.
+Json describe_pdf_consistency(const pdf_consistency::Consistency& consistency) {
+    Json differences = Json::array();
+    for (const auto* term : consistency.differences())
+        differences.push_back({{"bt", term->term}, {"xml", term->xml}, {"pdf", term->pdf}});
+    return {{"checked", consistency.checked},
+            {"reason", consistency.reason},
+            {"confirmed", consistency.confirmed()},
+            {"differences", std::move(differences)},
+            {"not_checked", consistency.not_checked()}};
+}
+
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
@@ -150,6 +163,8 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["line_items"] = describe_line_items(document);
     record["payment"] = describe_payment(document);
     record["validation"] = describe_validation(checks::check_invoice(document.root()));
+    record["pdf_consistency"] =
+        describe_pdf_consistency(pdf_consistency::check_document(document, model::build_invoice(document.root())));
     return record;
 }
 
