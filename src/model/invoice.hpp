@@ -425,6 +425,17 @@ struct InvoiceLine : Group {
     Code line_status_reason_code;  // CII LineStatusReasonCode (DETAIL, GROUP, INFORMATION)
 };
 
+// A discount for early payment in the CII payment terms (ApplicableTradePaymentDiscountTerms,
+// Factur-X EXTENDED and ZUGFeRD); no business term. XRechnung writes its discounts into BT-20.
+struct PaymentDiscountTerms : Group {
+    Date basis_date;        // BasisDateTime: the day the period starts
+    Quantity basis_period;  // BasisPeriodMeasure, @unitCode DAY, WEE or MON
+    Amount basis_amount;    // BasisAmount
+    Number percent;         // CalculationPercent
+    Amount actual_amount;   // ActualDiscountAmount
+    Date term_due_date;     // DueDateDateTime of the payment term that holds it
+};
+
 // BG-DEX-09 THIRD PARTY PAYMENT (UBL PrepaidPayment).
 struct ThirdPartyPayment : Group {
     ThirdPartyPayment() { term = "BG-DEX-09"; }
@@ -473,8 +484,9 @@ struct Invoice {
     std::vector<VatBreakdown> vat_breakdowns;             // BG-23
     std::vector<SupportingDocument> documents;            // BG-24
     std::vector<InvoiceLine> lines;                       // BG-25, top level
-    std::size_t rows_left_out = 0;  // lines and sub-lines beyond build_invoice's max_lines
+    std::size_t rows_left_out = 0;                        // lines and sub-lines beyond build_invoice's max_lines
     std::vector<ThirdPartyPayment> third_party_payments;  // BG-DEX-09
+    std::vector<PaymentDiscountTerms> payment_discounts;  // CII only, in document order
 };
 
 // Fills the model from a parsed invoice's root element (an absent root gives Syntax::Other).
