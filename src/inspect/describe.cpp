@@ -107,14 +107,30 @@ Json describe_line_items(const reader::InvoiceDocument& document) {
     return list;
 }
 
+Json decimal_or_null(const model::Decimal& value) {
+    if (!value.is_number()) return nullptr;
+    return value.to_fixed(2);
+}
+
 // What the payment box shows; null when the invoice names no payment.
-Json describe_payment(const reader::InvoiceDocument& document) {
+Json describe_payment(const reader::InvoiceDocument& document, const payment::PaymentContext& context) {
     const reader::Element root = document.root();
     if (!root) return nullptr;
-    const auto payment = payment::payment_of(model::build_invoice(root));
+    const auto payment = payment::payment_of(model::build_invoice(root, 0), context);
     if (!payment) return nullptr;
     Json qr = nullptr;
     if (payment->epc_qr) qr = *payment->epc_qr;
+    Json accounts = Json::array();
+    for (const auto& account : payment->accounts)
+        accounts.push_back({{"iban", account.iban}, {"bic", account.bic}, {"name", account.name}});
+    Json discount = nullptr;
+    if (payment->discount) {
+        const payment::Discount& d = *payment->discount;
+        discount = {{"percent", d.percent.to_fixed(2)},
+                    {"amount", decimal_or_null(d.amount)},
+                    {"until", d.until.empty() ? Json(nullptr) : Json(d.until)},
+                    {"amount_due_with_discount", decimal_or_null(d.amount_due_with_discount)}};
+    }
     return {{"amount_due", payment->amount_due},
             {"currency", payment->currency},
             {"due_date", payment->due_date.empty() ? payment->due_date_text : payment->due_date},
@@ -122,7 +138,10 @@ Json describe_payment(const reader::InvoiceDocument& document) {
             {"iban", payment->iban},
             {"bic", payment->bic},
             {"remittance", payment->remittance},
-            {"epc_qr", qr}};
+            {"epc_qr", qr},
+            {"accounts", std::move(accounts)},
+            {"credit_note", payment->credit_note},
+            {"discount", std::move(discount)}};
 }
 
 // What the pages and the XML agree on; {"checked": false, "reason"} for a file without both.
@@ -161,10 +180,10 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["preview_sources"] = describe_preview_sources(document);
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
-    record["payment"] = describe_payment(document);
+    const pdf_consistency::Consistency consistency = pdf_consistency::check_document(document);
+    record["payment"] = describe_payment(document, pdf_consistency::payment_context_of(consistency));
+    record["pdf_consistency"] = describe_pdf_consistency(consistency);
     record["validation"] = describe_validation(checks::check_invoice(document.root()));
-    record["pdf_consistency"] =
-        describe_pdf_consistency(pdf_consistency::check_document(document, model::build_invoice(document.root())));
     return record;
 }
 

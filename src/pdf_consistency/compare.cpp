@@ -287,6 +287,12 @@ private:
     std::vector<TermCheck> terms_;
 };
 
+bool is_pdf(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return extension == ".pdf";
+}
+
 }  // namespace
 
 std::vector<std::string> Consistency::confirmed() const {
@@ -346,13 +352,24 @@ Consistency check_document(const reader::InvoiceDocument& document, const model:
         result.reason = "Die Datei enthält keine Rechnungs-XML.";
         return result;
     }
-    std::string extension = document.source_path.extension().string();
-    for (char& c : extension) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (extension != ".pdf") {
+    if (!is_pdf(document.source_path)) {
         result.reason = "Die Rechnung ist keine PDF: Es gibt keine Rechnungsseiten zum Vergleich.";
         return result;
     }
     return compare(invoice, read_page_text(document.source_path));
+}
+
+Consistency check_document(const reader::InvoiceDocument& document) {
+    if (!document.has_xml() || !is_pdf(document.source_path)) return check_document(document, model::Invoice());
+    return check_document(document, model::build_invoice(document.root(), 0));
+}
+
+payment::PaymentContext payment_context_of(const Consistency& consistency) {
+    payment::PaymentContext context;
+    for (const TermCheck& term : consistency.terms)
+        if (term.term == "BT-84" && term.outcome == Outcome::difference && term.severity == checks::Severity::fatal)
+            context.contradicted.push_back({detail::compact_upper(term.xml), term.pdf});
+    return context;
 }
 
 std::vector<checks::Finding> findings_of(const Consistency& consistency) {
@@ -376,6 +393,7 @@ std::vector<checks::Finding> findings_of(const Consistency& consistency) {
     }
     std::stable_partition(findings.begin(), findings.end(),
                           [](const checks::Finding& f) { return f.severity == checks::Severity::fatal; });
+    findings.insert(findings.end(), consistency.facturx.begin(), consistency.facturx.end());
     return findings;
 }
 

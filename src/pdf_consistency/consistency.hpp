@@ -17,6 +17,7 @@
 
 #include "checks/checks.hpp"
 #include "model/invoice.hpp"
+#include "payment/payment.hpp"
 #include "reader/invoice_document.hpp"
 
 namespace kolvaro::pdf_consistency {
@@ -55,6 +56,8 @@ struct Consistency {
     bool checked = false;
     std::string reason;  // German, why nothing was compared; empty when checked
     std::vector<TermCheck> terms;
+    // What the PDF says of itself as a Factur-X invoice and does not fit its XML: warnings.
+    std::vector<checks::Finding> facturx;
 
     // Term ids in the order above, each once: confirmed only when every value of it is.
     std::vector<std::string> confirmed() const;
@@ -72,7 +75,14 @@ Consistency compare(const model::Invoice& invoice, const PageText& pages);
 // without invoice XML, or a file that is no PDF, gives checked = false with a reason.
 Consistency check_document(const reader::InvoiceDocument& document, const model::Invoice& invoice);
 
-// Every difference as a finding of the family "PDF-XML" (errors first, in the order of the terms).
+// The same for a document alone: its model is built here, without its lines.
+Consistency check_document(const reader::InvoiceDocument& document);
+
+// Every difference as a finding of the family "PDF-XML" (errors first, in the order of the
+// terms), then the Factur-X facts that do not fit.
 std::vector<checks::Finding> findings_of(const Consistency& consistency);
+
+// What the payment box must know of the pages: the accounts they contradict.
+payment::PaymentContext payment_context_of(const Consistency& consistency);
 
 }  // namespace kolvaro::pdf_consistency
