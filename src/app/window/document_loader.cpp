@@ -21,10 +21,16 @@ PreparedDocument prepare_document(reader::InvoiceDocument document, const reader
                                 [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(shared->tree)); });
         auto items =
             std::async(std::launch::async, [root] { return pack_position_rows(reader::extract_line_items(root)); });
+        // Reading a PDF's page text is the slowest piece for a typical invoice: it runs beside
+        // the others, never on the UI thread.
+        auto consistency = std::async(std::launch::async, [&shared] {
+            return std::make_shared<const pdf_consistency::Consistency>(pdf_consistency::check_document(*shared));
+        });
         prepared.summary = reader::extract_summary(root);
         prepared.positions = items.get();
         prepared.shape = shape.get();
         prepared.raw = raw.get();
+        prepared.consistency = consistency.get();
         control.check();
     }
     prepared.document = std::move(shared);
