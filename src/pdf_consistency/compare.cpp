@@ -5,6 +5,7 @@
 
 #include "checks/rule_module.hpp"
 #include "pdf_consistency/consistency.hpp"
+#include "pdf_consistency/facturx_facts.hpp"
 #include "pdf_consistency/page_search.hpp"
 #include "payment/payment.hpp"
 
@@ -347,16 +348,18 @@ Consistency compare(const model::Invoice& invoice, const PageText& pages) {
 }
 
 Consistency check_document(const reader::InvoiceDocument& document, const model::Invoice& invoice) {
-    Consistency result;
+    Consistency unchecked;
     if (!document.has_xml()) {
-        result.reason = "Die Datei enthält keine Rechnungs-XML.";
-        return result;
+        unchecked.reason = "Die Datei enthält keine Rechnungs-XML.";
+        return unchecked;
     }
     if (!is_pdf(document.source_path)) {
-        result.reason = "Die Rechnung ist keine PDF: Es gibt keine Rechnungsseiten zum Vergleich.";
-        return result;
+        unchecked.reason = "Die Rechnung ist keine PDF: Es gibt keine Rechnungsseiten zum Vergleich.";
+        return unchecked;
     }
-    return compare(invoice, read_page_text(document.source_path));
+    Consistency result = compare(invoice, read_page_text(document.source_path));
+    result.facturx = facturx_findings(document, invoice);
+    return result;
 }
 
 Consistency check_document(const reader::InvoiceDocument& document) {

@@ -9,6 +9,7 @@
 
 #include "model/invoice.hpp"
 #include "pdf_consistency/consistency.hpp"
+#include "pdf_consistency/facturx_facts.hpp"
 #include "reader/xml_parse.hpp"
 
 using namespace kolvaro;
@@ -173,6 +174,38 @@ TEST_F(PageTextCase, pages_without_text_are_not_checked) {
     EXPECT_FALSE(result.checked);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_TRUE(pdf_consistency::findings_of(result).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// XMP writes its properties as attributes or as elements; a packet with a DTD is not read.
+TEST(Xmp, properties_as_attributes_or_elements) {
+    const auto attributes = pdf_consistency::read_xmp(
+        R"(<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/" pdfaid:part="3" pdfaid:conformance="B"/>
+<rdf:Description rdf:about="" xmlns:fx="urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#" fx:DocumentType="INVOICE"
+  fx:DocumentFileName="factur-x.xml" fx:Version="1.0" fx:ConformanceLevel="EN 16931"/></rdf:RDF></x:xmpmeta><?xpacket end="w"?>)");
+    EXPECT_TRUE(attributes.present);
+    EXPECT_TRUE(attributes.facturx_schema);
+    EXPECT_EQ(attributes.document_file_name, "factur-x.xml");
+    EXPECT_EQ(attributes.conformance_level, "EN 16931");
+    EXPECT_EQ(attributes.pdfa_part, "3");
+
+    const auto elements = pdf_consistency::read_xmp(
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+<rdf:Description xmlns:zf="urn:zugferd:pdfa:CrossIndustryDocument:invoice:2p0#"><zf:ConformanceLevel> BASIC </zf:ConformanceLevel>
+<zf:DocumentType>INVOICE</zf:DocumentType></rdf:Description></rdf:RDF></x:xmpmeta>)");
+    EXPECT_TRUE(elements.invoice_schema);
+    EXPECT_FALSE(elements.facturx_schema);
+    EXPECT_EQ(elements.conformance_level, "BASIC");
+    EXPECT_TRUE(elements.pdfa_part.empty());
+
+    const auto doctype = pdf_consistency::read_xmp(
+        R"(<!DOCTYPE x [<!ENTITY e "INVOICE">]><x:xmpmeta xmlns:x="adobe:ns:meta/">&e;</x:xmpmeta>)");
+    EXPECT_FALSE(doctype.present);
+    EXPECT_FALSE(doctype.readable);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "model/invoice.hpp"
 #include "pdf_consistency/consistency.hpp"
+#include "pdf_consistency/facturx_facts.hpp"
 #include "reader/invoice_document.hpp"
 #include "test_fixtures.hpp"
 
@@ -155,5 +156,49 @@ TEST_P(ChangedXml, the_change_is_found_and_the_original_agrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ChangedXml, testing::ValuesIn(CHANGES));
+
+TEST(CorpusPdfs, facturx_facts_fit_where_the_pdf_is_made_right) {
+    if (!fs::is_directory(CORPUS)) GTEST_SKIP() << "no corpus";
+    for (const auto& entry : fs::recursive_directory_iterator(CORPUS)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
+        reader::InvoiceDocument document;
+        try {
+            document = reader::load_invoice(entry.path());
+        } catch (const std::exception&) {
+            continue;
+        }
+        const auto result = pdf_consistency::check_document(document);
+        std::string messages;
+        for (const auto& finding : result.facturx) messages += finding.rule + ": " + finding.message + "\n";
+        EXPECT_EQ(messages, "") << entry.path();
+    }
+}
+
+// The XML says EN 16931 where the PDF's metadata and file name say XRechnung.
+TEST(CorpusPdfs, facturx_facts_that_contradict_the_xml_are_warnings) {
+    const fs::path original = CORPUS / "zugferd-corpus/XML-Rechnung/FX/XRECHNUNG_Einfach.pdf";
+    if (!fs::exists(original)) GTEST_SKIP() << "no corpus";
+    const reader::InvoiceDocument document = reader::load_invoice(original);
+    std::string xml = *document.attachments.front().bytes();
+    const std::string profile = "urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_";
+    const std::size_t at = xml.find(profile);
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, xml.find('<', at) - at, "urn:cen.eu:en16931:2017");
+    test::TempDir dir;
+    const fs::path target =
+        test::write_bytes(dir.path() / "profil.pdf", test::with_embedded_file(original, "xrechnung.xml", xml));
+    const Checked checked = check(target);
+    std::vector<std::string> rules;
+    for (const auto& finding : checked.result.facturx) {
+        rules.push_back(finding.rule);
+        EXPECT_EQ(finding.severity, checks::Severity::warning);
+    }
+    EXPECT_EQ(rules, (std::vector<std::string>{"PDF-XML-XMP-PROFILE", "PDF-XML-FILE-NAME"}));
+    EXPECT_EQ(checked.result.facturx.front().message,
+              "Die XMP-Metadaten nennen das Profil „XRECHNUNG“, die XML das Profil „EN 16931“.");
+    // Beside the page differences among the findings, and never one of them.
+    EXPECT_TRUE(checked.result.differences().empty());
+    EXPECT_EQ(pdf_consistency::findings_of(checked.result).size(), 2u);
+}
 
 }  // namespace
