@@ -183,7 +183,7 @@ Json describe_document(const reader::InvoiceDocument& document) {
     const pdf_consistency::Consistency consistency = pdf_consistency::check_document(document);
     record["payment"] = describe_payment(document, pdf_consistency::payment_context_of(consistency));
     record["pdf_consistency"] = describe_pdf_consistency(consistency);
-    record["validation"] = describe_validation(checks::check_invoice(document.root()));
+    record["validation"] = describe_validation(checks::check_invoice(document));
     return record;
 }
 
