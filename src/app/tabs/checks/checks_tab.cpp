@@ -246,7 +246,12 @@ void ChecksTab::save_report() {
     if (!target) {
         return;
     }
-    const std::string report = checks::report_text(*result_, to_utf8(source));
+    std::string report = checks::report_text(*result_, to_utf8(source));
+    if (!pdf_findings_.empty()) {
+        report += "\nRechnungsseiten und XML (kein Teil des Regelwerks):\n";
+        for (const checks::Finding& finding : pdf_findings_)
+            report += checks::severity_text(finding.severity) + " " + finding.rule + ": " + finding.message + "\n";
+    }
     // Written beside the target and renamed over it, as every other save.
     QSaveFile file(path_to_qstring(*target));
     file.setDirectWriteFallback(true);

@@ -223,6 +223,14 @@ private slots:
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("GiroCode: Kein GiroCode")));
         QVERIFY(!text.contains(QStringLiteral("mit der Banking-App scannen")));
+
+        // The saved report names it after the rules' own findings.
+        const fs::path target = fs::path(dir_.path().toStdU16String()) / "bericht-pdf.txt";
+        h.dialogs->save_answers.push_back(target);
+        QTest::mouseClick(h.tab()->save_button(), Qt::LeftButton);
+        const std::string report = read_file(target);
+        QVERIFY(report.starts_with(kolvaro::checks::report_text(*h.tab()->result(), "geaendert.pdf")));
+        QVERIFY(report.find("Fehler PDF-XML-IBAN: Die Rechnungsseite nennt die IBAN") != std::string::npos);
     }
 };
 
