@@ -181,10 +181,9 @@ std::optional<PaymentBox> payment_box(const Context& context) {
         try {
             if (payment->epc_qr_discounted) {
                 const payment::Discount& d = *payment->discount;
-                box.codes.push_back(
-                    code_of(*payment->epc_qr_discounted,
-                            "GiroCode mit Skonto: " + with_currency(d.amount_due_with_discount, payment->currency) +
-                                " bei Zahlung bis " + iso_as_german(d.until)));
+                box.codes.push_back(code_of(*payment->epc_qr_discounted,
+                                            "GiroCode mit Skonto (bis " + iso_as_german(d.until) +
+                                                "): " + with_currency(d.amount_due_with_discount, payment->currency)));
                 box.codes.push_back(
                     code_of(*payment->epc_qr,
                             "GiroCode ohne Skonto: " + with_currency(payment->amount_due_value, payment->currency)));

@@ -89,7 +89,7 @@ const BoxCase CASES[] = {
      {},
      {"Skonto: 2 % Skonto bei Zahlung bis 28.03.2025: 3.267,42 EUR"},
      {"abgelaufen"},
-     {"GiroCode mit Skonto: 3.267,42 EUR bei Zahlung bis 28.03.2025", "GiroCode ohne Skonto: 3.334,10 EUR"}},
+     {"GiroCode mit Skonto (bis 28.03.2025): 3.267,42 EUR", "GiroCode ohne Skonto: 3.334,10 EUR"}},
     {"skonto_expired",
      invoice("380", means(DE_A) + SKONTO),
      "2025-03-29",
