@@ -220,10 +220,6 @@ void ChecksTab::show_summary() {
         } else {
             text += QStringLiteral("\nDoppelklick oder Eingabetaste zeigt das betroffene Element im Rechnungsinhalt.");
         }
-        if (!pdf_findings_.empty()) {
-            text += QStringLiteral("\nRechnungsseiten und XML: ") + pdf_count_text(pdf_findings_.size()) +
-                    QStringLiteral(" (oben in der Liste).");
-        }
         if (!result_->families_not_checked.empty()) {
             QStringList families;
             for (const std::string& family : result_->families_not_checked) families << to_qstring(family);
