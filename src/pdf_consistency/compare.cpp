@@ -358,6 +358,7 @@ Consistency check_document(const reader::InvoiceDocument& document, const model:
         return unchecked;
     }
     Consistency result = compare(invoice, read_page_text(document.source_path));
+    result.applies = true;
     result.facturx = facturx_findings(document, invoice);
     return result;
 }
@@ -365,6 +366,28 @@ Consistency check_document(const reader::InvoiceDocument& document, const model:
 Consistency check_document(const reader::InvoiceDocument& document) {
     if (!document.has_xml() || !is_pdf(document.source_path)) return check_document(document, model::Invoice());
     return check_document(document, model::build_invoice(document.root(), 0));
+}
+
+std::string summary_text(const Consistency& consistency) {
+    if (!consistency.checked) {
+        if (consistency.reason.empty() || !consistency.applies) return {};
+        return "Rechnungsseiten und XML nicht verglichen: " + consistency.reason;
+    }
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::size_t confirmed = 0;
+    std::size_t differing = 0;
+    std::size_t missing = 0;
+    for (const TermCheck& term : consistency.terms) {
+        if (term.outcome == Outcome::confirmed) ++confirmed;
+        if (term.outcome == Outcome::difference) ++differing;
+        if (term.outcome == Outcome::not_checked) ++missing;
+    }
+    std::string text = "Rechnungsseiten und XML: " + count(confirmed, "Angabe bestätigt", "Angaben bestätigt");
+    if (differing > 0) text += ", " + std::to_string(differing) + " abweichend";
+    if (missing > 0) text += ", " + std::to_string(missing) + " nicht auf den Seiten gefunden";
+    return text;
 }
 
 payment::PaymentContext payment_context_of(const Consistency& consistency) {

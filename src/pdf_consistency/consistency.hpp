@@ -53,6 +53,7 @@ struct TermCheck {
 };
 
 struct Consistency {
+    bool applies = false;  // a PDF with invoice XML: there are pages to compare with
     bool checked = false;
     std::string reason;  // German, why nothing was compared; empty when checked
     std::vector<TermCheck> terms;
@@ -81,6 +82,11 @@ Consistency check_document(const reader::InvoiceDocument& document);
 // Every difference as a finding of the family "PDF-XML" (errors first, in the order of the
 // terms), then the Factur-X facts that do not fit.
 std::vector<checks::Finding> findings_of(const Consistency& consistency);
+
+// One German line for the check list: "Rechnungsseiten und XML: 7 Angaben bestätigt, 1 abweichend,
+// 1 nicht auf den Seiten gefunden", or why they were not compared; empty for a file that is no PDF
+// with invoice XML.
+std::string summary_text(const Consistency& consistency);
 
 // What the payment box must know of the pages: the accounts they contradict.
 payment::PaymentContext payment_context_of(const Consistency& consistency);

@@ -196,8 +196,9 @@ std::vector<checks::Finding> facturx_findings(const reader::InvoiceDocument& doc
     }
     if (chosen != document.attachments.end()) {
         if (!chosen->associated)
-            findings.push_back(warning("PDF-XML-AF", "Die PDF verzeichnet die eingebettete Rechnungsdatei nicht als "
-                                                     "zugehörige Datei (/AF), wie PDF/A-3 es verlangt."));
+            findings.push_back(warning("PDF-XML-AF",
+                                       "Die PDF verzeichnet die eingebettete Rechnungsdatei nicht als "
+                                       "zugehörige Datei (/AF), wie PDF/A-3 es verlangt."));
         const std::string& relationship = chosen->relationship;
         static constexpr std::array<std::string_view, 3> ALLOWED = {"Data", "Source", "Alternative"};
         if (relationship.empty()) {

@@ -166,6 +166,23 @@ TEST_F(PageTextCase, a_further_account_beside_the_xmls_is_a_warning_only) {
     EXPECT_TRUE(result.contradicted_ibans().empty());
 }
 
+TEST_F(PageTextCase, one_line_says_how_far_they_agree) {
+    pdf_consistency::PageText pages;
+    pages.read = true;
+    pages.pages = {replaced(AGREEING, "IBAN DE89 3704 0044 0532 0130 00", "")};
+    auto result = pdf_consistency::compare(*invoice_, pages);
+    result.applies = true;
+    EXPECT_EQ(pdf_consistency::summary_text(result), "Rechnungsseiten und XML: 7 Angaben bestätigt, 1 abweichend");
+    pages.pages = {""};
+    result = pdf_consistency::compare(*invoice_, pages);
+    result.applies = true;
+    EXPECT_EQ(pdf_consistency::summary_text(result),
+              "Rechnungsseiten und XML nicht verglichen: Die Rechnungsseiten enthalten keinen Text (etwa eine "
+              "eingescannte Seite).");
+    result.applies = false;  // an XML file: nothing to say
+    EXPECT_EQ(pdf_consistency::summary_text(result), "");
+}
+
 TEST_F(PageTextCase, pages_without_text_are_not_checked) {
     pdf_consistency::PageText pages;
     pages.read = true;

@@ -467,7 +467,9 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
-    if (prepared.consistency) checks_tab_->set_pdf_findings(pdf_consistency::findings_of(*prepared.consistency));
+    if (prepared.consistency)
+        checks_tab_->set_pdf_findings(pdf_consistency::findings_of(*prepared.consistency),
+                                      to_qstring(pdf_consistency::summary_text(*prepared.consistency)));
     // The views have let go of the previous document by now; freeing a large tree takes a while.
     if (previous) {
         try {

@@ -113,6 +113,7 @@ void ChecksTab::clear_checks() {
     document_.reset();
     result_.reset();
     pdf_findings_.clear();
+    pdf_note_.clear();
     model_->clear();
     save_button_->setEnabled(false);
     show_summary();
@@ -128,8 +129,9 @@ void ChecksTab::show_result(checks::ValidationResult result) {
     emit verdict_changed();
 }
 
-void ChecksTab::set_pdf_findings(std::vector<checks::Finding> findings) {
+void ChecksTab::set_pdf_findings(std::vector<checks::Finding> findings, QString note) {
     pdf_findings_ = std::move(findings);
+    pdf_note_ = std::move(note);
     show_findings();
     show_summary();
     emit verdict_changed();
@@ -226,6 +228,7 @@ void ChecksTab::show_summary() {
             text += QStringLiteral("\nNicht geprüft: ") + families.join(QStringLiteral("; "));
         }
     }
+    if (!pdf_note_.isEmpty()) text += QStringLiteral("\n") + pdf_note_;
     summary_->setText(text);
 }
 

@@ -39,7 +39,9 @@ public:
     void clear_checks();
     // The differences between the shown PDF's pages and its XML: listed first, and counted in the
     // verdict beside the rules' own, which they never change. Cleared with the checks.
-    void set_pdf_findings(std::vector<checks::Finding> findings);
+    // `note` is one line for the summary ("Rechnungsseiten und XML: 8 Angaben bestätigt"); may
+    // be empty.
+    void set_pdf_findings(std::vector<checks::Finding> findings, QString note = {});
     const std::vector<checks::Finding>& pdf_findings() const { return pdf_findings_; }
 
     bool checking() const { return checking_; }
@@ -85,6 +87,7 @@ private:
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::optional<checks::ValidationResult> result_;
     std::vector<checks::Finding> pdf_findings_;
+    QString pdf_note_;
     std::uint64_t generation_ = 0;  // of the document whose result is awaited
     bool checking_ = false;
 };

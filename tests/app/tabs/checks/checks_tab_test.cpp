@@ -194,6 +194,9 @@ private slots:
         load_and_wait(*h.viewer, original);
         QVERIFY(h.wait_for_result());
         QVERIFY(h.tab()->pdf_findings().empty());
+        QVERIFY2(
+            h.tab()->summary_label()->text().contains(QStringLiteral("Rechnungsseiten und XML: 8 Angaben bestätigt")),
+            qPrintable(h.tab()->summary_label()->text()));
         const bool conformant = h.tab()->result()->conformant;
         const QString verdict = h.verdict()->text();
 
@@ -214,6 +217,7 @@ private slots:
         QCOMPARE(h.tab()->result()->conformant, conformant);
         QCOMPARE(h.verdict()->text(), verdict + QStringLiteral(" · 1 Abweichung PDF/XML"));
         QCOMPARE(h.tab()->tone(), VerdictTone::failed);
+        QVERIFY(h.tab()->summary_label()->text().contains(QStringLiteral("7 Angaben bestätigt, 1 abweichend")));
 
         const auto readable = h.viewer->readable_tab()->printable_invoice();
         QVERIFY(readable);
