@@ -221,9 +221,14 @@ private:
             accounts.push_back(&account);
         }
         if (xml_ibans.empty()) return;
+        // The buyer's account that a direct debit draws on also stands under "IBAN".
+        std::vector<std::string> known = xml_ibans;
+        known.push_back(detail::compact_upper(invoice_.payment.direct_debit.debited_account.text));
+        for (const auto& means : invoice_.payment.means)
+            known.push_back(detail::compact_upper(means.debited_account.text));
         std::vector<std::string> others;
         for (std::string& shown : pages_.labelled_ibans())
-            if (std::find(xml_ibans.begin(), xml_ibans.end(), shown) == xml_ibans.end() &&
+            if (std::find(known.begin(), known.end(), shown) == known.end() &&
                 std::find(others.begin(), others.end(), shown) == others.end())
                 others.push_back(std::move(shown));
         bool all_confirmed = true;
