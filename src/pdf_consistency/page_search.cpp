@@ -37,12 +37,28 @@ std::size_t unicode_blank(std::string_view text, std::size_t at) {
     return 0;
 }
 
+// Hyphens that typesetting puts into numbers ("2024‑001" with a non-breaking hyphen) and the
+// minus sign: all the hyphen-minus an XML writes.
+std::size_t unicode_hyphen(std::string_view text, std::size_t at) {
+    if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    if (second == 0x80 && third >= 0x90 && third <= 0x92) return 3;
+    if (second == 0x88 && third == 0x92) return 3;
+    return 0;
+}
+
 std::string plain_blanks(std::string_view page) {
     std::string out;
     out.reserve(page.size() + 1);
     for (std::size_t i = 0; i < page.size();) {
         if (const std::size_t n = unicode_blank(page, i)) {
             out.push_back(' ');
+            i += n;
+            continue;
+        }
+        if (const std::size_t n = unicode_hyphen(page, i)) {
+            out.push_back('-');
             i += n;
             continue;
         }
@@ -167,15 +183,9 @@ bool parse_date(std::string_view text, std::size_t at, LabelledDate& date) {
 bool parse_amount(std::string_view text, std::size_t at, LabelledAmount& amount) {
     std::size_t pos = at;
     bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+' || text[pos] == '\xE2')) {
-        if (text[pos] == '\xE2') {
-            // U+2212 MINUS SIGN
-            if (text.substr(pos, 3) != "\xE2\x88\x92") return false;
-            pos += 3;
-        } else {
-            ++pos;
-        }
-        negative = true;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        negative = text[pos] == '-';
+        ++pos;
     }
     int ignored = 0;
     std::size_t n = digits_at(text, pos, 15, ignored);

@@ -92,6 +92,7 @@ const Case CASES[] = {
      Outcome::difference, "RE-2025-0043"},
     {"invoice_number_appears_nowhere", replaced(AGREEING, "Rechnung Nr. RE-2025-0042", "Rechnung"), "BT-1",
      Outcome::difference},
+    {"typeset_hyphens_in_the_number", "Rechnungs-Nr.: RE\u20112025\u20100042", "BT-1", Outcome::confirmed},
     {"number_label_before_a_date_is_no_number", "Rechnungsnummer 14.03.2025\nRE-2025-0042", "BT-1", Outcome::confirmed},
     {"other_amount_due", replaced(AGREEING, "Gesamtbetrag                     1.234,50 €", "Zahlbetrag 1.243,50 €"),
      "BT-115", Outcome::difference, "1.243,50"},
