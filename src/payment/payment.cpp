@@ -137,11 +137,13 @@ bool is_transfer(std::string_view code) {
     return code == "30" || code == "58";
 }
 
-// The first credit transfer with an account: the one the invoice asks to be paid to. A wrong
-// IBAN there is not mended by taking another account.
+// The first credit transfer to an IBAN: the account the invoice asks to be paid to. Wrong check
+// digits there are not mended by taking another account; an identifier that is no IBAN at all
+// (a national account number) is passed over, a code could not name it anyway.
 const model::PaymentMeans* chosen_means(const model::PaymentInstructions& pay) {
     for (const auto& m : pay.means)
-        if (is_transfer(m.type_code.text) && !m.credit_transfer.account_identifier.blank()) return &m;
+        if (is_transfer(m.type_code.text) && iban_is_shaped(compact(m.credit_transfer.account_identifier.text)))
+            return &m;
     for (const auto& m : pay.means)
         if (!m.credit_transfer.account_identifier.blank()) return &m;
     return pay.means.empty() ? nullptr : &pay.means.front();
@@ -158,13 +160,16 @@ std::string joined(const std::array<std::string, 11>& lines) {
 
 }  // namespace
 
-bool iban_is_valid(std::string_view iban) {
+bool iban_is_shaped(std::string_view iban) {
     if (iban.size() < 5 || iban.size() > 34) return false;
     if (!is_upper(iban[0]) || !is_upper(iban[1]) || !is_digit(iban[2]) || !is_digit(iban[3])) return false;
     if (!std::all_of(iban.begin() + 4, iban.end(), [](char c) { return is_upper(c) || is_digit(c); })) return false;
     const int expected = iban_length(iban.substr(0, 2));
-    if (expected != 0 && static_cast<int>(iban.size()) != expected) return false;
-    return mod97_is_one(iban);
+    return expected == 0 || static_cast<int>(iban.size()) == expected;
+}
+
+bool iban_is_valid(std::string_view iban) {
+    return iban_is_shaped(iban) && mod97_is_one(iban);
 }
 
 std::string iban_grouped(std::string_view iban) {

@@ -99,8 +99,8 @@ struct Payment {
 
 // The payment box of an invoice, or nullopt when the invoice names no payment at all (no payment
 // means, no direct debit, no remittance information, no due date, no payment terms). Of several
-// payment means the first credit transfer (30, 58) with an account is chosen, else the first one
-// with an account, else the first. Its IBAN gets a code only when its check digits are right and
+// payment means the first credit transfer (30, 58) to an IBAN (by its shape) is chosen, else the
+// first one with an account, else the first. Its IBAN gets a code only when its check digits are right and
 // the context does not list it as contradicted.
 std::optional<Payment> payment_of(const model::Invoice& invoice, const PaymentContext& context = {});
 
@@ -116,8 +116,9 @@ bool is_credit_note_code(std::string_view code);
 std::optional<std::string> epc_payload(const Payment& payment);
 
 // True for an IBAN without blanks: two letters, two check digits, up to 30 letters or digits, the
-// country's length where it is known, and mod 97 == 1.
+// country's length where it is known, and mod 97 == 1. iban_is_shaped: all but the check digits.
 bool iban_is_valid(std::string_view iban);
+bool iban_is_shaped(std::string_view iban);
 
 // "DE89370400440532013000" → "DE89 3704 0044 0532 0130 00" (for reading; copy the compact form).
 std::string iban_grouped(std::string_view iban);

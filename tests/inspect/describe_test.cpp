@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,10 @@ Json not_compared(const char* reason) {
             {"confirmed", Json::array()},
             {"differences", Json::array()},
             {"not_checked", Json::array()}};
+}
+
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+    *os << c.file;
 }
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -336,6 +341,10 @@ struct ErrorCase {
     const char* message;  // exact message, or its beginning when `prefix_only`
     bool prefix_only;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ErrorRecord : public ::testing::TestWithParam<ErrorCase> {};
 

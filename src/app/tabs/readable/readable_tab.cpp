@@ -50,9 +50,10 @@ struct ReadableTab::Built {
 };
 
 void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document,
-                                    payment::PaymentContext payment) {
+                                    std::shared_ptr<const model::Invoice> invoice, payment::PaymentContext payment) {
     clear_readable();
     document_ = std::move(document);
+    invoice_ = std::move(invoice);
     payment_ = std::move(payment);
     start_build();
 }
@@ -69,6 +70,7 @@ void ReadableTab::clear_readable() {
     browser_->clear();
     text_.reset();
     shown_.reset();
+    invoice_.reset();
     document_.reset();
     payment_ = {};
     building_ = false;
@@ -101,10 +103,11 @@ void ReadableTab::start_build() {
         if (isVisible()) put_in_view();
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_, payment = payment_] {
+    watcher->setFuture(QtConcurrent::run([document = document_, invoice = invoice_, payment = payment_] {
         Built built;
         built.invoice = std::make_shared<const readable::ReadableInvoice>(
-            readable::readable_invoice_of(document->root(), SCREEN_ROWS, payment));
+            invoice ? readable::build_readable_invoice(*invoice, payment)
+                    : readable::readable_invoice_of(document->root(), SCREEN_ROWS, payment));
         built.text = make_text_document(*built.invoice, DocumentUse::Screen);
         built.text->moveToThread(nullptr);
         return built;
