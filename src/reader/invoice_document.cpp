@@ -190,7 +190,7 @@ InvoiceDocument load_file(const fs::path& path, LoadControl* control) {
     }
     if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
 
-    doc.attachments = read_pdf_attachments(resolved, {}, control, &doc.pdf_damaged);
+    doc.attachments = read_pdf_attachments(resolved, {}, control, &doc.pdf_facts, &doc.pdf_damaged);
     auto candidates = xml_candidates(doc.attachments, control);
     if (candidates.empty()) return doc;
 

@@ -260,7 +260,43 @@ struct Listing {
     std::uint64_t total_left;
     const LoadControl* control;
     std::vector<EmbeddedFile> files;
+    std::set<QPDFObjGen> associated = {};  // the file specifications the catalog's /AF names
 };
+
+// Collects what it is given, up to a bound.
+class Collector final : public Sink {
+public:
+    explicit Collector(std::size_t limit) : limit_(limit) {}
+    std::string bytes;
+
+private:
+    void take(std::string_view piece) override {
+        if (bytes.size() + piece.size() > limit_) throw std::runtime_error("too large");
+        bytes.append(piece);
+    }
+    std::size_t limit_;
+};
+
+void read_catalog_facts(QPDF& pdf, PdfFacts& facts, Listing& listing) {
+    facts.read = true;
+    auto root = pdf.getRoot();
+    auto af = root.getKey("/AF");
+    if (af.isArray())
+        for (int i = 0; i < af.getArrayNItems(); ++i) {
+            auto item = af.getArrayItem(i);
+            if (item.isIndirect()) listing.associated.insert(item.getObjGen());
+        }
+    auto metadata = root.getKey("/Metadata");
+    if (!metadata.isStream()) return;
+    Collector collector(PdfFacts::MAX_METADATA_BYTES);
+    try {
+        if (collector.pipe(metadata)) facts.metadata = std::move(collector.bytes);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Unreadable or too large: as if there were none; the facts' judge says so.
+    }
+}
 
 void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec) {
     auto stream = embedded_stream(filespec);
@@ -272,6 +308,13 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
         if (file.name.empty()) file.name = string_value(filespec.getKey("/F"));
     }
     if (file.name.empty()) file.name = FALLBACK_NAME;
+    if (filespec.isDictionary()) {
+        auto relationship = filespec.getKey("/AFRelationship");
+        if (relationship.isName()) file.relationship = relationship.getName().substr(1);
+        if (filespec.isIndirect()) file.associated = listing.associated.count(filespec.getObjGen()) > 0;
+    }
+    auto subtype = stream.getDict().getKey("/Subtype");
+    if (subtype.isName()) file.mime = subtype.getName().substr(1);
     Lister lister(file.name, listing.limits, listing.total_left, listing.control);
     try {
         if (!lister.pipe(stream))
@@ -358,7 +401,7 @@ namespace {
 // One reading of the file, or of its first `length` bytes; `damaged` tells whether qpdf had to
 // repair anything on the way.
 std::vector<EmbeddedFile> read_once(const fs::path& path, std::uint64_t length, const EmbeddedLimits& limits,
-                                    LoadControl* control, bool& damaged) {
+                                    LoadControl* control, PdfFacts* facts, bool& damaged) {
     QPDF pdf;
     try {
         open_quietly(pdf, path, control, length);
@@ -373,6 +416,7 @@ std::vector<EmbeddedFile> read_once(const fs::path& path, std::uint64_t length, 
     if (control) control->check();
     Listing listing{path, length, limits, limits.total_bytes, control, {}};
     try {
+        if (facts) read_catalog_facts(pdf, *facts, listing);
         list_embedded_files(pdf, listing);
     } catch (const std::bad_alloc&) {
         throw;
@@ -390,31 +434,37 @@ std::vector<EmbeddedFile> read_once(const fs::path& path, std::uint64_t length, 
 }  // namespace
 
 std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits, LoadControl* control,
-                                               bool* damaged) {
+                                               PdfFacts* facts, bool* damaged) {
     if (fs::file_size(path) > MAX_PDF_BYTES)
         throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
 
     bool repaired = false;
     std::exception_ptr failure;
     std::vector<EmbeddedFile> files;
+    PdfFacts first_facts;
     try {
-        files = read_once(path, 0, limits, control, repaired);
+        files = read_once(path, 0, limits, control, facts ? &first_facts : nullptr, repaired);
     } catch (const InvoiceReadError&) {
         failure = std::current_exception();
         repaired = true;
     }
     if (damaged) *damaged = repaired;
-    if (!repaired) return files;
     // Data after the last end marker hides the cross-reference table from qpdf, whose repair then
     // may find the objects wrongly; read as the file ends at the marker, it is usually sound.
-    if (const std::uint64_t cut = end_after_last_eof_marker(path); cut > 0) {
+    if (const std::uint64_t cut = repaired ? end_after_last_eof_marker(path) : 0; cut > 0) {
         bool still_damaged = false;
+        PdfFacts cut_facts;
         try {
-            std::vector<EmbeddedFile> again = read_once(path, cut, limits, control, still_damaged);
-            if (failure || !still_damaged) return again;
+            std::vector<EmbeddedFile> again =
+                read_once(path, cut, limits, control, facts ? &cut_facts : nullptr, still_damaged);
+            if (failure || !still_damaged) {
+                if (facts) *facts = std::move(cut_facts);
+                return again;
+            }
         } catch (const InvoiceReadError&) {
         }
     }
+    if (facts) *facts = std::move(first_facts);
     if (failure) std::rethrow_exception(failure);
     return files;
 }

@@ -52,12 +52,25 @@ struct EmbeddedFile {
     // bytes counted before it was stopped). Empty for a file that can be read; such a file is
     // neither held nor stored.
     std::string unreadable;
+    // What the PDF says of the file besides its content (PDF/A-3): its /AFRelationship ("Data",
+    // "Source", "Alternative", …; empty when none), its MIME type (the stream's /Subtype), and
+    // whether the document's /AF array names it.
+    std::string relationship;
+    std::string mime;
+    bool associated = false;
 
     // The whole content: the held bytes, or read anew. Throws InvoiceReadError when the PDF
     // cannot be read again or no longer holds this file as it was listed, or with `unreadable`.
     std::shared_ptr<const std::string> bytes() const;
     // The content in pieces without holding it whole; exceptions of `sink` pass through.
     void read(const std::function<void(std::string_view)>& sink) const;
+};
+
+// What a PDF's catalog says of the document as a whole.
+struct PdfFacts {
+    bool read = false;     // false for a file that is no PDF
+    std::string metadata;  // the catalog's /Metadata stream (XMP), decoded; empty when none
+    inline static constexpr std::size_t MAX_METADATA_BYTES = 4 * 1024 * 1024;
 };
 
 // Every embedded file with byte content, in name-tree order. Those that may hold the invoice
@@ -67,11 +80,13 @@ struct EmbeddedFile {
 // InvoiceReadError; an operating-system error while asking for
 // the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
 // file count against its total (the file's size; a damaged file is read more than once), and a
-// cancel stops the reading and the inflating with LoadCancelled. `damaged`, when given, tells
+// cancel stops the reading and the inflating with LoadCancelled.
+// With `facts`, the catalog's facts are read in the same pass. `damaged`, when given, tells
 // whether the PDF reader had to repair the file; a file with data after its last end marker is
 // then read again as if it ended there, which usually finds its files as they were written.
 std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, const EmbeddedLimits& limits = {},
-                                               LoadControl* control = nullptr, bool* damaged = nullptr);
+                                               LoadControl* control = nullptr, PdfFacts* facts = nullptr,
+                                               bool* damaged = nullptr);
 
 // The note for a PDF that the reader had to repair, for the status line and the checks.
 inline constexpr const char* PDF_DAMAGED_NOTE =
