@@ -5,6 +5,7 @@
 // draw the same pages.
 
 #include <filesystem>
+#include <functional>
 
 class QPagedPaintDevice;
 
@@ -14,13 +15,26 @@ struct ReadableInvoice;
 
 namespace kolvaro::app {
 
+// Told how far the output is: `page` of `pages` drawn, or pages == 0 while the pages are still
+// being laid out. Returning false stops the output (OutputCancelled is thrown). Called on the
+// thread that prints.
+using OutputProgress = std::function<bool(int page, int pages)>;
+
+// Thrown when the progress callback stops the output; nothing of it is kept.
+struct OutputCancelled {};
+
 // Draws every page on `device`, whose page layout is set to A4 portrait without margins unless
 // `keep_page_layout` (a printer whose paper the user chose). Returns the number of pages.
 // Throws kolvaro::Error with the German message when the device cannot be painted on.
-int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout = false);
+// Runs on any thread (QPainter on a printer or PDF writer needs no GUI thread); the time it
+// takes grows linearly with the invoice.
+int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout = false,
+                   const OutputProgress& progress = {});
 
-// Writes the PDF to `target` through a temporary file beside it, so that a failure leaves an
-// earlier file unchanged. Throws kolvaro::Error with the German message on failure.
-void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target);
+// Writes the PDF to `target` through a temporary file beside it, so that a failure or a
+// cancellation leaves an earlier file unchanged. Throws kolvaro::Error with the German message
+// on failure.
+void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target,
+                        const OutputProgress& progress = {});
 
 }  // namespace kolvaro::app
