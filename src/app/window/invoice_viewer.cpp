@@ -50,6 +50,7 @@
 #include "app/window/recent_files.hpp"
 #include "app/window/recent_files_menu.hpp"
 #include "app/window/resources.hpp"
+#include "app/window/output_runner.hpp"
 #include "app/window/status_line.hpp"
 #include "app/window/summary_panel.hpp"
 #include "app/window/window_geometry.hpp"
@@ -279,6 +280,7 @@ void InvoiceViewer::build_notebook() {
 
 void InvoiceViewer::build_statusbar() {
     status_line_ = new StatusLine(centralWidget());
+    output_runner_ = new OutputRunner(this);
     central_layout_->addWidget(status_line_);
     connect(status_line_, &StatusLine::cancel_requested, this, &InvoiceViewer::cancel_load);
     cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -608,49 +610,54 @@ void InvoiceViewer::set_print_enabled(bool enabled) {
     header_bar_->save_pdf_button()->setEnabled(enabled);
 }
 
-bool InvoiceViewer::confirm_long_output(const readable::ReadableInvoice& invoice) {
-    // About a dozen lines make a page; beyond some two hundred pages the window waits for minutes.
-    constexpr std::size_t LONG_OUTPUT_ROWS = 2500;
-    const std::size_t rows = readable::position_rows(invoice);
-    if (rows < LONG_OUTPUT_ROWS) {
-        return true;
-    }
-    const QLocale german(QLocale::German);
-    return dialogs_->ask_yes_no(
-        MESSAGE_TITLE,
-        QStringLiteral("Die Rechnung hat %1 Positionen, das ergibt etwa %2 Seiten. Das Ausgeben kann einige "
-                       "Minuten dauern; das Programm wartet so lange.\n\nTrotzdem fortfahren?")
-            .arg(german.toString(static_cast<qulonglong>(rows)),
-                 german.toString(static_cast<qulonglong>(rows / 12 + 2))));
+bool InvoiceViewer::output_in_progress() const {
+    return output_runner_->running();
 }
 
+namespace {
+
+QString pages_text(int pages) {
+    return pages == 1 ? QStringLiteral("1 Seite")
+                      : QStringLiteral("%1 Seiten").arg(QLocale(QLocale::German).toString(pages));
+}
+
+}  // namespace
+
 void InvoiceViewer::print_invoice() {
-    const auto invoice = readable_tab_->printable_invoice();
-    if (!invoice) {
+    const ReadableTab::InvoiceMaker make = readable_tab_->printable_invoice_maker();
+    if (!make || output_runner_->running()) {
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(to_qstring(readable::document_heading(*invoice)));
-    if (!confirm_long_output(*invoice) || !dialogs_->ask_print(printer)) {
+    // Shared with the worker, which paints on it after the dialog has closed.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setDocName(to_qstring(readable_tab_->printable_heading()));
+    if (!dialogs_->ask_print(*printer)) {
         return;
     }
-    try {
-        // The paper is what the user chose; the layout keeps its own margins inside it.
-        printer.setFullPage(true);
-        const int pages = print_readable(*invoice, printer, true);
-        set_status(pages == 1 ? QStringLiteral("Rechnung gedruckt (1 Seite)")
-                              : QStringLiteral("Rechnung gedruckt (%1 Seiten)").arg(pages));
-    } catch (const Error& failure) {
-        dialogs_->show_error(
-            MESSAGE_TITLE, QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") + to_qstring(failure.what()));
-    }
+    // The paper is what the user chose; the layout keeps its own margins inside it.
+    printer->setFullPage(true);
+    set_status(QStringLiteral("Die Rechnung wird gedruckt …"));
+    output_runner_->start(
+        QStringLiteral("Rechnung drucken"),
+        [printer, make](const OutputProgress& progress) { return print_readable(*make(), *printer, true, progress); },
+        [this](const OutputRunner::Outcome& outcome) {
+            if (outcome.cancelled) {
+                set_status(QStringLiteral("Drucken abgebrochen"));
+            } else if (!outcome.error.isEmpty()) {
+                set_status(QStringLiteral("Drucken fehlgeschlagen"));
+                dialogs_->show_error(MESSAGE_TITLE,
+                                     QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") + outcome.error);
+            } else {
+                set_status(QStringLiteral("Rechnung gedruckt (%1)").arg(pages_text(outcome.pages)));
+            }
+        });
 }
 
 void InvoiceViewer::save_pdf() {
-    const auto invoice = readable_tab_->printable_invoice();
-    if (!invoice || !confirm_long_output(*invoice)) {
+    const ReadableTab::InvoiceMaker make = readable_tab_->printable_invoice_maker();
+    if (!make || output_runner_->running()) {
         return;
     }
     const auto target = dialogs_->ask_save_path(QStringLiteral("Rechnung als PDF speichern"),
@@ -668,13 +675,25 @@ void InvoiceViewer::save_pdf() {
                                  native_path(document_->source_path));
         return;
     }
-    try {
-        write_readable_pdf(*invoice, *target);
-    } catch (const Error& failure) {
-        dialogs_->show_error(MESSAGE_TITLE, to_qstring(failure.what()));
-        return;
-    }
-    set_status(QStringLiteral("PDF gespeichert: ") + path_to_qstring(*target));
+    set_status(QStringLiteral("Die PDF wird gespeichert …"));
+    const std::filesystem::path path = *target;
+    output_runner_->start(
+        QStringLiteral("Rechnung als PDF speichern"),
+        [path, make](const OutputProgress& progress) {
+            const auto invoice = make();
+            write_readable_pdf(*invoice, path, progress);
+            return 0;
+        },
+        [this, path](const OutputRunner::Outcome& outcome) {
+            if (outcome.cancelled) {
+                set_status(QStringLiteral("Speichern als PDF abgebrochen"));
+            } else if (!outcome.error.isEmpty()) {
+                set_status(QStringLiteral("PDF nicht gespeichert"));
+                dialogs_->show_error(MESSAGE_TITLE, outcome.error);
+            } else {
+                set_status(QStringLiteral("PDF gespeichert: ") + path_to_qstring(path));
+            }
+        });
 }
 
 void InvoiceViewer::show_about() {
@@ -767,6 +786,7 @@ void InvoiceViewer::shut_down() {
     }
     shut_down_ = true;
     loader_->cancel();
+    output_runner_->cancel();  // nothing of an unfinished output is kept
     after_load_ = nullptr;
     load_progress_timer_.stop();
     save_window_geometry(*this, *settings_);

@@ -35,6 +35,7 @@ namespace kolvaro::app {
 
 class AttachmentsTab;
 class ChecksTab;
+class OutputRunner;
 class ContentTab;
 class DropFolder;
 class DropZone;
@@ -138,6 +139,10 @@ public:
     QAction* print_action() const { return print_action_; }
     QAction* save_pdf_action() const { return save_pdf_action_; }
 
+    // A print or PDF output runs on its worker (print_invoice, save_pdf return at once).
+    bool output_in_progress() const;
+    OutputRunner* output_runner() const { return output_runner_; }
+
 signals:
     // A load ended: shown, refused or cancelled.
     void load_finished();
@@ -168,7 +173,6 @@ private:
     void set_pdf_notice(const QString& text);
     void set_print_enabled(bool enabled);
     // For an invoice of thousands of lines, whose pages take minutes: true when the user goes on.
-    bool confirm_long_output(const readable::ReadableInvoice& invoice);
     void set_status(const QString& text);
     void search(bool forward);
     void remember_opened(const std::filesystem::path& path);
@@ -211,6 +215,7 @@ private:
     ReadableTab* readable_tab_ = nullptr;
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;
+    OutputRunner* output_runner_ = nullptr;
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 
