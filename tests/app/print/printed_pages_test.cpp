@@ -1,0 +1,201 @@
+// The printed invoice read back: the bundled example and long corpus invoices written as PDF,
+// their page text compared with the invoice's own words (none broken inside), and where the
+// pages break (the payment box whole, a heading never alone at the foot of a page).
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include "app/print/readable_pages.hpp"
+#include "app/print/readable_print.hpp"
+#include "app/print/text_wrap.hpp"
+#include "readable/readable_invoice.hpp"
+#include "reader/invoice_document.hpp"
+#include "test_support.hpp"
+
+using namespace kolvaro::app;
+
+namespace {
+
+const std::filesystem::path EXAMPLES = KOLVARO_EXAMPLES_DIR;
+const std::filesystem::path CORPUS = KOLVARO_CORPUS_DIR;
+
+QString qt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Words as a reader compares them: ligatures spelled out, case ignored (titles print in capitals).
+QString comparable(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC).toUpper();
+}
+
+std::vector<QString> page_texts(const std::filesystem::path& path) {
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path.string()));
+    std::vector<QString> pages;
+    if (!document) return pages;
+    for (int i = 0; i < document->pages(); ++i) {
+        std::unique_ptr<poppler::page> page(document->create_page(i));
+        const auto bytes = page->text().to_utf8();
+        pages.push_back(comparable(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    }
+    return pages;
+}
+
+kolvaro::readable::ReadableInvoice invoice_of(const std::filesystem::path& path) {
+    const auto document = kolvaro::reader::load_invoice(path);
+    return kolvaro::readable::readable_invoice_of(document.root());
+}
+
+}  // namespace
+
+class PrintedPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void no_word_is_broken_and_the_payment_box_is_whole_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("example") << QString::fromStdString((EXAMPLES / "rechnung-cii.xml").string());
+        const auto xrechnung = CORPUS / "xrechnung-testsuite" / "2026-08-19-rc3" / "src" / "test" / "business-cases";
+        QTest::newRow("long lines") << QString::fromStdString(
+            (xrechnung / "standard" / "02.01a-INVOICE_uncefact.xml").string());
+        QTest::newRow("word-like line ids") << QString::fromStdString(
+            (xrechnung / "extension" / "04.05a-INVOICE_uncefact.xml").string());
+        QTest::newRow("sub-lines") << QString::fromStdString(
+            (CORPUS / "mustangproject" / "library" / "src" / "test" / "resources" / "subinvoicelines" /
+             "Extended_SubInvoiceLines_Hardware_Bsp2.xml")
+                .string());
+    }
+
+    void no_word_is_broken_and_the_payment_box_is_whole() {
+        QFETCH(QString, file);
+        const std::filesystem::path source = file.toStdString();
+        if (!std::filesystem::exists(source)) QSKIP("The corpus is not here.");
+        const auto invoice = invoice_of(source);
+        QTemporaryDir folder;
+        const auto target = std::filesystem::path(folder.path().toStdString()) / "rechnung.pdf";
+        write_readable_pdf(invoice, target);
+        const std::vector<QString> pages = page_texts(target);
+        QVERIFY(!pages.empty());
+
+        // Every word of the invoice's texts appears whole on the pages, as often as it is in the
+        // invoice (a word that had been broken would be missing once). The page texts may join
+        // neighbouring cells into one token, so a word counts where it is part of one.
+        std::map<QString, int> wanted;
+        for (QString word : words_of(comparable(qt(kolvaro::readable::plain_text(invoice))))) {
+            if (word.endsWith(QLatin1Char(':'))) word.chop(1);  // "label: value" there, label and value here
+            // Wider than the page: the one thing allowed to break.
+            if (!word.isEmpty() && word.size() <= 60) ++wanted[word];
+        }
+        std::vector<QString> tokens;
+        for (const QString& page : pages)
+            for (const QString& token : words_of(page)) tokens.push_back(token);
+        for (const auto& [word, count] : wanted) {
+            int found = 0;
+            for (const QString& token : tokens)
+                if (token.contains(word)) ++found;
+            QVERIFY2(found >= count, qPrintable(QStringLiteral("„%1“ %2 mal gedruckt, %3 mal in der Rechnung")
+                                                    .arg(word)
+                                                    .arg(found)
+                                                    .arg(count)));
+        }
+
+        // The payment box with its QR code on one page: its title, the amount and the caption.
+        const bool has_box = std::any_of(invoice.sections.begin(), invoice.sections.end(), [](const auto& section) {
+            return std::any_of(section.parts.begin(), section.parts.end(), [](const auto& part) {
+                return std::holds_alternative<kolvaro::readable::PaymentBox>(part);
+            });
+        });
+        if (has_box) {
+            int with_caption = 0;
+            for (const QString& page : pages) {
+                if (!page.contains(QStringLiteral("GIROCODE"))) continue;
+                ++with_caption;
+                QVERIFY(page.contains(QStringLiteral("ZAHLUNG")));
+                QVERIFY(page.contains(QStringLiteral("ZU ZAHLENDER BETRAG")));
+            }
+            QCOMPARE(with_caption, 1);
+        }
+    }
+
+    // Where the paginator breaks: whatever introduces (a heading, a table's title or column
+    // titles) starts on the page of what follows it; no piece but one taller than a page spans two.
+    void pages_break_where_a_reader_expects_them() {
+        const auto source = CORPUS / "xrechnung-testsuite" / "2026-08-19-rc3" / "src" / "test" / "business-cases" /
+                            "standard" / "02.01a-INVOICE_uncefact.xml";
+        if (!std::filesystem::exists(source)) QSKIP("The corpus is not here.");
+        const auto invoice = invoice_of(source);
+        QPdfWriter writer(QStringLiteral("/dev/null"));
+        writer.setResolution(300);
+        // Page heights from a short to a long one, so that breaks fall in many places.
+        for (double height : {260.0, 330.0, 400.0, 470.0, 560.0, 700.0}) {
+            const ReadablePages pages(invoice, QSizeF(520, height), writer);
+            const auto pieces = pages.pieces();
+            for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+                const std::string kind = pieces[i].kind;
+                if (kind == "heading" || kind == "table-title" || kind == "table-header") {
+                    QVERIFY2(pieces[i].first_page == pieces[i + 1].first_page,
+                             qPrintable(QStringLiteral("%1 allein am Seitenende (Höhe %2)")
+                                            .arg(QString::fromStdString(kind))
+                                            .arg(height)));
+                }
+                if (kind == "payment" || kind == "row") QVERIFY(pieces[i].first_page == pieces[i].last_page);
+            }
+        }
+    }
+
+    void a_word_wider_than_its_column_breaks_after_a_separator_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("at_separators");
+        QTest::newRow("e-mail, wide") << QStringLiteral("rechnung@lindenhof-bueromoebel.example") << 150.0 << true;
+        QTest::newRow("e-mail, narrow") << QStringLiteral("buchhaltung@lindenhof-bueromoebel.example") << 80.0
+                                        << true;
+        QTest::newRow("path") << QStringLiteral("/rechnungen/2025/maerz/RE-2025-04711.xml") << 70.0 << true;
+        QTest::newRow("no separator") << QStringLiteral("Donaudampfschifffahrtsgesellschaft") << 60.0 << false;
+    }
+
+    void a_word_wider_than_its_column_breaks_after_a_separator() {
+        QFETCH(QString, word);
+        QFETCH(double, width);
+        QFETCH(bool, at_separators);
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(2835);  // 72 dpi
+        device.setDotsPerMeterY(2835);
+        QFont font;
+        font.setPointSizeF(10);
+        const QFontMetricsF metrics(font, &device);
+        const QStringList pieces = split_long_word(word, metrics, width);
+        QVERIFY(pieces.size() > 1);
+        QCOMPARE(pieces.join(QString()), word);
+        for (const QString& piece : pieces) QVERIFY(piece.size() == 1 || metrics.horizontalAdvance(piece) <= width);
+        if (at_separators) {
+            for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+                QVERIFY2(QStringLiteral("@.-/_").contains(pieces[i].back()), qPrintable(pieces[i]));
+        }
+        // Words that fit are never broken: wrapping moves them whole.
+        const auto lines = wrap_spans({Span{QStringLiteral("Pos. Einheit Stunde 3.6.170. 4-99"), 0}}, 50,
+                                      [&](int) -> const QFontMetricsF& { return metrics; });
+        QStringList words;
+        for (const auto& line : lines)
+            for (const auto& placed : line.words) words << placed.text;
+        QCOMPARE(words, QStringList({QStringLiteral("Pos."), QStringLiteral("Einheit"), QStringLiteral("Stunde"),
+                                     QStringLiteral("3.6.170."), QStringLiteral("4-99")}));
+    }
+};
+
+int main(int argc, char** argv) {
+    return kolvaro::app::testing::run_window_tests<PrintedPagesTest>(argc, argv);
+}
+
+#include "printed_pages_test.moc"
