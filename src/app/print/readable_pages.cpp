@@ -52,16 +52,26 @@ struct StyleSpec {
 
 StyleSpec spec_of(int style) {
     switch (style) {
-    case TITLE: return {18, true, QColor(BLUE)};
-    case HEADING: return {12.5, true, QColor(BLUE)};
-    case CAPS: return {8.5, true, QColor(BLUE)};
-    case BOLD: return {10, true, TEXT_COLOR};
-    case EMPHASIS: return {11, true, TEXT_COLOR};
-    case LABEL: return {10, false, LABEL_COLOR};
-    case SMALL: return {8.5, false, TEXT_COLOR};
-    case SMALL_LABEL: return {8.5, false, LABEL_COLOR};
-    case COLUMN_TITLE: return {9, true, QColor(BLUE)};
-    default: return {10, false, TEXT_COLOR};
+        case TITLE:
+            return {18, true, QColor(BLUE)};
+        case HEADING:
+            return {12.5, true, QColor(BLUE)};
+        case CAPS:
+            return {8.5, true, QColor(BLUE)};
+        case BOLD:
+            return {10, true, TEXT_COLOR};
+        case EMPHASIS:
+            return {11, true, TEXT_COLOR};
+        case LABEL:
+            return {10, false, LABEL_COLOR};
+        case SMALL:
+            return {8.5, false, TEXT_COLOR};
+        case SMALL_LABEL:
+            return {8.5, false, LABEL_COLOR};
+        case COLUMN_TITLE:
+            return {9, true, QColor(BLUE)};
+        default:
+            return {10, false, TEXT_COLOR};
     }
 }
 
@@ -106,13 +116,20 @@ enum class Kind { Title, Heading, Blocks, TableTitle, TableHeader, Row, Payment 
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-    case Kind::Title: return "title";
-    case Kind::Heading: return "heading";
-    case Kind::Blocks: return "blocks";
-    case Kind::TableTitle: return "table-title";
-    case Kind::TableHeader: return "table-header";
-    case Kind::Row: return "row";
-    case Kind::Payment: return "payment";
+        case Kind::Title:
+            return "title";
+        case Kind::Heading:
+            return "heading";
+        case Kind::Blocks:
+            return "blocks";
+        case Kind::TableTitle:
+            return "table-title";
+        case Kind::TableHeader:
+            return "table-header";
+        case Kind::Row:
+            return "row";
+        case Kind::Payment:
+            return "payment";
     }
     return "";
 }
@@ -163,8 +180,8 @@ struct ReadablePages::Impl {
     // --- text -----------------------------------------------------------------------------
 
     // Draws (when `painter` is set) and measures the spans wrapped to `width`; returns the height.
-    double text(QPainter* painter, const std::vector<Span>& spans, double x, double y, double width,
-                bool right = false, bool center = false) const {
+    double text(QPainter* painter, const std::vector<Span>& spans, double x, double y, double width, bool right = false,
+                bool center = false) const {
         const auto metrics_of = [this](int style) -> const QFontMetricsF& { return metrics(style); };
         const std::vector<WrappedLine> lines = wrap_spans(spans, width, metrics_of);
         const int first_style = spans.empty() ? BASE : spans.front().style;
@@ -267,7 +284,8 @@ struct ReadablePages::Impl {
         const double width = (body.width() - BLOCK_GAP * static_cast<double>(count - 1)) / static_cast<double>(count);
         double height = 0;
         for (std::size_t i = 0; i < count; ++i)
-            height = std::max(height, block(painter, row.blocks[i], static_cast<double>(i) * (width + BLOCK_GAP), width));
+            height =
+                std::max(height, block(painter, row.blocks[i], static_cast<double>(i) * (width + BLOCK_GAP), width));
         return height;
     }
 
@@ -302,8 +320,7 @@ struct ReadablePages::Impl {
         std::vector<double> natural(columns, 0);
         const auto consider = [&](std::size_t column, const QString& content, int style, double indent) {
             const QFontMetricsF& m = metrics(style);
-            least[column] =
-                std::max(least[column], std::min(longest_allowed, longest_word_width(content, m)) + indent);
+            least[column] = std::max(least[column], std::min(longest_allowed, longest_word_width(content, m)) + indent);
             double line_width = 0;
             for (const QString& line : content.split(QLatin1Char('\n')))
                 line_width = std::max(line_width, m.horizontalAdvance(line));
@@ -312,8 +329,7 @@ struct ReadablePages::Impl {
         for (std::size_t c = 0; c < columns; ++c) consider(c, qt(table.columns[c].title), COLUMN_TITLE, 0);
         for (const readable::Row& row : table.rows) {
             for (std::size_t c = 0; c < columns && c < row.cells.size(); ++c)
-                consider(c, qt(row.cells[c].text), cell_style(table, row, c),
-                         c == 0 ? LEVEL_INDENT * row.level : 0);
+                consider(c, qt(row.cells[c].text), cell_style(table, row, c), c == 0 ? LEVEL_INDENT * row.level : 0);
         }
         std::vector<double> widths(columns);
         double least_sum = 0;
@@ -351,7 +367,8 @@ struct ReadablePages::Impl {
         const readable::Table& table = *geometry.table;
         const double x = geometry.x[column] + CELL_PADDING + indent;
         const double width = geometry.x[column + 1] - geometry.x[column] - 2 * CELL_PADDING - indent;
-        return text(painter, {Span{content, style}}, x, y, width, table.columns[column].align == readable::Align::Right);
+        return text(painter, {Span{content, style}}, x, y, width,
+                    table.columns[column].align == readable::Align::Right);
     }
 
     void rules(QPainter* painter, const TableGeometry& geometry, double top, double bottom, std::size_t from) const {
@@ -387,15 +404,17 @@ struct ReadablePages::Impl {
         const double indent = LEVEL_INDENT * row.level;
         double cells = 0;
         for (std::size_t c = 0; c < columns; ++c)
-            cells = std::max(cells, cell_text(nullptr, geometry, c, qt(row.cells[c].text), cell_style(table, row, c),
-                                              0, c == 0 ? indent : 0));
+            cells = std::max(cells, cell_text(nullptr, geometry, c, qt(row.cells[c].text), cell_style(table, row, c), 0,
+                                              c == 0 ? indent : 0));
         cells += 2 * CELL_PADDING;
         double details = 0;
-        const double details_x = geometry.x[geometry.details_from] + CELL_PADDING + (geometry.details_from == 0 ? indent : 0);
+        const double details_x =
+            geometry.x[geometry.details_from] + CELL_PADDING + (geometry.details_from == 0 ? indent : 0);
         const double details_width = geometry.x.back() - details_x - CELL_PADDING;
         const auto write_details = [&](QPainter* on) {
             double y = cells + CELL_PADDING;
-            for (const readable::Field& field : row.details) y += text(on, detail_spans(field), details_x, y, details_width);
+            for (const readable::Field& field : row.details)
+                y += text(on, detail_spans(field), details_x, y, details_width);
             return y - cells + CELL_PADDING;
         };
         if (!row.details.empty()) details = write_details(nullptr);
@@ -474,13 +493,20 @@ struct ReadablePages::Impl {
 
     double draw(QPainter* painter, const Piece& piece) const {
         switch (piece.kind) {
-        case Kind::Title: return title(painter);
-        case Kind::Heading: return heading(painter, *static_cast<const readable::Section*>(piece.source));
-        case Kind::Blocks: return blocks(painter, *static_cast<const readable::BlockRow*>(piece.source));
-        case Kind::TableTitle: return table_title(painter, *static_cast<const readable::Table*>(piece.source));
-        case Kind::TableHeader: return table_header(painter, tables[piece.table]);
-        case Kind::Row: return table_row(painter, tables[piece.table], piece.row);
-        case Kind::Payment: return payment(painter, *static_cast<const readable::PaymentBox*>(piece.source));
+            case Kind::Title:
+                return title(painter);
+            case Kind::Heading:
+                return heading(painter, *static_cast<const readable::Section*>(piece.source));
+            case Kind::Blocks:
+                return blocks(painter, *static_cast<const readable::BlockRow*>(piece.source));
+            case Kind::TableTitle:
+                return table_title(painter, *static_cast<const readable::Table*>(piece.source));
+            case Kind::TableHeader:
+                return table_header(painter, tables[piece.table]);
+            case Kind::Row:
+                return table_row(painter, tables[piece.table], piece.row);
+            case Kind::Payment:
+                return payment(painter, *static_cast<const readable::PaymentBox*>(piece.source));
         }
         return 0;
     }

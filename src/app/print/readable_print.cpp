@@ -51,9 +51,8 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
     const QSizeF page = device.pageLayout().fullRectPoints().size();
     const QSizeF body(page.width() - 2 * MARGIN_SIDE, page.height() - MARGIN_TOP - MARGIN_BOTTOM);
 
-    const ReadablePages layout(invoice, body, device, [&progress](std::size_t, std::size_t) {
-        return !progress || progress(0, 0);
-    });
+    const ReadablePages layout(invoice, body, device,
+                               [&progress](std::size_t, std::size_t) { return !progress || progress(0, 0); });
     const int pages = layout.page_count();
     if (pages == 0) throw OutputCancelled{};
 

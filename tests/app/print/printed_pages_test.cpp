@@ -69,8 +69,8 @@ private slots:
         const auto xrechnung = CORPUS / "xrechnung-testsuite" / "2026-08-19-rc3" / "src" / "test" / "business-cases";
         QTest::newRow("long lines") << QString::fromStdString(
             (xrechnung / "standard" / "02.01a-INVOICE_uncefact.xml").string());
-        QTest::newRow("word-like line ids") << QString::fromStdString(
-            (xrechnung / "extension" / "04.05a-INVOICE_uncefact.xml").string());
+        QTest::newRow("word-like line ids")
+            << QString::fromStdString((xrechnung / "extension" / "04.05a-INVOICE_uncefact.xml").string());
         QTest::newRow("sub-lines") << QString::fromStdString(
             (CORPUS / "mustangproject" / "library" / "src" / "test" / "resources" / "subinvoicelines" /
              "Extended_SubInvoiceLines_Hardware_Bsp2.xml")
@@ -104,10 +104,10 @@ private slots:
             int found = 0;
             for (const QString& token : tokens)
                 if (token.contains(word)) ++found;
-            QVERIFY2(found >= count, qPrintable(QStringLiteral("„%1“ %2 mal gedruckt, %3 mal in der Rechnung")
-                                                    .arg(word)
-                                                    .arg(found)
-                                                    .arg(count)));
+            QVERIFY2(
+                found >= count,
+                qPrintable(
+                    QStringLiteral("„%1“ %2 mal gedruckt, %3 mal in der Rechnung").arg(word).arg(found).arg(count)));
         }
 
         // The payment box with its QR code on one page: its title, the amount and the caption.
@@ -159,8 +159,7 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<bool>("at_separators");
         QTest::newRow("e-mail, wide") << QStringLiteral("rechnung@lindenhof-bueromoebel.example") << 150.0 << true;
-        QTest::newRow("e-mail, narrow") << QStringLiteral("buchhaltung@lindenhof-bueromoebel.example") << 80.0
-                                        << true;
+        QTest::newRow("e-mail, narrow") << QStringLiteral("buchhaltung@lindenhof-bueromoebel.example") << 80.0 << true;
         QTest::newRow("path") << QStringLiteral("/rechnungen/2025/maerz/RE-2025-04711.xml") << 70.0 << true;
         QTest::newRow("no separator") << QStringLiteral("Donaudampfschifffahrtsgesellschaft") << 60.0 << false;
     }
