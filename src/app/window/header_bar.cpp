@@ -33,16 +33,17 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     const auto add_button = [&](const QString& text, const QString& name) {
         auto* const button = new QPushButton(text, this);
         button->setObjectName(name);
+        set_style_role(button, ROLE_HEADER_BUTTON);
         layout->addSpacing(4);
         layout->addWidget(button);
         layout->addSpacing(4);
         return button;
     };
-    open_button_ = add_button(QStringLiteral("XML oder PDF öffnen"), QStringLiteral("open_button"));
-    save_xml_button_ = add_button(QStringLiteral("XML speichern"), QStringLiteral("save_xml_button"));
-    open_original_button_ = add_button(QStringLiteral("Original öffnen"), QStringLiteral("open_original_button"));
-    print_button_ = add_button(QStringLiteral("Drucken"), QStringLiteral("print_button"));
-    save_pdf_button_ = add_button(QStringLiteral("Als PDF speichern"), QStringLiteral("save_pdf_button"));
+    open_button_ = add_button(QStringLiteral("XML oder PDF ö&ffnen"), QStringLiteral("open_button"));
+    save_xml_button_ = add_button(QStringLiteral("&XML speichern"), QStringLiteral("save_xml_button"));
+    open_original_button_ = add_button(QStringLiteral("O&riginal öffnen"), QStringLiteral("open_original_button"));
+    print_button_ = add_button(QStringLiteral("Dr&ucken"), QStringLiteral("print_button"));
+    save_pdf_button_ = add_button(QStringLiteral("Als &PDF speichern"), QStringLiteral("save_pdf_button"));
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
     print_button_->setEnabled(false);
@@ -107,10 +108,12 @@ void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
             break;
     }
     verdict_button_->setProperty("tone", static_cast<int>(tone));
-    verdict_button_->setStyleSheet(QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "
-                                                  "border: none; border-radius: 4px; padding: 4px 10px; "
-                                                  "font-weight: 600; }")
-                                       .arg(QLatin1String(background)));
+    verdict_button_->setStyleSheet(
+        QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "
+                       "border: 2px solid transparent; border-radius: 4px; padding: 2px 8px; "
+                       "font-weight: 600; } "
+                       "QPushButton#verdict_button:focus { border-color: #FFC94D; }")
+            .arg(QLatin1String(background)));
     verdict_button_->setText(text);
     verdict_button_->setVisible(!text.isEmpty());
 }

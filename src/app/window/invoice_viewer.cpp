@@ -146,31 +146,31 @@ void InvoiceViewer::configure_style() {
 }
 
 void InvoiceViewer::build_menu() {
-    QMenu* const file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
+    QMenu* const file_menu = menuBar()->addMenu(QStringLiteral("&Datei"));
     // The shortcut is only shown here; the key itself is bound for the whole application below.
-    connect(file_menu->addAction(QStringLiteral("Datei öffnen …\tStrg+O")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("Datei ö&ffnen …\tStrg+O")), &QAction::triggered, this,
             &InvoiceViewer::open_file);
     recent_files_menu_ = new RecentFilesMenu(
         *recent_files_, [this](const std::filesystem::path& path) { load_path(path); }, file_menu);
     file_menu->addMenu(recent_files_menu_);
-    connect(file_menu->addAction(QStringLiteral("Eingebettete XML speichern …")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("Eingebettete XML &speichern …")), &QAction::triggered, this,
             &InvoiceViewer::save_xml);
-    connect(file_menu->addAction(QStringLiteral("Originaldatei öffnen")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("&Originaldatei öffnen")), &QAction::triggered, this,
             &InvoiceViewer::open_original);
     file_menu->addSeparator();
-    print_action_ = file_menu->addAction(QStringLiteral("Drucken …\tStrg+P"));
+    print_action_ = file_menu->addAction(QStringLiteral("&Drucken …\tStrg+P"));
     connect(print_action_, &QAction::triggered, this, &InvoiceViewer::print_invoice);
-    save_pdf_action_ = file_menu->addAction(QStringLiteral("Als PDF speichern …"));
+    save_pdf_action_ = file_menu->addAction(QStringLiteral("Als &PDF speichern …"));
     connect(save_pdf_action_, &QAction::triggered, this, &InvoiceViewer::save_pdf);
     file_menu->addSeparator();
-    connect(file_menu->addAction(QStringLiteral("Beenden")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("&Beenden\tStrg+Q")), &QAction::triggered, this,
             &InvoiceViewer::close_application);
 
-    QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
-    connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
+    QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    connect(help_menu->addAction(QStringLiteral("Nach &Updates suchen …")), &QAction::triggered, this,
             [this] { start_update_check(true); });
     help_menu->addSeparator();
-    connect(help_menu->addAction(QStringLiteral("Über Kolvaro")), &QAction::triggered, this,
+    connect(help_menu->addAction(QStringLiteral("Ü&ber Kolvaro")), &QAction::triggered, this,
             &InvoiceViewer::show_about);
 
     auto* const open_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
@@ -183,6 +183,19 @@ void InvoiceViewer::build_menu() {
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             &InvoiceViewer::focus_search);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, &InvoiceViewer::find_next);
+    // The tabs in turn from wherever the focus is, as in every tabbed program; before a widget
+    // that would take the keys for itself.
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(QKeySequence::NextChild), 1}, std::pair{QKeySequence(QKeySequence::PreviousChild), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* const shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { step_tab(step); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &InvoiceViewer::close_document);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &InvoiceViewer::close_application);
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
             &InvoiceViewer::find_previous);
 }
@@ -223,6 +236,12 @@ void InvoiceViewer::build_notebook() {
     notebook_ = new QTabWidget(frame);
     notebook_->setObjectName(QStringLiteral("notebook"));
     layout->addWidget(notebook_);
+    // "Treffer 1 von 5" speaks of the content tree; on another tab it would mislead.
+    connect(notebook_, &QTabWidget::currentChanged, this, [this] {
+        if (!search_status_.isEmpty() && status_text() == search_status_)
+            set_status(document_status_.isEmpty() ? QStringLiteral("Bereit") : document_status_);
+        search_status_.clear();
+    });
 
     content_tab_ = new ContentTab(notebook_);
     connect(content_tab_->search_field(), &QLineEdit::returnPressed, this, &InvoiceViewer::find_next);
@@ -438,7 +457,8 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     header_bar_->open_original_button()->setEnabled(true);
     header_bar_->set_source_text(to_qstring(source_label_text(document)));
     setWindowTitle(to_qstring(window_title(document, summary ? summary->invoice_number : std::string())));
-    set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
+    document_status_ = to_qstring(opened_status_text(document, summary ? summary->format_name : std::string()));
+    set_status(document_status_);
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
     // The views have let go of the previous document by now; freeing a large tree takes a while.
@@ -507,6 +527,33 @@ void InvoiceViewer::show_welcome() {
     content_tab_->show_welcome_rows();
 }
 
+void InvoiceViewer::step_tab(int step) {
+    const int count = notebook_->count();
+    for (int i = 1; i <= count; ++i) {
+        const int index = ((notebook_->currentIndex() + step * i) % count + count) % count;
+        if (notebook_->isTabEnabled(index)) {
+            notebook_->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+void InvoiceViewer::close_document() {
+    if (!document_ && !loader_->running()) {
+        return;
+    }
+    cancel_load();
+    output_runner_->cancel();
+    show_welcome();
+    document_.reset();
+    header_bar_->save_xml_button()->setEnabled(false);
+    header_bar_->open_original_button()->setEnabled(false);
+    header_bar_->set_source_text(QStringLiteral("Keine Datei geöffnet"));
+    setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
+    document_status_.clear();
+    set_status(QStringLiteral("Datei geschlossen"));
+}
+
 void InvoiceViewer::focus_search() {
     notebook_->setCurrentWidget(content_tab_);
     content_tab_->focus_search();
@@ -529,6 +576,7 @@ void InvoiceViewer::search(bool forward) {
     // The hit is shown in the content tree, wherever F3 was pressed.
     notebook_->setCurrentWidget(content_tab_);
     set_status(*status);
+    search_status_ = *status;
 }
 
 void InvoiceViewer::copy_selected_tree_row(QTreeView* tree) {

@@ -97,6 +97,10 @@ public:
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
+    // Ctrl+W: the views back to the welcome rows, the document let go; the window stays.
+    void close_document();
+    // The next (1) or previous (-1) enabled tab, round the end.
+    void step_tab(int step);
     // Shows the next (previous) row of the content tree that holds the search field's text,
     // wrapping round; with an empty search field, puts the focus there instead.
     void find_next();
@@ -216,6 +220,8 @@ private:
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;
     OutputRunner* output_runner_ = nullptr;
+    QString document_status_;  // what the status line said when the document was shown
+    QString search_status_;    // the search's last status text, cleared by another tab
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 

@@ -352,9 +352,9 @@ private slots:
         QVERIFY(scripted.viewer->output_in_progress());
         QVERIFY(scripted.dialogs->of_kind(QStringLiteral("yes_no")).empty());
         OutputRunner* const runner = scripted.viewer->output_runner();
-        QTRY_VERIFY_WITH_TIMEOUT(runner->progress_dialog() &&
-                                     runner->progress_dialog()->labelText().startsWith(QStringLiteral("Seite ")),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runner->progress_dialog() && runner->progress_dialog()->labelText().startsWith(QStringLiteral("Seite ")),
+            30000);
         QVERIFY(QRegularExpression(QStringLiteral("^Seite [0-9.]+ von [0-9.]+$"))
                     .match(runner->progress_dialog()->labelText())
                     .hasMatch());
