@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/drop/drop_texts.hpp"
 #include "app/window/elided_label.hpp"
 #include "app/window/window_style.hpp"
 
@@ -61,7 +62,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     // Both texts give way when the commands and the verdict need the room, the hint first.
     drop_hint_label_ = new ElidedLabel(this);
     set_style_role(drop_hint_label_, ROLE_HEADER_TEXT);
-    drop_hint_label_->set_full_text(QStringLiteral("Drag-and-drop: wird eingerichtet …"));
+    drop_hint_label_->set_full_text(QString::fromUtf8(HINT_SETTING_UP));
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
     layout->addSpacing(12);
     layout->addWidget(drop_hint_label_, 1);

@@ -133,7 +133,7 @@ struct Harness {
     void choose_check_menu_entry() const {
         for (QAction* top : viewer->menuBar()->actions()) {
             for (QAction* action : top->menu()->actions()) {
-                if (action->text() == CHECK_MENU_ENTRY) {
+                if (QString(action->text()).remove(QLatin1Char('&')) == CHECK_MENU_ENTRY) {
                     action->trigger();
                     return;
                 }

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/drop/drop_texts.hpp"
 #include "app/drop/stale_drop_folders.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/content/content_tree_model.hpp"
@@ -161,7 +162,7 @@ private slots:
         InvoiceViewer& viewer = *h.viewer;
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION));
         QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
-        QCOMPARE(viewer.header_bar()->drop_hint_text(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
+        QCOMPARE(viewer.header_bar()->drop_hint_text(), QString::fromUtf8(HINT_TOOLKIT));
         QVERIFY(viewer.header_bar()->open_button()->isEnabled());
         QVERIFY(!h.save_enabled());
         QVERIFY(!h.original_enabled());
@@ -497,7 +498,8 @@ private slots:
         QCOMPARE(h.source(), file_name + "  ·  Keine Rechnungs-XML");
         QCOMPARE(h.viewer->windowTitle(), "Kolvaro – " + file_name);
         QCOMPARE(h.viewer->status_text(),
-                 QStringLiteral("PDF geöffnet · keine eingebettete Rechnungs-XML · %1 PDF-Anlagen").arg(attachments));
+                 QStringLiteral("PDF geöffnet · keine eingebettete Rechnungs-XML · %1")
+                     .arg(attachments == 1 ? QStringLiteral("1 PDF-Anlage") : QStringLiteral("0 PDF-Anlagen")));
         QCOMPARE(h.current_tab(), PDF_TAB);
         QVERIFY(!h.save_enabled());
         QVERIFY(h.original_enabled());
@@ -894,7 +896,7 @@ private slots:
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(h.source(), QStringLiteral("zugferd_2p0_EN16931_Einfach.pdf  ·  XML: zugferd-invoice.xml"));
-        QVERIFY2(QRegularExpression("^Geöffnet: .+ · 108 XML-Elemente · 1 PDF-Anlagen$")
+        QVERIFY2(QRegularExpression("^Geöffnet: .+ · 108 XML-Elemente · 1 PDF-Anlage$")
                      .match(h.viewer->status_text())
                      .hasMatch(),
                  qPrintable(h.viewer->status_text()));

@@ -604,7 +604,7 @@ private slots:
             {"Aufmass.PDF", QString::fromStdString(format_size(embedded_pdf.size())), "PDF"},
             {"factur-x.xml", QString::fromStdString(format_size(small_cii().size())), "Rechnungs-XML"},
             {"falsch.pdf", QString::fromStdString(format_size(small_cii().size())), "PDF"},
-            {"foto.png", "1.2 KB", "PNG"},
+            {"foto.png", "1,2 KB", "PNG"},
         };
         for (int row = 0; row < 5; ++row) {
             const QStringList actual = {cell(tab, row, 0), cell(tab, row, 1), cell(tab, row, 2)};
@@ -890,9 +890,9 @@ private slots:
         const AttachmentsTab* attachments = h.attachments();
         QCOMPARE(attachments->model()->rowCount(), 3);
         const std::vector<QStringList> rows = {
-            {"EN16931_Elektron_Aufmass.png", "120.7 KB", "PNG"},
-            {"EN16931_Elektron_ElektronRapport.pdf", "823.3 KB", "PDF"},
-            {"factur-x.xml", "15.3 KB", "Rechnungs-XML"},
+            {"EN16931_Elektron_Aufmass.png", "120,7 KB", "PNG"},
+            {"EN16931_Elektron_ElektronRapport.pdf", "823,3 KB", "PDF"},
+            {"factur-x.xml", "15,3 KB", "Rechnungs-XML"},
         };
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(QStringList({cell(attachments, row, 0), cell(attachments, row, 1), cell(attachments, row, 2)}),
