@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -9,12 +10,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/tabs/checks/findings_filter.hpp"
 #include "app/tabs/checks/findings_model.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/qt_text.hpp"
@@ -57,8 +60,38 @@ ChecksTab::ChecksTab(Dialogs& dialogs, QWidget* parent)
     bar->addWidget(save_button_, 0, Qt::AlignTop);
     layout->addLayout(bar);
 
+    // Which findings show: by level, and those containing a text.
+    auto* const filters = new QHBoxLayout();
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->addWidget(new QLabel(QStringLiteral("Anzeigen:"), this));
+    const auto level_box = [&](const QString& text, checks::Level level, const char* name) {
+        auto* const box = new QCheckBox(text, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, [this, level](bool on) { filter_->set_level_shown(level, on); });
+        filters->addSpacing(8);
+        filters->addWidget(box);
+        return box;
+    };
+    level_box(QStringLiteral("F&ehler"), checks::Level::error, "show_errors");
+    level_box(QStringLiteral("&Warnungen"), checks::Level::warning, "show_warnings");
+    level_box(QStringLiteral("Hi&nweise"), checks::Level::information, "show_notes");
+    filters->addSpacing(16);
+    filter_field_ = new QLineEdit(this);
+    filter_field_->setObjectName(QStringLiteral("findings_filter"));
+    filter_field_->setPlaceholderText(QStringLiteral("Meldungen filtern (Regel, Text, BT-Nummer) …"));
+    filter_field_->setClearButtonEnabled(true);
+    filter_field_->setAccessibleName(QStringLiteral("Meldungen filtern"));
+    filters->addWidget(filter_field_, 1);
+    layout->addLayout(filters);
+    connect(filter_field_, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->set_text(text); });
+
+    filter_ = new FindingsFilter(model_, this);
     view_->setObjectName(QStringLiteral("findings_view"));
-    view_->setModel(model_);
+    view_->setModel(filter_);
+    // Click a column title to sort by it; unsorted, the result's order (errors first).
+    view_->setSortingEnabled(true);
+    view_->sortByColumn(-1, Qt::AscendingOrder);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);
@@ -203,7 +236,7 @@ void ChecksTab::copy_selected_row() {
         return;
     }
     QClipboard* const clipboard = QGuiApplication::clipboard();
-    clipboard->setText(model_->row_text(current.row()));
+    clipboard->setText(model_->row_text(filter_->mapToSource(current).row()));
     emit status_reported(QStringLiteral("Ausgewählte Zeile wurde kopiert"));
 }
 
@@ -212,7 +245,7 @@ void ChecksTab::reveal_selected_finding() {
     if (!current.isValid()) {
         return;
     }
-    const checks::Finding& finding = model_->findings()[static_cast<std::size_t>(current.row())];
+    const checks::Finding& finding = model_->findings()[static_cast<std::size_t>(filter_->mapToSource(current).row())];
     if (finding.element) {
         emit reveal_requested(finding.element);
     }

@@ -17,12 +17,14 @@
 #include "reader/invoice_document.hpp"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 
 namespace kolvaro::app {
 
 class Dialogs;
+class FindingsFilter;
 class FindingsModel;
 
 class ChecksTab : public QWidget {
@@ -51,6 +53,9 @@ public:
 
     QTreeView* findings_view() const { return view_; }
     FindingsModel* model() const { return model_; }
+    // The view's model over model(): the ticked levels, the filter text, the sort order.
+    FindingsFilter* filter() const { return filter_; }
+    QLineEdit* filter_field() const { return filter_field_; }
     QPushButton* save_button() const { return save_button_; }
     QLabel* summary_label() const { return summary_; }
 
@@ -69,7 +74,9 @@ private:
 
     Dialogs& dialogs_;
     FindingsModel* model_ = nullptr;
+    FindingsFilter* filter_ = nullptr;
     QTreeView* view_ = nullptr;
+    QLineEdit* filter_field_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* save_button_ = nullptr;
 
