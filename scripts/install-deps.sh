@@ -12,6 +12,7 @@ packages=(
   libgmp-dev  # exact decimals (the model)
   libzstd-dev  # the stored XML, kept packed
   libqrencode-dev  # the EPC QR code of the payment box
+  qt6-image-formats-plugins  # TIFF attachments in the preview
   xdg-utils fonts-dejavu-core
 )
 
