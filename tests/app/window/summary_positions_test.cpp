@@ -521,8 +521,10 @@ private slots:
                                                 << "C62 – Stück";
         QTest::newRow("hour") << "HUR"
                               << "HUR – Stunde";
-        QTest::newRow("unknown unit") << "XPP"
-                                      << "XPP";
+        QTest::newRow("package code") << "XPP"
+                                      << "XPP – Stück";
+        QTest::newRow("unknown unit") << "QQQ"
+                                      << "QQQ";
         QTest::newRow("lower case is unknown") << "c62"
                                                << "c62";
     }
@@ -614,19 +616,20 @@ private slots:
                                     << QStringList{
                                            "1",      "TB100A4", "Trennblätter A4", "",       "20.0000", "H87 – Stück",
                                            "9.9000", "",        "19.00",           "198.00", ""};
-        QTest::newRow("corpus UBL, unknown unit")
+        QTest::newRow("corpus UBL, package unit")
             << "corpus:xrechnung-testsuite/2026-08-19-rc3/src/test/business-cases/standard/01.01a-INVOICE_ubl.xml" << 2
-            << 0 << QStringList{"Zeitschrift [...]",
-                                "246",
-                                "Zeitschrift [...]",
-                                "Zeitschrift Inland",
-                                "1",
-                                "XPP",
-                                "288.79",
-                                "",
-                                "7",
-                                "288.79",
-                                ""};
+            << 0
+            << QStringList{"Zeitschrift [...]",
+                           "246",
+                           "Zeitschrift [...]",
+                           "Zeitschrift Inland",
+                           "1",
+                           "XPP – Stück",
+                           "288.79",
+                           "",
+                           "7",
+                           "288.79",
+                           ""};
     }
     void positions_of_real_invoices() {
         QFETCH(QString, path);

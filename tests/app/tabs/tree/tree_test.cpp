@@ -262,12 +262,12 @@ private slots:
                                                  << "Währung: EUR"
                                                  << "9.74"
                                                  << "currencyID=EUR";
-        QTest::newRow("UBL second line's unknown unit") << ubl << "/Invoice[1]/InvoiceLine[2]/InvoicedQuantity[1]"
-                                                        << "Berechnete Menge"
-                                                        << "1"
-                                                        << "Einheit: EA"
-                                                        << "1"
-                                                        << "unitCode=EA";
+        QTest::newRow("UBL second line's unit") << ubl << "/Invoice[1]/InvoiceLine[2]/InvoicedQuantity[1]"
+                                                << "Berechnete Menge"
+                                                << "1"
+                                                << "Einheit: EA – Stück"
+                                                << "1"
+                                                << "unitCode=EA";
     }
 
     void corpus_invoice_shown_in_both_trees() {
