@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -42,6 +43,7 @@
 #include "app/update/update_flow.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/document_texts.hpp"
+#include "app/window/elided_tooltips.hpp"
 #include "app/window/error_text.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/kolvaro_application.hpp"
@@ -295,6 +297,8 @@ void InvoiceViewer::build_notebook() {
     notebook_->setCurrentWidget(pdf_tab_);
 
     central_layout_->addWidget(frame, 1);
+    // Cut cell texts show whole in their tooltip, in every tree and table of the tabs.
+    for (QAbstractItemView* view : notebook_->findChildren<QAbstractItemView*>()) show_whole_text_of_elided_cells(view);
 }
 
 void InvoiceViewer::build_statusbar() {

@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -312,6 +314,35 @@ private slots:
                                           "Zimmer 204–209 · 27999 Kleinhausen · DE"}));
         // A long value is shown from its start.
         QCOMPARE(h.panel().field("delivery_address")->cursorPosition(), 0);
+    }
+
+    // A value or a cell cut to its width shows the whole text as its tooltip; one that fits, none.
+    void cut_texts_show_whole_in_their_tooltip() {
+        Harness h = make_viewer();
+        h.viewer->resize(1100, 800);
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        SummaryValueField* const seller = h.panel().field("seller");
+        seller->setFixedWidth(60);
+        QCOMPARE(seller->toolTip(), QStringLiteral("Lindenhof Büromöbel GmbH"));
+        seller->setFixedWidth(600);
+        QCOMPARE(seller->toolTip(), QString());
+
+        h.viewer->notebook()->setCurrentWidget(h.viewer->positions_tab());
+        QTreeView& tree = h.positions_tree();
+        const QModelIndex name = tree.model()->index(0, PositionsModel::Name);
+        tree.setColumnWidth(PositionsModel::Name, 40);
+        const QRect cell = tree.visualRect(name);
+        QHelpEvent cut(QEvent::ToolTip, cell.center(), tree.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(tree.viewport(), &cut);
+        QCOMPARE(QToolTip::text(), name.data().toString());
+        tree.setColumnWidth(PositionsModel::Name, 900);
+        QToolTip::hideText();
+        QHelpEvent whole(QEvent::ToolTip, tree.visualRect(name).center(),
+                         tree.viewport()->mapToGlobal(tree.visualRect(name).center()));
+        QCoreApplication::sendEvent(tree.viewport(), &whole);
+        QTRY_VERIFY(QToolTip::text().isEmpty());
     }
 
     void invoice_without_number_is_titled_by_file_name() {
