@@ -32,6 +32,7 @@ LineItem cii_line(Element line, std::size_t running_number) {
     item.tax_rate = child_text(tax, "RateApplicablePercent");
     item.line_total = child_text(totals, "LineTotalAmount");
     item.delivery_note = child_text(note, "IssuerAssignedID");
+    item.order_line = child_text(child(agreement, "BuyerOrderReferencedDocument"), "LineID");
     return item;
 }
 
@@ -55,6 +56,7 @@ LineItem ubl_line(Element line, std::size_t running_number, std::string_view qua
     item.price_basis = child_text(price, "BaseQuantity");
     item.tax_rate = child_text(tax, "Percent");
     item.line_total = child_text(line, "LineExtensionAmount");
+    item.order_line = child_text(child(line, "OrderLineReference"), "LineID");
     return item;
 }
 

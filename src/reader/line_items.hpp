@@ -22,6 +22,7 @@ struct LineItem {
     std::string tax_rate;
     std::string line_total;
     std::string delivery_note;  // CII only
+    std::string order_line;     // the buyer's order line it refers to (BT-132)
 };
 
 // By the root's local name: CrossIndustryInvoice, Invoice or CreditNote; any other root gives

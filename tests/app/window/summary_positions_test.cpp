@@ -54,9 +54,10 @@ struct Harness : ScriptedViewer {
     QString value(std::string_view key) const { return panel().value(key); }
     PositionsModel& positions() const { return *viewer->positions_tab()->model(); }
     QTreeView& positions_tree() const { return *viewer->positions_tab()->positions_tree(); }
+    // The cells of the columns every invoice has (the order line's column comes and goes).
     QStringList row(int index) const {
         QStringList texts;
-        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+        for (int column = 0; column < PositionsModel::OrderLine; ++column) {
             texts << positions().index(index, column).data().toString();
         }
         return texts;
@@ -455,13 +456,17 @@ private slots:
         QVERIFY(!header->sectionsClickable());
         QCOMPARE(header->minimumSectionSize(), 50);
 
-        const QStringList headings = {"Pos.",   "Artikelnummer",  "Bezeichnung", "Beschreibung",
-                                      "Menge",  "Einheit",        "Einzelpreis", "Preisbasis",
-                                      "USt. %", "Positionssumme", "Lieferschein"};
-        const int widths[] = {55, 110, 260, 420, 90, 140, 100, 90, 75, 110, 140};
+        const QStringList headings = {"Pos.",   "Artikelnummer",  "Bezeichnung",  "Beschreibung",
+                                      "Menge",  "Einheit",        "Einzelpreis",  "Preisbasis",
+                                      "USt. %", "Positionssumme", "Lieferschein", "Bestellposition"};
+        const int widths[] = {55, 110, 260, 420, 90, 140, 100, 90, 75, 110, 140, 120};
         QCOMPARE(h.positions().columnCount(), int(headings.size()));
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
             QCOMPARE(h.positions().headerData(column, Qt::Horizontal).toString(), headings[column]);
+            if (column == PositionsModel::OrderLine) {
+                QVERIFY(tree.isColumnHidden(column));  // until a line has one
+                continue;
+            }
             // As planned, unless the heading needs more in the font at hand.
             QCOMPARE(header->sectionSize(column), std::max(widths[column], header->sectionSizeHint(column)));
         }
@@ -479,6 +484,7 @@ private slots:
         QHeaderView* const header = h.positions_tree().header();
         const QFontMetrics metrics(header->font());
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+            if (h.positions_tree().isColumnHidden(column)) continue;
             const QString heading = h.positions().headerData(column, Qt::Horizontal).toString();
             QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(heading), qPrintable(heading));
         }
@@ -574,6 +580,7 @@ private slots:
         line.tax_rate = "19.00";
         line.line_total = "1.190,00";
         line.delivery_note = "LS-7";
+        line.order_line = "B-3";
         PositionsModel model;
         model.set_items({line});
 
@@ -583,7 +590,7 @@ private slots:
         }
         // Every field exactly as the reader gives it; only the unit is explained.
         QCOMPARE(texts, (QStringList{"10", "A-1", "Name", "  Beschreibung mit Leerzeichen  ", "1.5000", shown, "9.9000",
-                                     "1", "19.00", "1.190,00", "LS-7"}));
+                                     "1", "19.00", "1.190,00", "LS-7", "B-3"}));
     }
 
     void banded_from_the_first_row_data() {
@@ -678,6 +685,21 @@ private slots:
         load_and_wait(*h.viewer, file);
         QCOMPARE(h.positions().rowCount(), rows);
         QCOMPARE(h.row(row), texts);
+    }
+
+    // "Bestellposition" shows when a line refers to a line of the buyer's order, and goes again
+    // with an invoice whose lines do not.
+    void the_order_line_column_shows_when_a_line_has_one() {
+        const fs::path with = fs::path(KOLVARO_CORPUS_DIR) / "xrechnung-testsuite" / "2026-08-19-rc3" / "src" / "test" /
+                              "business-cases" / "standard" / "02.01a-INVOICE_uncefact.xml";
+        if (!fs::exists(with)) QSKIP("The corpus is not here.");
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, with);
+        QVERIFY(!h.positions_tree().isColumnHidden(PositionsModel::OrderLine));
+        QCOMPARE(h.positions().index(0, PositionsModel::OrderLine).data().toString(), QStringLiteral("6171175.1"));
+        QVERIFY(h.positions_tree().header()->sectionSize(PositionsModel::OrderLine) > 0);
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        QVERIFY(h.positions_tree().isColumnHidden(PositionsModel::OrderLine));
     }
 
     void another_document_replaces_every_row() {

@@ -38,6 +38,7 @@ public:
         TaxRate,
         LineTotal,
         DeliveryNote,
+        OrderLine,  // shown only when a line has one (PositionsTab)
         ColumnsCount
     };
 
@@ -47,6 +48,9 @@ public:
     void set_items(const std::vector<reader::LineItem>& items);
     void set_rows(PositionRows rows);
     void clear();
+
+    // Whether any row has text in `column`.
+    bool column_filled(int column) const;
 
     // The cell's display text: the field as written, the unit with its explanation.
     QString cell_text(int row, int column) const;
