@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImage>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -74,6 +74,7 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
     const QFont font = margin_font(device);
     const QFontMetricsF metrics(font, &device);
 
+    const QLocale german(QLocale::German);
     for (int index = 0; index < pages; ++index) {
         if (progress && !progress(index, pages)) {
             painter.end();
@@ -98,7 +99,7 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
         painter.setPen(QColor(0x5A, 0x63, 0x6E));
         const QRectF footer(MARGIN_SIDE, footer_top + 3, body.width(), metrics.height());
         painter.drawText(footer, Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("Seite %1 von %2").arg(index + 1).arg(pages));
+                         QStringLiteral("Seite %1 von %2").arg(german.toString(index + 1), german.toString(pages)));
         painter.restore();
 
         painter.save();

@@ -1,7 +1,6 @@
 #pragma once
-// The readable invoice on A4 pages: the document laid out at 72 dpi (a pixel is a point, the
-// same on every device), a running header with the seller and the invoice number, "Seite n von m"
-// in the footer. QPrinter and QPdfWriter are both paged devices, so printing and the PDF export
+// The readable invoice on A4 pages, laid out in points by ReadablePages (readable_pages.hpp), with
+// a running header with the seller and the invoice number and "Seite n von m" in the footer. QPrinter and QPdfWriter are both paged devices, so printing and the PDF export
 // draw the same pages.
 
 #include <filesystem>

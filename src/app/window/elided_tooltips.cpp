@@ -14,7 +14,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != view_->viewport() || event->type() != QEvent::ToolTip) return false;
+        // The type first: the view may be half destroyed when its viewport's last events come.
+        if (event->type() != QEvent::ToolTip || watched != view_->viewport()) return false;
         const auto* const help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = view_->indexAt(help->pos());
         if (!index.isValid() || !index.data(Qt::ToolTipRole).toString().isEmpty()) return false;
