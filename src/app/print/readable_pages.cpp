@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <type_traits>
 #include <variant>
@@ -197,13 +198,28 @@ struct ReadablePages::Impl {
             if (line.words.empty()) height = metrics(first_style).lineSpacing();
             if (painter) {
                 const double shift = right ? width - line.width : center ? (width - line.width) / 2 : 0;
-                for (const PlacedWord& word : line.words) {
-                    if (word.style != current) {
-                        current = word.style;
+                // Words of one style that follow at a space's distance go out as one text, so the
+                // PDF's text reads and copies as the line it is.
+                std::size_t i = 0;
+                while (i < line.words.size()) {
+                    const PlacedWord& first = line.words[i];
+                    QString run = first.text;
+                    double end = first.x + first.width;
+                    std::size_t next = i + 1;
+                    const double space = metrics(first.style).horizontalAdvance(QLatin1Char(' '));
+                    while (next < line.words.size() && line.words[next].style == first.style &&
+                           std::abs(line.words[next].x - end - space) < 0.01) {
+                        run += QLatin1Char(' ') + line.words[next].text;
+                        end = line.words[next].x + line.words[next].width;
+                        ++next;
+                    }
+                    if (first.style != current) {
+                        current = first.style;
                         painter->setFont(fonts.font(current));
                         painter->setPen(fonts.color(current));
                     }
-                    painter->drawText(QPointF(x + shift + word.x, top + ascent), word.text);
+                    painter->drawText(QPointF(x + shift + first.x, top + ascent), run);
+                    i = next;
                 }
             }
             top += height;

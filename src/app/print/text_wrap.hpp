@@ -30,6 +30,7 @@ struct PlacedWord {
     QString text;
     int style = 0;
     double x = 0;
+    double width = 0;
 };
 
 struct WrappedLine {
@@ -48,11 +49,11 @@ std::vector<WrappedLine> wrap_spans(const std::vector<Span>& spans, double width
         WrappedLine* line = &lines.back();
         const double gap = line->words.empty() || !space_before ? 0 : metrics.horizontalAdvance(QLatin1Char(' '));
         if (line->width + gap + word_width <= width) {
-            line->words.push_back({word, style, line->width + gap});
+            line->words.push_back({word, style, line->width + gap, word_width});
             line->width += gap + word_width;
         } else if (word_width <= width) {
             lines.emplace_back();
-            lines.back().words.push_back({word, style, 0});
+            lines.back().words.push_back({word, style, 0, word_width});
             lines.back().width = word_width;
         } else {
             // Too wide for any line: its pieces fill lines of their own.
@@ -60,8 +61,9 @@ std::vector<WrappedLine> wrap_spans(const std::vector<Span>& spans, double width
             const QStringList pieces = split_long_word(word, metrics, width);
             for (qsizetype i = 0; i < pieces.size(); ++i) {
                 if (i > 0) lines.emplace_back();
-                lines.back().words.push_back({pieces[i], style, 0});
-                lines.back().width = metrics.horizontalAdvance(pieces[i]);
+                const double piece_width = metrics.horizontalAdvance(pieces[i]);
+                lines.back().words.push_back({pieces[i], style, 0, piece_width});
+                lines.back().width = piece_width;
             }
         }
         space_before = false;
