@@ -26,7 +26,7 @@ namespace kolvaro::app {
 
 class ReadablePages {
 public:
-    // `device` supplies the resolution the fonts are made for; paint on a device of the same
+    // `body` must have room (both sides well above zero). `device` supplies the resolution the fonts are made for; paint on a device of the same
     // resolution with the painter scaled from points to its pixels. `step(done, total)` is
     // called now and then while measuring; when it returns false, laying out stops early and
     // page_count() is 0.

@@ -50,6 +50,10 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
     }
     const QSizeF page = device.pageLayout().fullRectPoints().size();
     const QSizeF body(page.width() - 2 * MARGIN_SIDE, page.height() - MARGIN_TOP - MARGIN_BOTTOM);
+    // Room for at least a few lines across a column or two; a label printer's strip has none.
+    if (body.width() < 144 || body.height() < 144) {
+        throw Error("Die Seiten konnten nicht ausgegeben werden: Das Papier ist für die Rechnung zu klein.");
+    }
 
     const ReadablePages layout(invoice, body, device,
                                [&progress](std::size_t, std::size_t) { return !progress || progress(0, 0); });
