@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
@@ -20,6 +21,7 @@
 #include "app/print/readable_pages.hpp"
 #include "app/print/readable_print.hpp"
 #include "app/print/text_wrap.hpp"
+#include "common/error.hpp"
 #include "readable/readable_invoice.hpp"
 #include "reader/invoice_document.hpp"
 #include "test_support.hpp"
@@ -152,6 +154,22 @@ private slots:
                 if (kind == "payment" || kind == "row") QVERIFY(pieces[i].first_page == pieces[i].last_page);
             }
         }
+    }
+
+    // A paper with no room inside the margins is refused, not laid out (which could never end).
+    void paper_too_small_is_refused() {
+        const auto invoice = invoice_of(EXAMPLES / "rechnung-cii.xml");
+        QTemporaryDir folder;
+        QPdfWriter writer(folder.filePath(QStringLiteral("etikett.pdf")));
+        writer.setPageSize(QPageSize(QSizeF(60, 40), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        bool refused = false;
+        try {
+            print_readable(invoice, writer, true);
+        } catch (const kolvaro::Error& failure) {
+            refused = QString::fromUtf8(failure.what()).contains(QStringLiteral("Papier"));
+        }
+        QVERIFY(refused);
     }
 
     void a_word_wider_than_its_column_breaks_after_a_separator_data() {
