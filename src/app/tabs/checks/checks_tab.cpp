@@ -71,6 +71,7 @@ ChecksTab::ChecksTab(Dialogs& dialogs, QWidget* parent)
         connect(box, &QCheckBox::toggled, this, [this, level](bool on) { filter_->set_level_shown(level, on); });
         filters->addSpacing(8);
         filters->addWidget(box);
+        level_boxes_[static_cast<int>(level)] = box;
         return box;
     };
     level_box(QStringLiteral("F&ehler"), checks::Level::error, "show_errors");
@@ -139,12 +140,25 @@ void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> docum
     emit verdict_changed();
 }
 
+// "Fehler (3)": how many findings each box stands for, none without a result.
+void ChecksTab::count_levels() {
+    static const QString NAMES[] = {QStringLiteral("F&ehler"), QStringLiteral("&Warnungen"),
+                                    QStringLiteral("Hi&nweise")};
+    int counts[3] = {0, 0, 0};
+    for (const checks::Finding& finding : model_->findings()) ++counts[static_cast<int>(finding.level)];
+    for (int level = 0; level < 3; ++level) {
+        level_boxes_[level]->setText(result_ ? QStringLiteral("%1 (%2)").arg(NAMES[level]).arg(counts[level])
+                                             : NAMES[level]);
+    }
+}
+
 void ChecksTab::clear_checks() {
     ++generation_;
     checking_ = false;
     document_.reset();
     result_.reset();
     model_->clear();
+    count_levels();
     save_button_->setEnabled(false);
     show_summary();
     emit verdict_changed();
@@ -154,6 +168,7 @@ void ChecksTab::show_result(checks::ValidationResult result) {
     checking_ = false;
     result_ = std::move(result);
     model_->set_findings(result_->findings);
+    count_levels();
     save_button_->setEnabled(true);
     show_summary();
     emit verdict_changed();

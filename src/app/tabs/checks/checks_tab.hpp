@@ -16,6 +16,7 @@
 #include "checks/checks.hpp"
 #include "reader/invoice_document.hpp"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,12 +75,14 @@ protected:
 private:
     void show_result(checks::ValidationResult result);
     void show_summary();
+    void count_levels();
 
     Dialogs& dialogs_;
     FindingsModel* model_ = nullptr;
     FindingsFilter* filter_ = nullptr;
     QTreeView* view_ = nullptr;
     QLineEdit* filter_field_ = nullptr;
+    QCheckBox* level_boxes_[3] = {nullptr, nullptr, nullptr};  // by checks::Level
     QLabel* summary_ = nullptr;
     QPushButton* save_button_ = nullptr;
 

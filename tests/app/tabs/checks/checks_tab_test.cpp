@@ -139,6 +139,10 @@ private slots:
             return levels;
         };
 
+        const auto errors = std::count_if(findings.begin(), findings.end(),
+                                          [](const auto& f) { return f.level == kolvaro::checks::Level::error; });
+        QCOMPARE(h.tab()->findChild<QCheckBox*>(QStringLiteral("show_errors"))->text(),
+                 QStringLiteral("F&ehler (%1)").arg(errors));
         h.tab()->findChild<QCheckBox*>(QStringLiteral("show_errors"))->setChecked(false);
         QVERIFY(!levels_shown().count(kolvaro::checks::Level::error));
         QCOMPARE(shown->rowCount(), static_cast<int>(std::count_if(findings.begin(), findings.end(), [](const auto& f) {
