@@ -331,48 +331,29 @@ struct ReadablePages::Impl {
         // Two-column tables (the totals) take the right part of the page, as on a printed invoice.
         const double left = columns == 2 ? body.width() * 0.4 : 0;
         const double width = body.width() - left;
-        const double longest_allowed = width * 0.45;  // a longer word breaks rather than squeezing the rest
-        std::vector<double> least(columns, 0);
-        std::vector<double> natural(columns, 0);
+        std::vector<ColumnNeed> needs(columns);
         const auto consider = [&](std::size_t column, const QString& content, int style, double indent) {
             const QFontMetricsF& m = metrics(style);
-            least[column] = std::max(least[column], std::min(longest_allowed, longest_word_width(content, m)) + indent);
+            needs[column].word = std::max(needs[column].word, longest_word_width(content, m) + indent);
             double line_width = 0;
             for (const QString& line : content.split(QLatin1Char('\n')))
                 line_width = std::max(line_width, m.horizontalAdvance(line));
-            natural[column] = std::max(natural[column], line_width + indent);
+            needs[column].line = std::max(needs[column].line, line_width + indent);
         };
         for (std::size_t c = 0; c < columns; ++c) consider(c, qt(table.columns[c].title), COLUMN_TITLE, 0);
         for (const readable::Row& row : table.rows) {
             for (std::size_t c = 0; c < columns && c < row.cells.size(); ++c)
                 consider(c, qt(row.cells[c].text), cell_style(table, row, c), c == 0 ? LEVEL_INDENT * row.level : 0);
         }
-        std::vector<double> widths(columns);
-        double least_sum = 0;
-        double natural_sum = 0;
+        std::size_t widest = 0;
         for (std::size_t c = 0; c < columns; ++c) {
-            // Amounts and quantities stay on one line; a hair more for the rounding of edges.
-            if (table.columns[c].align == readable::Align::Right)
-                least[c] = std::max(least[c], std::min(natural[c], longest_allowed));
-            least[c] += 2 * CELL_PADDING + 0.5;
-            natural[c] += 2 * CELL_PADDING + 0.5;
-            least_sum += least[c];
-            natural_sum += natural[c];
+            // Amounts and quantities stay on one line where they can; a hair more for rounding.
+            needs[c].keep_line = table.columns[c].align == readable::Align::Right;
+            needs[c].word += 2 * CELL_PADDING + 0.5;
+            needs[c].line += 2 * CELL_PADDING + 0.5;
+            if (table.columns[c].align == readable::Align::Left && needs[c].line > needs[widest].line) widest = c;
         }
-        if (natural_sum <= width) {
-            // Everything fits on one line: the spare room goes to the widest text column.
-            widths = natural;
-            std::size_t widest = 0;
-            for (std::size_t c = 0; c < columns; ++c)
-                if (table.columns[c].align == readable::Align::Left && natural[c] > natural[widest]) widest = c;
-            if (columns > 0) widths[widest] += width - natural_sum;
-        } else if (least_sum >= width) {
-            for (std::size_t c = 0; c < columns; ++c) widths[c] = least[c] * width / least_sum;
-        } else {
-            const double spare = width - least_sum;
-            const double wanted = natural_sum - least_sum;
-            for (std::size_t c = 0; c < columns; ++c) widths[c] = least[c] + spare * (natural[c] - least[c]) / wanted;
-        }
+        const std::vector<double> widths = column_widths(needs, width, widest);
         geometry.x.push_back(left);
         for (double w : widths) geometry.x.push_back(geometry.x.back() + w);
         return geometry;

@@ -20,6 +20,20 @@ double longest_word_width(const QString& text, const QFontMetricsF& metrics);
 // Pieces of `word`, each at most `width` wide (a piece of one character may be wider).
 QStringList split_long_word(const QString& word, const QFontMetricsF& metrics, double width);
 
+// What a table column needs: its longest word, its longest line unwrapped, and whether it holds
+// numbers, which had rather not wrap at all.
+struct ColumnNeed {
+    double word = 0;
+    double line = 0;
+    bool keep_line = false;
+};
+
+// Widths for columns sharing `width`, in this order of preference: every line whole (the spare
+// room to column `stretch`); the numbers whole and the text wrapped between words; every word
+// whole; and only when even the words do not fit, the widest columns cut to one width, where
+// their long words break.
+std::vector<double> column_widths(const std::vector<ColumnNeed>& needs, double width, std::size_t stretch);
+
 // A run of text in one font, and where a wrapped line puts it.
 struct Span {
     QString text;

@@ -1,6 +1,7 @@
 // The printed invoice read back: the bundled example and long corpus invoices written as PDF,
 // their page text compared with the invoice's own words (none broken inside), and where the
 // pages break (the payment box whole, a heading never alone at the foot of a page).
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -170,6 +171,40 @@ private slots:
             refused = QString::fromUtf8(failure.what()).contains(QStringLiteral("Papier"));
         }
         QVERIFY(refused);
+    }
+
+    // Columns share the width by preference: lines whole, then numbers whole, then words whole,
+    // and only then the widest cut down; always the whole width, never a word cut that fits.
+    void columns_share_the_width_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("expected");  // per column: "line", "word", "cut", or "≥line"
+        // Columns: a position (one word of 40), a text (words of 60, line 300), an amount
+        // (word 30, line 70).
+        QTest::newRow("every line whole") << 500.0 << QStringLiteral("line ≥line line");
+        QTest::newRow("numbers whole, text wraps") << 300.0 << QStringLiteral("line wrap line");
+        QTest::newRow("words whole") << 140.0 << QStringLiteral("line word ≥word");
+        QTest::newRow("widest cut") << 110.0 << QStringLiteral("line cut word");
+    }
+
+    void columns_share_the_width() {
+        QFETCH(double, width);
+        QFETCH(QString, expected);
+        const std::vector<ColumnNeed> needs = {{40, 40, false}, {60, 300, false}, {30, 70, true}};
+        const std::vector<double> widths = column_widths(needs, width, 1);
+        double sum = 0;
+        for (double w : widths) sum += w;
+        QVERIFY(std::abs(sum - width) < 0.01);
+        const QStringList kinds = expected.split(QLatin1Char(' '));
+        for (std::size_t c = 0; c < needs.size(); ++c) {
+            const QString& kind = kinds[static_cast<qsizetype>(c)];
+            const double w = widths[c];
+            if (kind == QStringLiteral("line")) QVERIFY2(std::abs(w - needs[c].line) < 0.01, qPrintable(kind));
+            if (kind == QStringLiteral("≥line")) QVERIFY(w >= needs[c].line);
+            if (kind == QStringLiteral("wrap")) QVERIFY(w >= needs[c].word && w < needs[c].line);
+            if (kind == QStringLiteral("word")) QVERIFY(std::abs(w - needs[c].word) < 0.01);
+            if (kind == QStringLiteral("≥word")) QVERIFY(w >= needs[c].word && w < needs[c].line);
+            if (kind == QStringLiteral("cut")) QVERIFY(w < needs[c].word);
+        }
     }
 
     void a_word_wider_than_its_column_breaks_after_a_separator_data() {
