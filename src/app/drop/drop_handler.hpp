@@ -19,7 +19,7 @@
 #include <QString>
 
 #include "app/drop/drop_texts.hpp"
-#include "app/drop/drop_files.hpp"
+#include "outlook_drop/drop_files.hpp"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -116,7 +116,7 @@ private:
     std::filesystem::path drop_log_;
     DropTimings timings_;
     WindowAccess access_;
-    DropSnapshot drop_snapshot_;
+    outlook_drop::DropSnapshot drop_snapshot_;
     std::unique_ptr<NativeDropTarget> native_;
     bool closed_ = false;
     bool inner_drag_ = false;  // a file drag is over a widget inside the window
