@@ -437,16 +437,20 @@ struct ReadablePages::Impl {
         return height;
     }
 
+    // The box's text on the left; each QR code with its caption in a column of its own on the
+    // right (two while a discount runs: the discounted amount first).
     double payment(QPainter* painter, const readable::PaymentBox& box) const {
-        const bool with_code = box.qr_size > 0;
+        const std::size_t codes = box.codes.size();
         const double inner = body.width() - 2 * BOX_PADDING;
-        const double text_width = with_code ? inner * 0.72 : inner;
+        const double code_share = codes == 0 ? 0 : codes == 1 ? 0.28 : 0.23;
+        const double code_width = inner * code_share;
+        const double text_width = inner - code_width * static_cast<double>(codes);
+        const double side = std::min(QR_SIDE, code_width - 8);
         double height = block(nullptr, box.block, BOX_PADDING, text_width - BOX_PADDING);
-        double code_height = 0;
-        if (with_code) {
-            code_height = QR_SIDE + 4 + text(nullptr, qt(box.qr_caption), SMALL_LABEL, 0, 0, inner - text_width);
+        for (const readable::PaymentCode& code : box.codes) {
+            height = std::max(height, side + 4 + text(nullptr, qt(code.caption), SMALL_LABEL, 0, 0, code_width - 4));
         }
-        height = std::max(height, code_height) + 2 * BOX_PADDING;
+        height += 2 * BOX_PADDING;
         if (painter) {
             painter->fillRect(QRectF(0, 0, body.width(), height), BAND_COLOR);
             painter->setPen(QPen(QColor(BLUE), 0.8));
@@ -455,30 +459,35 @@ struct ReadablePages::Impl {
             painter->translate(0, BOX_PADDING);
             block(painter, box.block, BOX_PADDING, text_width - BOX_PADDING);
             painter->restore();
-            if (with_code) {
-                const double code_x = BOX_PADDING + text_width + (inner - text_width - QR_SIDE) / 2;
-                draw_qr(*painter, box, QRectF(code_x, BOX_PADDING, QR_SIDE, QR_SIDE));
-                text(painter, {Span{qt(box.qr_caption), SMALL_LABEL}}, BOX_PADDING + text_width,
-                     BOX_PADDING + QR_SIDE + 4, inner - text_width, false, true);
+            for (std::size_t i = 0; i < codes; ++i) {
+                const readable::PaymentCode& code = box.codes[i];
+                const double column = BOX_PADDING + text_width + code_width * static_cast<double>(i);
+                if (code.size > 0)
+                    draw_qr(*painter, code, QRectF(column + (code_width - side) / 2, BOX_PADDING, side, side));
+                text(painter, {Span{qt(code.caption), SMALL_LABEL}}, column + 2, BOX_PADDING + side + 4, code_width - 4,
+                     false, true);
             }
         }
         return height;
     }
 
     // As vector squares with the quiet zone of four modules: sharp at any zoom and printer.
-    static void draw_qr(QPainter& painter, const readable::PaymentBox& box, const QRectF& area) {
+    static void draw_qr(QPainter& painter, const readable::PaymentCode& code, const QRectF& area) {
         constexpr int quiet = 4;
-        const double module = area.width() / (box.qr_size + 2 * quiet);
+        const double module = area.width() / (code.size + 2 * quiet);
         painter.fillRect(area, Qt::white);
-        for (int row = 0; row < box.qr_size; ++row) {
+        const auto dark = [&](int row, int column) {
+            return code.modules[static_cast<std::size_t>(row * code.size + column)];
+        };
+        for (int row = 0; row < code.size; ++row) {
             int column = 0;
-            while (column < box.qr_size) {
-                if (!box.qr_modules[static_cast<std::size_t>(row * box.qr_size + column)]) {
+            while (column < code.size) {
+                if (!dark(row, column)) {
                     ++column;
                     continue;
                 }
                 int end = column;
-                while (end < box.qr_size && box.qr_modules[static_cast<std::size_t>(row * box.qr_size + end)]) ++end;
+                while (end < code.size && dark(row, end)) ++end;
                 // A hair wider, so that neighbouring squares leave no seam in a viewer.
                 painter.fillRect(QRectF(area.left() + (column + quiet) * module, area.top() + (row + quiet) * module,
                                         (end - column) * module + 0.02, module + 0.02),

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
@@ -39,6 +40,12 @@ public:
     void start_check(std::shared_ptr<const reader::InvoiceDocument> document);
     // No document: no findings, nothing running, and any running check's result dropped.
     void clear_checks();
+    // The differences between the shown PDF's pages and its XML: listed first, and counted in the
+    // verdict beside the rules' own, which they never change. Cleared with the checks.
+    // `note` is one line for the summary ("Rechnungsseiten und XML: 8 Angaben bestätigt"); may
+    // be empty.
+    void set_pdf_findings(std::vector<checks::Finding> findings, QString note = {});
+    const std::vector<checks::Finding>& pdf_findings() const { return pdf_findings_; }
 
     bool checking() const { return checking_; }
     const std::optional<checks::ValidationResult>& result() const { return result_; }
@@ -76,6 +83,7 @@ private:
     void show_result(checks::ValidationResult result);
     void show_summary();
     void count_levels();
+    void show_findings();
 
     Dialogs& dialogs_;
     FindingsModel* model_ = nullptr;
@@ -88,6 +96,8 @@ private:
 
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::optional<checks::ValidationResult> result_;
+    std::vector<checks::Finding> pdf_findings_;
+    QString pdf_note_;
     std::uint64_t generation_ = 0;  // of the document whose result is awaited
     bool checking_ = false;
 };

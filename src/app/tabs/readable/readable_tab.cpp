@@ -50,10 +50,11 @@ struct ReadableTab::Built {
 };
 
 void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document,
-                                    std::shared_ptr<const model::Invoice> invoice) {
+                                    std::shared_ptr<const model::Invoice> invoice, payment::PaymentContext payment) {
     clear_readable();
     document_ = std::move(document);
     invoice_ = std::move(invoice);
+    payment_ = std::move(payment);
     start_build();
 }
 
@@ -71,6 +72,7 @@ void ReadableTab::clear_readable() {
     shown_.reset();
     invoice_.reset();
     document_.reset();
+    payment_ = {};
     building_ = false;
     in_view_ = false;
 }
@@ -83,15 +85,16 @@ std::shared_ptr<const readable::ReadableInvoice> ReadableTab::printable_invoice(
 ReadableTab::InvoiceMaker ReadableTab::printable_invoice_maker() const {
     if (!document_ || !document_->root()) return {};
     if (shown_ && readable::has_every_line(*shown_)) return [shown = shown_] { return shown; };
-    return [document = document_] {
-        return std::make_shared<const readable::ReadableInvoice>(readable::readable_invoice_of(document->root()));
+    return [document = document_, payment = payment_] {
+        return std::make_shared<const readable::ReadableInvoice>(
+            readable::readable_invoice_of(document->root(), model::ALL_LINES, payment));
     };
 }
 
 std::string ReadableTab::printable_heading() const {
     if (!document_ || !document_->root()) return {};
     if (shown_) return readable::document_heading(*shown_);
-    return readable::document_heading(readable::readable_invoice_of(document_->root(), 1));
+    return readable::document_heading(readable::readable_invoice_of(document_->root(), 1, payment_));
 }
 
 // Right away, beside the other views: the first lines' model is small, and the view is ready
@@ -113,11 +116,11 @@ void ReadableTab::start_build() {
         if (isVisible()) put_in_view();
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_, invoice = invoice_] {
+    watcher->setFuture(QtConcurrent::run([document = document_, invoice = invoice_, payment = payment_] {
         Built built;
         built.invoice = std::make_shared<const readable::ReadableInvoice>(
-            invoice ? readable::build_readable_invoice(*invoice)
-                    : readable::readable_invoice_of(document->root(), SCREEN_ROWS));
+            invoice ? readable::build_readable_invoice(*invoice, payment)
+                    : readable::readable_invoice_of(document->root(), SCREEN_ROWS, payment));
         built.text = make_text_document(*built.invoice, DocumentUse::Screen);
         built.text->moveToThread(nullptr);
         return built;
