@@ -131,6 +131,37 @@ private slots:
         }
     }
 
+    // While a discount runs the box has two codes; both, with their captions, stay in the box.
+    void a_box_with_two_codes_stays_whole() {
+        kolvaro::readable::ReadableInvoice invoice;
+        invoice.title = "Rechnung";
+        kolvaro::readable::PaymentBox box;
+        box.block.title = "Zahlung";
+        box.block.fields.push_back({"Zu zahlender Betrag", {"1.785,00 EUR", "BT-115"}, true, ""});
+        for (const char* caption : {"Mit Skonto bis 06.06.2026", "Ohne Skonto"}) {
+            kolvaro::readable::PaymentCode code;
+            code.size = 21;
+            code.modules.assign(21 * 21, false);
+            for (int i = 0; i < 21; ++i) code.modules[static_cast<std::size_t>(i * 21 + i)] = true;
+            code.caption = caption;
+            box.codes.push_back(code);
+        }
+        kolvaro::readable::Section section{"Übersicht", {}};
+        section.parts.emplace_back(box);
+        invoice.sections.push_back(section);
+        QTemporaryDir folder;
+        const auto target = std::filesystem::path(folder.path().toStdString()) / "skonto.pdf";
+        write_readable_pdf(invoice, target);
+        const std::vector<QString> pages = page_texts(target);
+        QCOMPARE(pages.size(), std::size_t{1});
+        // The captions wrap in their narrow columns, and the text runs across the columns.
+        const QString page = pages[0].simplified();
+        QVERIFY2(page.contains(QStringLiteral("MIT SKONTO BIS")) && page.contains(QStringLiteral("06.06.2026")),
+                 qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("OHNE SKONTO")));
+        QVERIFY(page.contains(QStringLiteral("1.785,00 EUR")));
+    }
+
     // Where the paginator breaks: whatever introduces (a heading, a table's title or column
     // titles) starts on the page of what follows it; no piece but one taller than a page spans two.
     void pages_break_where_a_reader_expects_them() {
