@@ -43,7 +43,7 @@ QFont margin_font(const QPaintDevice& device) {
 }  // namespace
 
 int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout,
-                   const OutputProgress& progress) {
+                   const OutputProgress& progress, const std::function<void()>& abort) {
     if (!keep_page_layout) {
         device.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
@@ -81,6 +81,7 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
     const QLocale german(QLocale::German);
     for (int index = 0; index < pages; ++index) {
         if (progress && !progress(index, pages)) {
+            if (abort) abort();
             painter.end();
             throw OutputCancelled{};
         }

@@ -27,8 +27,10 @@ struct OutputCancelled {};
 // Throws kolvaro::Error with the German message when the device cannot be painted on.
 // Runs on any thread (QPainter on a printer or PDF writer needs no GUI thread); the time it
 // takes grows linearly with the invoice.
+// `abort`, when given, is called on a cancellation after pages were begun, before the painter
+// ends: a printer's job is then called off (QPrinter::abort) instead of printed half.
 int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout = false,
-                   const OutputProgress& progress = {});
+                   const OutputProgress& progress = {}, const std::function<void()>& abort = {});
 
 // Writes the PDF to `target` through a temporary file beside it, so that a failure or a
 // cancellation leaves an earlier file unchanged. Throws kolvaro::Error with the German message

@@ -732,7 +732,9 @@ void InvoiceViewer::print_invoice() {
     set_status(QStringLiteral("Die Rechnung wird gedruckt …"));
     output_runner_->start(
         QStringLiteral("Rechnung drucken"),
-        [printer, make](const OutputProgress& progress) { return print_readable(*make(), *printer, true, progress); },
+        [printer, make](const OutputProgress& progress) {
+            return print_readable(*make(), *printer, true, progress, [&printer] { printer->abort(); });
+        },
         [this](const OutputRunner::Outcome& outcome) {
             if (outcome.cancelled) {
                 set_status(QStringLiteral("Drucken abgebrochen"));
