@@ -12,6 +12,8 @@ packages=(
   libgmp-dev  # exact decimals (the model)
   libzstd-dev  # the stored XML, kept packed
   libqrencode-dev  # the EPC QR code of the payment box
+  # The inbox: ZIP archives, saved mails, winmail.dat and Outlook messages.
+  libarchive-dev libgmime-3.0-dev libytnef0-dev libgsf-1-dev
   xdg-utils fonts-dejavu-core
 )
 
