@@ -40,8 +40,9 @@ std::string csv_field(const std::string& text, bool number) {
 std::string csv_table(const std::vector<const InboxEntry*>& rows,
                       const std::function<std::string(std::size_t order)>& first_copy) {
     std::string out = "\xEF\xBB\xBF";
-    out += "Herkunft;Verkäufer;Rechnungsnummer;Rechnungsdatum;Brutto;Währung;Fällig;Skonto;Prüfergebnis;"
-           "E-Rechnung;Doppelt\r\n";
+    out +=
+        "Herkunft;Verkäufer;Rechnungsnummer;Rechnungsdatum;Brutto;Währung;Fällig;Skonto;Prüfergebnis;"
+        "E-Rechnung;Doppelt\r\n";
     for (const InboxEntry* row : rows) {
         const std::string duplicate = row->duplicate_of ? "Doppelt: " + first_copy(*row->duplicate_of) : std::string();
         const std::string cells[] = {csv_field(container_text(row->source.container)),

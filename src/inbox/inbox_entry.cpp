@@ -111,10 +111,12 @@ Examined examine(const Candidate& candidate, reader::LoadControl* control) {
         const reader::InvoiceDocument document = reader::load_invoice(candidate.file, control);
         if (!document.has_xml()) {
             examined.problem = "Keine Rechnungs-XML.";
+            examined.not_invoice = true;
             return examined;
         }
         if (!reader::is_invoice_root(document.root())) {
             examined.problem = "Keine Rechnung.";
+            examined.not_invoice = true;
             return examined;
         }
         examined.entry = entry_of(candidate, document);

@@ -40,14 +40,15 @@ struct InboxEntry {
     bool conformant = false;
     bool e_invoice = false;
     std::string e_invoice_reason;
-    std::string sha256;                     // of the file's bytes, lower-case hex
+    std::string sha256;                       // of the file's bytes, lower-case hex
     std::optional<std::size_t> duplicate_of;  // the order of the first copy
 };
 
 // What became of a candidate.
 struct Examined {
     std::optional<InboxEntry> entry;  // set for an invoice
-    std::string problem;              // otherwise why not, German ("keine Rechnungs-XML", a read error)
+    std::string problem;              // otherwise why not, German
+    bool not_invoice = false;         // read, but no invoice (a PDF without invoice XML, other XML)
 };
 
 // Reads and checks the candidate. Never throws for its content; LoadCancelled passes, as do

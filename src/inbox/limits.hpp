@@ -11,7 +11,7 @@ namespace kolvaro::inbox {
 
 inline constexpr std::size_t MAX_ENTRIES = 10'000;
 inline constexpr std::uint64_t MAX_TOTAL_BYTES = 2'147'483'648;  // unpacked, over everything opened
-inline constexpr int MAX_DEPTH = 8;                               // containers inside containers
+inline constexpr int MAX_DEPTH = 8;                              // containers inside containers
 // A ZIP, mail or Outlook message inside another container, and a winmail.dat (read whole).
 inline constexpr std::uint64_t MAX_NESTED_CONTAINER_BYTES = 524'288'000;
 inline constexpr std::uint64_t MAX_TNEF_BYTES = 104'857'600;

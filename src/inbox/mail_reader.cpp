@@ -91,8 +91,7 @@ void walk(GMimeObject* object, ContainerSink& sink) {
     const std::string type = media_type_of(object);
     const bool attachment = g_mime_part_is_attachment(part);
     // The text of the mail itself is no attachment.
-    if (name.empty() && !attachment && (type.rfind("text/plain", 0) == 0 || type.rfind("text/html", 0) == 0))
-        return;
+    if (name.empty() && !attachment && (type.rfind("text/plain", 0) == 0 || type.rfind("text/html", 0) == 0)) return;
     std::unique_ptr<MemberOutput> output = sink.member(name, type, std::nullopt);
     if (!output) return;
     try {

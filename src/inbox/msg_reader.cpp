@@ -40,8 +40,8 @@ InputRef child(GsfInfile* storage, const std::string& name) {
 std::string read_small(GsfInput* input) {
     const gsf_off_t size = std::min(gsf_input_size(input), MAX_PROPERTY_BYTES);
     std::string bytes(static_cast<std::size_t>(std::max<gsf_off_t>(size, 0)), '\0');
-    if (!bytes.empty() && gsf_input_read(input, static_cast<size_t>(bytes.size()),
-                                         reinterpret_cast<guint8*>(bytes.data())) == nullptr)
+    if (!bytes.empty() &&
+        gsf_input_read(input, static_cast<size_t>(bytes.size()), reinterpret_cast<guint8*>(bytes.data())) == nullptr)
         return {};
     return bytes;
 }

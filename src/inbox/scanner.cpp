@@ -133,8 +133,8 @@ class Scan;
 // One level of containers: the names above it and how deep it lies.
 class LevelSink : public ContainerSink {
 public:
-    LevelSink(Scan& scan, ContainerPath container, int depth, bool mail) :
-        scan_(scan), container_(std::move(container)), depth_(depth), mail_(mail) {}
+    LevelSink(Scan& scan, ContainerPath container, int depth, bool mail)
+        : scan_(scan), container_(std::move(container)), depth_(depth), mail_(mail) {}
     std::unique_ptr<MemberOutput> member(std::string_view name, std::string_view media_type,
                                          std::optional<std::uint64_t> declared_size) override;
     std::unique_ptr<ContainerSink> nested_message(std::string_view name) override;
@@ -152,9 +152,12 @@ private:
 class Scan {
 public:
     Scan(Workspace& workspace, ScanObserver& observer, const Limits& limits, const reader::LoadControl* control,
-         std::function<void(Candidate)> hand_over) :
-        workspace_(workspace), observer_(observer), limits_(limits), control_(control),
-        hand_over_(std::move(hand_over)) {}
+         std::function<void(Candidate)> hand_over)
+        : workspace_(workspace),
+          observer_(observer),
+          limits_(limits),
+          control_(control),
+          hand_over_(std::move(hand_over)) {}
 
     void given(const fs::path& path) {
         given_ = path;
@@ -317,9 +320,14 @@ private:
 // A member on its way into the workspace, under its bound.
 class MemberFile : public MemberOutput {
 public:
-    MemberFile(Scan& scan, Workspace::NewFile file, Kind kind, ContainerPath container, int depth) :
-        scan_(scan), path_(std::move(file.path)), file_(file.file), kind_(kind), container_(std::move(container)),
-        depth_(depth), bound_(bound_of(kind)) {}
+    MemberFile(Scan& scan, Workspace::NewFile file, Kind kind, ContainerPath container, int depth)
+        : scan_(scan),
+          path_(std::move(file.path)),
+          file_(file.file),
+          kind_(kind),
+          container_(std::move(container)),
+          depth_(depth),
+          bound_(bound_of(kind)) {}
     ~MemberFile() override {
         if (file_) {  // never finished: what arrived is of no use
             file_.reset();

@@ -48,7 +48,8 @@ std::string attachment_name(Attachment* attachment) {
         }
         if (!units.empty()) return text::utf16_to_utf8(units);
     }
-    if (const variableLength* narrow = MAPIFindProperty(&attachment->MAPI, PROP_TAG(PT_STRING8, PR_ATTACH_LONG_FILENAME));
+    if (const variableLength* narrow =
+            MAPIFindProperty(&attachment->MAPI, PROP_TAG(PT_STRING8, PR_ATTACH_LONG_FILENAME));
         found(narrow))
         return eight_bit_text(terminated(narrow->data, static_cast<std::size_t>(narrow->size)));
     if (found(&attachment->Title))
@@ -74,12 +75,12 @@ void read_tnef(const std::filesystem::path& file, ContainerSink& sink) {
     Parsed parsed;
     if (TNEFParseMemory(bytes.data(), static_cast<long>(bytes.size()), &parsed.tnef) < 0)
         throw ContainerError("Die Datei winmail.dat ist beschädigt und kann nicht gelesen werden.");
-    for (Attachment* attachment = parsed.tnef.starting_attach.next; attachment != nullptr; attachment = attachment->next) {
+    for (Attachment* attachment = parsed.tnef.starting_attach.next; attachment != nullptr;
+         attachment = attachment->next) {
         sink.check_cancelled();
         const variableLength* data = &attachment->FileData;
         if (!found(data)) {
-            const variableLength* object =
-                MAPIFindProperty(&attachment->MAPI, PROP_TAG(PT_BINARY, PR_ATTACH_DATA_OBJ));
+            const variableLength* object = MAPIFindProperty(&attachment->MAPI, PROP_TAG(PT_BINARY, PR_ATTACH_DATA_OBJ));
             if (!found(object)) continue;
             data = object;
         }
@@ -87,7 +88,8 @@ void read_tnef(const std::filesystem::path& file, ContainerSink& sink) {
             sink.member(attachment_name(attachment), "", static_cast<std::uint64_t>(data->size));
         if (!output) continue;
         try {
-            output->write(std::string_view(reinterpret_cast<const char*>(data->data), static_cast<std::size_t>(data->size)));
+            output->write(
+                std::string_view(reinterpret_cast<const char*>(data->data), static_cast<std::size_t>(data->size)));
         } catch (const MemberSkipped&) {
             continue;
         }

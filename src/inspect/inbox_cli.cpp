@@ -43,9 +43,9 @@ Json container_json(const inbox::ContainerPath& container) {
 struct Outcome {
     enum class Kind { invoice, not_invoice, failed } kind = Kind::not_invoice;
     inbox::Candidate candidate;
-    Json record;                // describe: the record
-    std::string report;         // check: the block
-    bool fatal = false;         // check: an error
+    Json record;                             // describe: the record
+    std::string report;                      // check: the block
+    bool fatal = false;                      // check: an error
     std::optional<inbox::InboxEntry> entry;  // table
     std::string sha256, seller, number;
 };
@@ -168,7 +168,8 @@ Outcome describe_candidate(const inbox::Candidate& candidate) {
     outcome.candidate = candidate;
     try {
         const reader::InvoiceDocument document = reader::load_invoice(candidate.file);
-        if (!candidate.given_itself && (!document.has_xml() || !reader::is_invoice_root(document.root()))) return outcome;
+        if (!candidate.given_itself && (!document.has_xml() || !reader::is_invoice_root(document.root())))
+            return outcome;
         outcome.kind = Outcome::Kind::invoice;
         outcome.record = describe_document(document);
         if (document.has_xml()) {
@@ -192,10 +193,10 @@ void finish_record(Outcome& outcome) {
         const fs::path absolute = fs::absolute(outer, ec);
         record["source_path"] = path_text(ec ? outer : absolute);
         // An unpacked XML file is its own invoice XML: named as in its container.
-        if (record.contains("xml_name") &&
-            record["xml_name"] == path_text(outcome.candidate.file.filename())) {
+        if (record.contains("xml_name") && record["xml_name"] == path_text(outcome.candidate.file.filename())) {
             const std::string& inside = outcome.candidate.container.back();
-            record["xml_name"] = inside.substr(inside.find_last_of('/') == std::string::npos ? 0 : inside.find_last_of('/') + 1);
+            record["xml_name"] =
+                inside.substr(inside.find_last_of('/') == std::string::npos ? 0 : inside.find_last_of('/') + 1);
         }
     }
     record["container"] = container_json(outcome.candidate.container);
@@ -259,12 +260,12 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
             [](inbox::Candidate candidate) {
                 Outcome outcome;
                 outcome.candidate = candidate;
-                const std::string label = candidate.given_itself || candidate.container.size() == 1
-                                              ? path_text(candidate.given_itself ? candidate.given
-                                                                                 : candidate.given / candidate.container[0])
-                                              : path_text(candidate.given) + " \u203A " +
-                                                    inbox::container_text(inbox::ContainerPath(
-                                                        candidate.container.begin() + 1, candidate.container.end()));
+                const std::string label =
+                    candidate.given_itself || candidate.container.size() == 1
+                        ? path_text(candidate.given_itself ? candidate.given : candidate.given / candidate.container[0])
+                        : path_text(candidate.given) + " \u203A " +
+                              inbox::container_text(
+                                  inbox::ContainerPath(candidate.container.begin() + 1, candidate.container.end()));
                 try {
                     const reader::InvoiceDocument document = reader::load_invoice(candidate.file);
                     if (!candidate.given_itself && (!document.has_xml() || !reader::is_invoice_root(document.root())))
@@ -272,8 +273,8 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
                     outcome.kind = Outcome::Kind::invoice;
                     const checks::ValidationResult checked = checks::check_invoice(document.root());
                     outcome.fatal = checked.fatal_count() > 0;
-                    outcome.report = checks::report_text(
-                        checked, candidate.given_itself ? path_text(document.source_path) : label);
+                    outcome.report =
+                        checks::report_text(checked, candidate.given_itself ? path_text(document.source_path) : label);
                     if (document.has_xml()) {
                         const model::Invoice invoice = model::build_invoice(document.root(), 0);
                         outcome.seller = invoice.seller.name.text;
@@ -346,7 +347,7 @@ int write_table(const std::string& target, const std::vector<std::string>& paths
                     outcome.seller = examined.entry->seller;
                     outcome.number = examined.entry->invoice_number;
                     outcome.entry = std::move(examined.entry);
-                } else if (candidate.given_itself || examined.problem.find("Keine") != 0) {
+                } else if (candidate.given_itself || !examined.not_invoice) {
                     outcome.kind = Outcome::Kind::failed;
                     outcome.report = examined.problem;
                 }

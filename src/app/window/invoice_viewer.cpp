@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLocale>
 #include <QLineEdit>
@@ -19,12 +20,15 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/drop/drop_folder.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
+#include "app/inbox/inbox_page.hpp"
 #include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
@@ -57,6 +61,7 @@
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "inbox/scanner.hpp"
 #include "reader/errors.hpp"
 
 namespace kolvaro::app {
@@ -119,6 +124,7 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     build_summary();
     build_notebook();
     build_statusbar();
+    build_inbox();
     enable_drag_and_drop(options.drop_timings, std::move(options.drop_log));
     show_welcome();
     restore_window_geometry(*this, *settings_);
@@ -149,6 +155,8 @@ void InvoiceViewer::build_menu() {
     // The shortcut is only shown here; the key itself is bound for the whole application below.
     connect(file_menu->addAction(QStringLiteral("Datei öffnen …\tStrg+O")), &QAction::triggered, this,
             &InvoiceViewer::open_file);
+    connect(file_menu->addAction(QStringLiteral("Ordner öffnen …")), &QAction::triggered, this,
+            &InvoiceViewer::open_folder);
     recent_files_menu_ = new RecentFilesMenu(
         *recent_files_, [this](const std::filesystem::path& path) { load_path(path); }, file_menu);
     file_menu->addMenu(recent_files_menu_);
@@ -320,6 +328,8 @@ void InvoiceViewer::open_file() {
                                               {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
                                                {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
                                                {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
+                                               {QStringLiteral("E-Mails und ZIP-Archive"),
+                                                QStringLiteral("*.eml *.msg *.zip")},
                                                {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (path) {
         load_path(*path);
@@ -332,9 +342,63 @@ void InvoiceViewer::open_startup_argument() {
     }
     std::error_code error;
     const auto path = std::filesystem::absolute(to_path(arguments_.constFirst()), error);
-    if (!error && std::filesystem::is_regular_file(path, error)) {
+    if (!error && (std::filesystem::is_regular_file(path, error) || std::filesystem::is_directory(path, error))) {
         load_path(path);
     }
+}
+
+void InvoiceViewer::open_folder() {
+    if (const auto folder = dialogs_->ask_folder(QStringLiteral("Ordner mit Rechnungen öffnen"))) {
+        open_inbox({*folder});
+    }
+}
+
+void InvoiceViewer::build_inbox() {
+    // The viewer as it was is one page, the inbox the other; a strip above the viewer leads back.
+    QWidget* const viewer_page = takeCentralWidget();
+    back_to_inbox_bar_ = new QWidget(viewer_page);
+    back_to_inbox_bar_->setObjectName(QStringLiteral("back_to_inbox_bar"));
+    auto* const strip = new QHBoxLayout(back_to_inbox_bar_);
+    strip->setContentsMargins(12, 4, 12, 0);
+    auto* const back = new QPushButton(QStringLiteral("‹ Zurück zum Posteingang"), back_to_inbox_bar_);
+    back->setObjectName(QStringLiteral("back_to_inbox"));
+    strip->addWidget(back);
+    strip->addStretch(1);
+    central_layout_->insertWidget(0, back_to_inbox_bar_);
+    back_to_inbox_bar_->hide();
+    connect(back, &QPushButton::clicked, this, &InvoiceViewer::show_inbox);
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(viewer_page);
+    inbox_page_ = new InboxPage(*dialogs_, pages_);
+    pages_->addWidget(inbox_page_);
+    setCentralWidget(pages_);
+    connect(inbox_page_, &InboxPage::status_reported, this, &InvoiceViewer::set_status);
+    connect(inbox_page_, &InboxPage::open_requested, this, [this](const std::filesystem::path& file, const QString&) {
+        pages_->setCurrentIndex(0);
+        back_to_inbox_bar_->show();
+        load_path(file);
+    });
+}
+
+void InvoiceViewer::open_inbox(std::vector<std::filesystem::path> paths) {
+    try {
+        inbox_page_->open(std::move(paths));
+    } catch (const Error& error) {
+        dialogs_->show_error(QStringLiteral("Kolvaro"), QString::fromStdString(error.what()));
+        return;
+    }
+    show_inbox();
+    set_status(QStringLiteral("Posteingang wird gelesen …"));
+}
+
+void InvoiceViewer::show_inbox() {
+    pages_->setCurrentWidget(inbox_page_);
+    inbox_page_->table()->setFocus();
+}
+
+bool InvoiceViewer::inbox_shown() const {
+    return pages_->currentWidget() == inbox_page_;
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path) {
@@ -342,6 +406,12 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<void()> then) {
+    if (inbox::is_container_path(path)) {
+        open_inbox({path});
+        if (then) then();
+        return;
+    }
+    if (inbox_shown()) pages_->setCurrentIndex(0);
     after_load_ = std::move(then);
     if (!loader_->running()) {
         status_before_load_ = status_text();

@@ -27,6 +27,7 @@
 class QAction;
 class QSettings;
 class QShortcut;
+class QStackedWidget;
 class QTabWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -39,6 +40,7 @@ class ContentTab;
 class DropFolder;
 class DropZone;
 class HeaderBar;
+class InboxPage;
 class PathsTab;
 class PdfTab;
 class PositionsTab;
@@ -74,7 +76,15 @@ public:
     ~InvoiceViewer() override;
 
     void open_file();
+    void open_folder();
     void open_startup_argument();
+    // Folders, ZIP archives, saved mails and Outlook messages (and several files at once) open
+    // in the inbox instead of the single-invoice view; load_path sends them there itself.
+    void open_inbox(std::vector<std::filesystem::path> paths);
+    // Back from an invoice opened out of the inbox, with the table's order and filter kept.
+    void show_inbox();
+    bool inbox_shown() const;
+    InboxPage* inbox_page() const { return inbox_page_; }
     // Reads the file on a worker and shows it when it is read; a load still running is called
     // off. A file that cannot be read is reported (status line, message box, crash log) and
     // leaves the previous document and every view as they were. A load that takes longer than a
@@ -154,6 +164,7 @@ private:
     void build_summary();
     void build_notebook();
     void build_statusbar();
+    void build_inbox();
     void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
     void arm_timers();
 
@@ -213,6 +224,10 @@ private:
     QAction* save_pdf_action_ = nullptr;
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
+
+    QStackedWidget* pages_ = nullptr;
+    InboxPage* inbox_page_ = nullptr;
+    QWidget* back_to_inbox_bar_ = nullptr;
 
     QTimer startup_timer_;
     QTimer update_poll_timer_;
