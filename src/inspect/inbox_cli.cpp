@@ -260,12 +260,10 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
             [](inbox::Candidate candidate) {
                 Outcome outcome;
                 outcome.candidate = candidate;
-                const std::string label =
-                    candidate.given_itself || candidate.container.size() == 1
-                        ? path_text(candidate.given_itself ? candidate.given : candidate.given / candidate.container[0])
-                        : path_text(candidate.given) + " \u203A " +
-                              inbox::container_text(
-                                  inbox::ContainerPath(candidate.container.begin() + 1, candidate.container.end()));
+                std::string label = path_text(outer_file(candidate));
+                if (candidate.container.size() > 1)
+                    label += " \u203A " + inbox::container_text(inbox::ContainerPath(candidate.container.begin() + 1,
+                                                                                     candidate.container.end()));
                 try {
                     const reader::InvoiceDocument document = reader::load_invoice(candidate.file);
                     if (!candidate.given_itself && (!document.has_xml() || !reader::is_invoice_root(document.root())))
