@@ -324,13 +324,13 @@ void InvoiceViewer::arm_timers() {
 // --- opening and showing --------------------------------------------------------------------
 
 void InvoiceViewer::open_file() {
-    const auto path = dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
-                                              {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
-                                               {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
-                                               {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
-                                               {QStringLiteral("E-Mails und ZIP-Archive"),
-                                                QStringLiteral("*.eml *.msg *.zip")},
-                                               {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    const auto path =
+        dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
+                                {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
+                                 {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
+                                 {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
+                                 {QStringLiteral("E-Mails und ZIP-Archive"), QStringLiteral("*.eml *.msg *.zip")},
+                                 {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (path) {
         load_path(*path);
     }
