@@ -20,7 +20,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -155,11 +154,11 @@ void InvoiceViewer::build_menu() {
     // The shortcut is only shown here; the key itself is bound for the whole application below.
     connect(file_menu->addAction(QStringLiteral("Datei öffnen …\tStrg+O")), &QAction::triggered, this,
             &InvoiceViewer::open_file);
-    connect(file_menu->addAction(QStringLiteral("Ordner öffnen …")), &QAction::triggered, this,
-            &InvoiceViewer::open_folder);
     recent_files_menu_ = new RecentFilesMenu(
         *recent_files_, [this](const std::filesystem::path& path) { load_path(path); }, file_menu);
     file_menu->addMenu(recent_files_menu_);
+    connect(file_menu->addAction(QStringLiteral("Ordner öffnen …")), &QAction::triggered, this,
+            &InvoiceViewer::open_folder);
     connect(file_menu->addAction(QStringLiteral("Eingebettete XML speichern …")), &QAction::triggered, this,
             &InvoiceViewer::save_xml);
     connect(file_menu->addAction(QStringLiteral("Originaldatei öffnen")), &QAction::triggered, this,
@@ -354,9 +353,9 @@ void InvoiceViewer::open_folder() {
 }
 
 void InvoiceViewer::build_inbox() {
-    // The viewer as it was is one page, the inbox the other; a strip above the viewer leads back.
-    QWidget* const viewer_page = takeCentralWidget();
-    back_to_inbox_bar_ = new QWidget(viewer_page);
+    // The inbox takes the place of the document's views (header, summary, notebook) while it is
+    // shown; a strip above them leads back to it from an invoice opened out of its table.
+    back_to_inbox_bar_ = new QWidget(centralWidget());
     back_to_inbox_bar_->setObjectName(QStringLiteral("back_to_inbox_bar"));
     auto* const strip = new QHBoxLayout(back_to_inbox_bar_);
     strip->setContentsMargins(12, 4, 12, 0);
@@ -368,17 +367,22 @@ void InvoiceViewer::build_inbox() {
     back_to_inbox_bar_->hide();
     connect(back, &QPushButton::clicked, this, &InvoiceViewer::show_inbox);
 
-    pages_ = new QStackedWidget(this);
-    pages_->addWidget(viewer_page);
-    inbox_page_ = new InboxPage(*dialogs_, pages_);
-    pages_->addWidget(inbox_page_);
-    setCentralWidget(pages_);
+    inbox_page_ = new InboxPage(*dialogs_, centralWidget());
+    central_layout_->insertWidget(central_layout_->indexOf(status_line_), inbox_page_, 1);
+    inbox_page_->hide();
     connect(inbox_page_, &InboxPage::status_reported, this, &InvoiceViewer::set_status);
     connect(inbox_page_, &InboxPage::open_requested, this, [this](const std::filesystem::path& file, const QString&) {
-        pages_->setCurrentIndex(0);
+        show_document_views();
         back_to_inbox_bar_->show();
         load_path(file);
     });
+}
+
+void InvoiceViewer::show_document_views() {
+    inbox_page_->hide();
+    header_bar_->show();
+    summary_panel_->show();
+    notebook_->parentWidget()->show();
 }
 
 void InvoiceViewer::open_inbox(std::vector<std::filesystem::path> paths) {
@@ -393,12 +397,16 @@ void InvoiceViewer::open_inbox(std::vector<std::filesystem::path> paths) {
 }
 
 void InvoiceViewer::show_inbox() {
-    pages_->setCurrentWidget(inbox_page_);
+    back_to_inbox_bar_->hide();
+    header_bar_->hide();
+    summary_panel_->hide();
+    notebook_->parentWidget()->hide();
+    inbox_page_->show();
     inbox_page_->table()->setFocus();
 }
 
 bool InvoiceViewer::inbox_shown() const {
-    return pages_->currentWidget() == inbox_page_;
+    return inbox_page_ != nullptr && !inbox_page_->isHidden();
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path) {
@@ -411,7 +419,10 @@ void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<v
         if (then) then();
         return;
     }
-    if (inbox_shown()) pages_->setCurrentIndex(0);
+    if (inbox_shown()) {
+        show_document_views();
+        back_to_inbox_bar_->show();
+    }
     after_load_ = std::move(then);
     if (!loader_->running()) {
         status_before_load_ = status_text();

@@ -27,7 +27,6 @@
 class QAction;
 class QSettings;
 class QShortcut;
-class QStackedWidget;
 class QTabWidget;
 class QTreeView;
 class QVBoxLayout;
@@ -165,6 +164,7 @@ private:
     void build_notebook();
     void build_statusbar();
     void build_inbox();
+    void show_document_views();
     void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
     void arm_timers();
 
@@ -225,7 +225,6 @@ private:
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 
-    QStackedWidget* pages_ = nullptr;
     InboxPage* inbox_page_ = nullptr;
     QWidget* back_to_inbox_bar_ = nullptr;
 

@@ -178,10 +178,10 @@ private slots:
         const auto menus = viewer.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
-        QCOMPARE(
-            menu_entries(menus[0]->menu()),
-            (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
-                         "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---", "Beenden"}));
+        QCOMPARE(menu_entries(menus[0]->menu()),
+                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …",
+                              "Eingebettete XML speichern …", "Originaldatei öffnen", "---", "Drucken …\tStrg+P",
+                              "Als PDF speichern …", "---", "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
         QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über Kolvaro"}));
         // Printing waits for an invoice XML; everything else is there from the start.
@@ -698,7 +698,7 @@ private slots:
             filters << filter.label + " (" + filter.patterns + ")";
         }
         QCOMPARE(filters, (QStringList{"E-Rechnungen (*.xml *.pdf)", "XML-Dateien (*.xml)", "PDF-Dateien (*.pdf)",
-                                       "Alle Dateien (*.*)"}));
+                                       "E-Mails und ZIP-Archive (*.eml *.msg *.zip)", "Alle Dateien (*.*)"}));
         // Cancelled: nothing changes, not even the status line.
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
     }
@@ -706,16 +706,18 @@ private slots:
     void startup_argument_data() {
         QTest::addColumn<QStringList>("arguments");  // relative to the fixture folder
         QTest::addColumn<bool>("opens");
-        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << true;
-        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << true;
-        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << false;
-        QTest::newRow("missing first, existing second") << QStringList{"fehlt.xml", "rechnung.xml"} << false;
-        QTest::newRow("folder") << QStringList{"ordner.xml"} << false;
-        QTest::newRow("none") << QStringList{} << false;
+        QTest::addColumn<bool>("inbox");  // a folder opens in the inbox, not as a document
+        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << true << false;
+        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << true << false;
+        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << false << false;
+        QTest::newRow("missing first, existing second") << QStringList{"fehlt.xml", "rechnung.xml"} << false << false;
+        QTest::newRow("folder") << QStringList{"ordner.xml"} << false << true;
+        QTest::newRow("none") << QStringList{} << false << false;
     }
     void startup_argument() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, opens);
+        QFETCH(bool, inbox);
         write_file(dir() / "rechnung.xml", small_cii());
         fs::create_directory(dir() / "ordner.xml");
         const fs::path previous = fs::current_path();
@@ -727,9 +729,12 @@ private slots:
 
         fs::current_path(previous);
         QVERIFY(h.dialogs->calls.empty());
+        QCOMPARE(h.viewer->inbox_shown(), inbox);
         if (opens) {
             QVERIFY(h.viewer->document());
             QCOMPARE(fs::canonical(h.viewer->document()->source_path), fs::canonical(dir() / "rechnung.xml"));
+        } else if (inbox) {
+            QVERIFY(!h.viewer->document());
         } else {
             QVERIFY(!h.viewer->document());
             QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
