@@ -99,7 +99,8 @@ InboxEntry entry_of(const Candidate& candidate, const reader::InvoiceDocument& d
     entry.verdict = checks::verdict_text(result);
     entry.tone = tone_of(result);
     entry.conformant = result.conformant;
-    entry.e_invoice = result.e_invoice.is_e_invoice;
+    // A check that has not judged it leaves the reason empty: then the row says nothing either.
+    if (!result.e_invoice.reason.empty()) entry.e_invoice = result.e_invoice.is_e_invoice;
     entry.e_invoice_reason = result.e_invoice.reason;
     entry.sha256 = file_sha256(candidate.file);
     return entry;

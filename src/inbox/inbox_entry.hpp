@@ -38,7 +38,7 @@ struct InboxEntry {
     std::string verdict;  // checks::verdict_text
     VerdictTone tone = VerdictTone::not_checked;
     bool conformant = false;
-    bool e_invoice = false;
+    std::optional<bool> e_invoice;  // absent when the check does not say
     std::string e_invoice_reason;
     std::string sha256;                       // of the file's bytes, lower-case hex
     std::optional<std::size_t> duplicate_of;  // the order of the first copy

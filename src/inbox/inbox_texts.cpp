@@ -41,7 +41,8 @@ std::string discount_text(const std::optional<DiscountTerms>& discount) {
 }
 
 std::string e_invoice_text(const InboxEntry& entry) {
-    return entry.e_invoice ? "ja" : "nein";
+    if (!entry.e_invoice) return {};
+    return *entry.e_invoice ? "ja" : "nein";
 }
 
 std::string others_text(std::size_t attachments, std::size_t files) {

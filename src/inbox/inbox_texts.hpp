@@ -15,7 +15,7 @@ std::string date_text(const std::string& iso);
 std::string amount_text(const InboxEntry& entry);
 // "2 % bis 15.01.2025", with the amount then due: "2 % bis 15.01.2025 (1166,20)"; empty without.
 std::string discount_text(const std::optional<DiscountTerms>& discount);
-std::string e_invoice_text(const InboxEntry& entry);  // "ja" / "nein"
+std::string e_invoice_text(const InboxEntry& entry);  // "ja" / "nein"; empty when not judged
 // "3 weitere Anhänge ohne Rechnung", "1 weitere Datei ohne Rechnung", both joined by " · ";
 // empty when both are 0.
 std::string others_text(std::size_t attachments, std::size_t files);
