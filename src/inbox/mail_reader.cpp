@@ -64,10 +64,16 @@ void copy_decoded(GMimePart* part, MemberOutput& output, const ContainerSink& si
     }
 }
 
-void walk_message(GMimeMessage* message, ContainerSink& sink);
+void walk_message(GMimeMessage* message, ContainerSink& sink, int depth);
 
-void walk(GMimeObject* object, ContainerSink& sink) {
+// Parts inside parts, forwarded mails included; a real mail needs a handful of levels.
+constexpr int MAX_PART_DEPTH = 100;
+
+void walk(GMimeObject* object, ContainerSink& sink, int depth) {
     sink.check_cancelled();
+    if (depth > MAX_PART_DEPTH)
+        throw ContainerError("Die E-Mail ist zu tief verschachtelt (mehr als " + std::to_string(MAX_PART_DEPTH) +
+                             " Ebenen); der Rest wird nicht gelesen.");
     if (GMIME_IS_MESSAGE_PART(object)) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
         if (!inner) return;
@@ -76,13 +82,13 @@ void walk(GMimeObject* object, ContainerSink& sink) {
             name = text_of(g_mime_message_get_subject(inner));
             if (!name.empty()) name += ".eml";
         }
-        if (auto nested = sink.nested_message(name)) walk_message(inner, *nested);
+        if (auto nested = sink.nested_message(name)) walk_message(inner, *nested, depth + 1);
         return;
     }
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(object);
         const int count = g_mime_multipart_get_count(multipart);
-        for (int i = 0; i < count; ++i) walk(g_mime_multipart_get_part(multipart, i), sink);
+        for (int i = 0; i < count; ++i) walk(g_mime_multipart_get_part(multipart, i), sink, depth + 1);
         return;
     }
     if (!GMIME_IS_PART(object)) return;
@@ -102,7 +108,7 @@ void walk(GMimeObject* object, ContainerSink& sink) {
     output->finish();
 }
 
-void walk_message(GMimeMessage* message, ContainerSink& sink) {
+void walk_message(GMimeMessage* message, ContainerSink& sink, int depth) {
     std::string sender;
     if (InternetAddressList* from = g_mime_message_get_from(message)) {
         if (char* text = internet_address_list_to_string(from, nullptr, FALSE)) {
@@ -111,7 +117,7 @@ void walk_message(GMimeMessage* message, ContainerSink& sink) {
         }
     }
     sink.message_details(text_of(g_mime_message_get_subject(message)), sender);
-    if (GMimeObject* body = g_mime_message_get_mime_part(message)) walk(body, sink);
+    if (GMimeObject* body = g_mime_message_get_mime_part(message)) walk(body, sink, depth + 1);
 }
 
 }  // namespace
@@ -131,7 +137,7 @@ void read_mail(const std::filesystem::path& file, ContainerSink& sink) {
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message) throw ContainerError("Die Datei ist keine lesbare E-Mail.");
-    walk_message(message.get(), sink);
+    walk_message(message.get(), sink, 0);
 }
 
 }  // namespace kolvaro::inbox

@@ -337,6 +337,21 @@ TEST(Hostile, HugeBase64PartStopsAtItsBoundWithoutHoldingIt) {
     EXPECT_TRUE(has_problem(found, "gross.eml \u203A gross.xml: Größer als 50 MB"));
 }
 
+TEST(Hostile, DeeplyNestedMultipartsStop) {
+    TempDir dir;
+    std::string body = attachment_part("application/xml", "filename=\"tief.xml\"", cii());
+    for (int level = 0; level < 2'000; ++level) {
+        std::string boundary = "grenze-";
+        boundary += std::to_string(level);
+        body = multipart("mixed", boundary, {body});
+    }
+    Workspace workspace;
+    const Found found = scan(workspace, {dir.file("tief.eml", mail("Tief", body))});
+    EXPECT_TRUE(found.candidates.empty());
+    EXPECT_TRUE(has_problem(found, "tief.eml: Die E-Mail ist zu tief verschachtelt (mehr als 100 Ebenen)"))
+        << testing::PrintToString(found.problems);
+}
+
 TEST(Hostile, BrokenContainersEndWithAGermanMessage) {
     TempDir dir;
     const fs::path zip = dir.file("kaputt.zip", "PK\x03\x04 nicht wirklich");

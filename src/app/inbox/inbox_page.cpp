@@ -134,6 +134,7 @@ void InboxPage::open(std::vector<std::filesystem::path> given) {
     problems_->hide();
     run_ =
         std::make_unique<InboxRun>(std::move(given), static_cast<unsigned>(std::max(1, QThread::idealThreadCount())));
+    previous_workspace_ = std::move(workspace_);
     workspace_ = run_->workspace();
     progress_->setRange(0, 0);
     progress_->setFormat(QStringLiteral("Suche Rechnungen …"));

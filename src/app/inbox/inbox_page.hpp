@@ -79,6 +79,8 @@ private:
     QTimer poll_timer_;
     std::unique_ptr<InboxRun> run_;
     std::shared_ptr<inbox::Workspace> workspace_;  // outlives the run while its rows are shown
+    // The one before: an invoice opened from it may still be on screen, its PDF read from there.
+    std::shared_ptr<inbox::Workspace> previous_workspace_;
     std::size_t other_attachments_ = 0;
     std::size_t other_files_ = 0;
     QStringList other_names_;
