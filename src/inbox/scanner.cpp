@@ -203,8 +203,7 @@ public:
             return;
         }
         open_container(file, kind, container, depth);
-        std::error_code ec;
-        fs::remove(file, ec);  // read through; only invoices are opened again later
+        Workspace::discard(file);  // read through; only invoices are opened again later
     }
 
     void open_container(const fs::path& file, Kind kind, const ContainerPath& container, int depth) {
@@ -331,8 +330,7 @@ public:
     ~MemberFile() override {
         if (file_) {  // never finished: what arrived is of no use
             file_.reset();
-            std::error_code ec;
-            fs::remove(path_, ec);
+            Workspace::discard(path_);
         }
     }
 

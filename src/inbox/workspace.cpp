@@ -67,7 +67,17 @@ Workspace::NewFile Workspace::create(std::string_view outside_name, std::string_
     const unsigned long number = next_.fetch_add(1) + 1;
     std::string name = outlook_drop::safe_attachment_filename(bare_name(outside_name), number - 1);
     if (!suffix.empty() && !lower_ascii(name).ends_with(suffix)) name += suffix;
-    const fs::path path = folder_ / outlook_drop::text::path_from_utf8(std::to_string(number) + "-" + name);
+    const fs::path own = folder_ / std::to_string(number);
+#ifndef _WIN32
+    if (::mkdir(own.c_str(), 0700) != 0)
+        throw ContainerError("Ein temporärer Ordner des Posteingangs konnte nicht angelegt werden:\n" +
+                             std::generic_category().message(errno));
+#else
+    std::error_code made;
+    if (!fs::create_directory(own, made))
+        throw ContainerError("Ein temporärer Ordner des Posteingangs konnte nicht angelegt werden:\n" + made.message());
+#endif
+    const fs::path path = own / outlook_drop::text::path_from_utf8(name);
 #ifndef _WIN32
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
@@ -79,6 +89,12 @@ Workspace::NewFile Workspace::create(std::string_view outside_name, std::string_
         throw ContainerError("Eine temporäre Datei des Posteingangs konnte nicht angelegt werden:\n" +
                              std::generic_category().message(errno));
     return {path, file};
+}
+
+void Workspace::discard(const fs::path& made) {
+    std::error_code ec;
+    fs::remove(made, ec);
+    fs::remove(made.parent_path(), ec);
 }
 
 }  // namespace kolvaro::inbox

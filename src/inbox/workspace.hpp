@@ -21,14 +21,17 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
 
-    // A new file for a member called `outside_name`, created exclusively; its name is the safe
-    // form of the outside name's last part behind a number of its own, ending in `suffix` unless
-    // it already does (".xml", ".pdf", …: what the reader tells files by).
+    // A new file for a member called `outside_name`, created exclusively in a numbered folder of
+    // its own, so that the window can show the member's name unchanged: the safe form of the
+    // outside name's last part, ending in `suffix` unless it already does (".xml", ".pdf", …:
+    // what the reader tells files by).
     struct NewFile {
         std::filesystem::path path;
         std::FILE* file = nullptr;  // owned by the caller
     };
     NewFile create(std::string_view outside_name, std::string_view suffix);
+    // Removes a file that create made, with its folder; errors are ignored.
+    static void discard(const std::filesystem::path& made);
 
 private:
     std::filesystem::path folder_;

@@ -370,11 +370,20 @@ TEST(Workspace, IsPrivateAndGoesWithItsFiles) {
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
         const auto made = workspace.create("../../evil/../x.xml", ".xml");
         std::fclose(made.file);
-        EXPECT_EQ(made.path.parent_path(), folder);
-        EXPECT_EQ(made.path.filename(), "1-x.xml");
+        EXPECT_EQ(made.path.parent_path().parent_path(), folder);
+        EXPECT_EQ(made.path.filename(), "x.xml");
+        EXPECT_EQ(fs::status(made.path.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        // The same name again gets a folder of its own.
+        const auto again = workspace.create("x.xml", ".xml");
+        std::fclose(again.file);
+        EXPECT_NE(again.path, made.path);
+        EXPECT_EQ(again.path.filename(), "x.xml");
         const auto second = workspace.create("CON", ".pdf");
         std::fclose(second.file);
-        EXPECT_EQ(second.path.parent_path(), folder);
+        EXPECT_EQ(second.path.parent_path().parent_path(), folder);
+        EXPECT_EQ(second.path.filename(), "_CON.pdf");
+        Workspace::discard(again.path);
+        EXPECT_FALSE(fs::exists(again.path.parent_path()));
     }
     EXPECT_FALSE(fs::exists(folder));
 }

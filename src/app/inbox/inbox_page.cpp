@@ -71,6 +71,8 @@ InboxPage::InboxPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialo
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideMiddle);  // a long origin keeps its start and the file name
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setSectionResizeMode(InboxModel::origin, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(InboxModel::seller, QHeaderView::Interactive);
@@ -159,7 +161,11 @@ void InboxPage::poll() {
     if (!run_) return;
     InboxBatch batch = run_->take();
     model_->add_details(batch.details);
-    if (!batch.entries.empty()) model_->add(std::move(batch.entries));
+    if (!batch.entries.empty()) {
+        const bool first_rows = model_->rowCount() == 0;
+        model_->add(std::move(batch.entries));
+        if (first_rows) fit_columns();
+    }
     other_attachments_ += batch.other_attachments;
     other_files_ += batch.other_files;
     for (const auto& name : batch.other_names) other_names_ << QString::fromStdString(name);
@@ -185,6 +191,7 @@ void InboxPage::poll() {
     update_sum();
     if (!batch.finished) return;
     poll_timer_.stop();
+    fit_columns();
     progress_->hide();
     cancel_button_->hide();
     const int rows = model_->rowCount();
@@ -193,6 +200,13 @@ void InboxPage::poll() {
     if (batch.cancelled) status += QStringLiteral(" · abgebrochen");
     emit status_reported(status);
     emit run_finished();
+}
+
+// The short columns as wide as what the visible rows hold; origin takes the rest.
+void InboxPage::fit_columns() {
+    for (const int column : {InboxModel::number, InboxModel::issue_date, InboxModel::gross, InboxModel::due_date,
+                             InboxModel::discount, InboxModel::e_invoice, InboxModel::duplicate})
+        table_->resizeColumnToContents(column);
 }
 
 void InboxPage::update_sum() {

@@ -60,6 +60,7 @@ signals:
 private:
     void poll();
     void update_sum();
+    void fit_columns();
     void open_row(const QModelIndex& index);
 
     Dialogs& dialogs_;
