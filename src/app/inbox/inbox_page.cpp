@@ -73,9 +73,9 @@ InboxPage::InboxPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialo
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideMiddle);  // a long origin keeps its start and the file name
-    table_->horizontalHeader()->setStretchLastSection(false);
-    table_->horizontalHeader()->setSectionResizeMode(InboxModel::origin, QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionResizeMode(InboxModel::seller, QHeaderView::Interactive);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->setColumnWidth(InboxModel::origin, 280);
     table_->setColumnWidth(InboxModel::seller, 200);
     table_->setColumnWidth(InboxModel::verdict, 260);
     layout->addWidget(table_, 1);
