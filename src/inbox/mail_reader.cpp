@@ -80,7 +80,8 @@ void walk(GMimeObject* object, ContainerSink& sink, int depth) {
         std::string name = text_of(g_mime_object_get_content_disposition_parameter(object, "filename"));
         if (name.empty()) {
             name = text_of(g_mime_message_get_subject(inner));
-            if (!name.empty()) name += ".eml";
+            if (name.empty()) name = "Weitergeleitete Nachricht";
+            name += ".eml";
         }
         if (auto nested = sink.nested_message(name)) walk_message(inner, *nested, depth + 1);
         return;

@@ -103,7 +103,8 @@ void attachment(GsfInfile* storage, ContainerSink& sink) {
     if (InputRef inner = child(storage, "__substg1.0_3701000D"); inner && GSF_IS_INFILE(inner.get())) {
         GsfInfile* nested_storage = GSF_INFILE(inner.get());
         if (name.empty()) name = string_property(nested_storage, "0037");
-        if (!name.empty() && !name.ends_with(".msg")) name += ".msg";
+        if (name.empty()) name = "Angehängte Nachricht";
+        if (!name.ends_with(".msg")) name += ".msg";
         if (auto nested = sink.nested_message(name)) walk_message(nested_storage, *nested);
     }
 }
