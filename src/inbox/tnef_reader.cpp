@@ -58,8 +58,11 @@ std::string attachment_name(Attachment* attachment) {
 }
 
 struct Parsed {
-    TNEFStruct tnef;
-    Parsed() { TNEFInitialize(&tnef); }
+    TNEFStruct tnef{};
+    Parsed() {
+        TNEFInitialize(&tnef);
+        tnef.Debug = 0;  // the library prints every step to standard output otherwise
+    }
     ~Parsed() { TNEFFree(&tnef); }
     Parsed(const Parsed&) = delete;
     Parsed& operator=(const Parsed&) = delete;

@@ -239,8 +239,7 @@ void write_msg(const std::filesystem::path& target, const std::string& subject,
     if (!file) throw std::runtime_error("msg open");
     std::unique_ptr<GsfOutfile, Unref> ole(gsf_outfile_msole_new(file.get()));
     write_message(ole.get(), subject, attachments);
-    gsf_output_close(GSF_OUTPUT(ole.get()));
-    gsf_output_close(file.get());
+    gsf_output_close(GSF_OUTPUT(ole.get()));  // closes the file beneath as well
 }
 
 }  // namespace kolvaro::test
