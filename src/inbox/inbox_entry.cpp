@@ -39,6 +39,7 @@ std::optional<DiscountTerms> discount_of(const P& payment) {
         terms.amount = text(found.amount);
         terms.until = text(found.until);
         terms.amount_due_with_discount = text(found.amount_due_with_discount);
+        if constexpr (requires { payment.discount_running; }) terms.expired = !payment.discount_running;
         return terms;
     } else {
         return std::nullopt;

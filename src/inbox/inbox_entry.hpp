@@ -22,6 +22,7 @@ struct DiscountTerms {
     std::string amount;
     std::string until;
     std::string amount_due_with_discount;
+    bool expired = false;  // its last day has passed
 };
 
 struct InboxEntry {

@@ -37,6 +37,7 @@ std::string discount_text(const std::optional<DiscountTerms>& discount) {
     if (!discount->until.empty()) text += " bis " + date_text(discount->until);
     if (!discount->amount_due_with_discount.empty())
         text += " (" + with_comma(discount->amount_due_with_discount) + ")";
+    if (discount->expired) text += ", abgelaufen";
     return text;
 }
 

@@ -317,7 +317,7 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
     if (const std::string others = inbox::others_text(result.collector.attachments, result.collector.files);
         !others.empty())
         summary += " · " + others;
-    out << '\n' << summary << '\n' << std::flush;
+    out << (first ? "" : "\n") << summary << '\n' << std::flush;
     if (!out) {
         err << "Die Ausgabe konnte nicht geschrieben werden.\n";
         return EXIT_SOME_FAILED;

@@ -119,6 +119,13 @@ TEST(Csv, TableForGermanSpreadsheets) {
     EXPECT_NE(csv.find(";Doppelt: mail-1.eml \u203A miete.xml\r\n"), std::string::npos) << csv;
 }
 
+TEST(Texts, Discount) {
+    EXPECT_EQ(discount_text(std::nullopt), "");
+    EXPECT_EQ(discount_text(DiscountTerms{"2.00", "23.80", "2027-01-10", "1166.20", false}),
+              "2,00 % bis 10.01.2027 (1166,20)");
+    EXPECT_EQ(discount_text(DiscountTerms{"", "23.80", "", "", true}), "23,80, abgelaufen");
+}
+
 TEST(Texts, OthersAreCountedInGerman) {
     EXPECT_EQ(others_text(3, 0), "3 weitere Anhänge ohne Rechnung");
     EXPECT_EQ(others_text(1, 1), "1 weiterer Anhang ohne Rechnung · 1 weitere Datei ohne Rechnung");
