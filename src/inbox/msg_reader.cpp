@@ -133,7 +133,16 @@ void walk_message(GsfInfile* message, ContainerSink& sink) {
 
 void read_outlook_message(const std::filesystem::path& file, ContainerSink& sink) {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { gsf_init(); });
+    std::call_once(initialised, [] {
+        gsf_init();
+        // A damaged file is reported as a ContainerError; the library's own notes on it would
+        // only reach standard error, in English.
+        const auto quiet = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                                       G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(
+                domain, quiet, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
     GError* error = nullptr;
     InputRef input(gsf_input_stdio_new(file.string().c_str(), &error));
     if (error) g_error_free(error);
