@@ -1,4 +1,6 @@
-// Checking time beyond the load: check_invoice over trees already in memory.
+// Checking time beyond the load, over documents already in memory: the whole layered check
+// (XML Schema, then the rules), each layer alone, and beside them a bare expat parse of the same
+// bytes (what xmlwf does), the yardstick for the schema step.
 //
 //   build/bin/check_bench [benchmark flags] [FILE...]
 //
@@ -6,6 +8,7 @@
 // it over large invoices beside the official stylesheets.
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <filesystem>
 #include <iostream>
@@ -15,15 +18,45 @@
 
 #include "checks/checks.hpp"
 #include "reader/invoice_document.hpp"
+#include "schema/validate.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+void expat_parse(benchmark::State& state, std::shared_ptr<const std::string> bytes) {
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '}');
+        const auto status = XML_Parse(parser, bytes->data(), static_cast<int>(bytes->size()), XML_TRUE);
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(status);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+}
+
+void schema_step(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
+    const auto choice = kolvaro::schema::choose_schema(document->root());
+    std::size_t errors = 0;
+    for (auto _ : state) {
+        const auto outcome = kolvaro::schema::validate(document->xml_bytes, choice.schema, document->tree.get());
+        errors = outcome.error_count;
+        benchmark::DoNotOptimize(errors);
+    }
+    state.counters["schema_errors"] = static_cast<double>(errors);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document->xml_bytes.size()));
+}
+
+void rules_only(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
+    for (auto _ : state) {
+        const auto result = kolvaro::checks::check_invoice(document->root());
+        benchmark::DoNotOptimize(result.findings.size());
+    }
+}
+
 void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
     std::size_t findings = 0;
     for (auto _ : state) {
-        const auto result = kolvaro::checks::check_invoice(document->root());
+        const auto result = kolvaro::checks::check_invoice(*document);
         findings = result.findings.size();
         benchmark::DoNotOptimize(findings);
     }
@@ -34,7 +67,7 @@ void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::read
 void load_and_check(benchmark::State& state, fs::path path) {
     for (auto _ : state) {
         const auto document = kolvaro::reader::load_invoice(path);
-        const auto result = kolvaro::checks::check_invoice(document.root());
+        const auto result = kolvaro::checks::check_invoice(document);
         benchmark::DoNotOptimize(result.findings.size());
     }
 }
@@ -59,6 +92,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string name = file.filename().string();
+        if (document->has_xml()) {
+            const auto bytes = std::make_shared<const std::string>(document->xml_bytes.whole());
+            benchmark::RegisterBenchmark(("expat/" + name).c_str(), expat_parse, bytes)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("schema/" + name).c_str(), schema_step, document)
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("rules/" + name).c_str(), rules_only, document)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("check/" + name).c_str(), check_document, document)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)

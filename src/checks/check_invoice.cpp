@@ -3,6 +3,7 @@
 #include <new>
 #include <set>
 
+#include "checks/calendar_dates.hpp"
 #include "checks/checks.hpp"
 #include "checks/rule_module.hpp"
 #include "checks/rule_set.hpp"
@@ -52,6 +53,7 @@ std::vector<std::string> ValidationResult::warning_rules() const {
 ValidationResult check_invoice(reader::Element root) {
     ValidationResult result;
     const RuleSetChoice choice = choose_rule_set(root);
+    result.e_invoice = e_invoice_status(root);
     if (!choice.checked) {
         result.rule_set = choice.not_checked_name;
         result.reason = choice.reason;
@@ -82,6 +84,7 @@ ValidationResult check_invoice(reader::Element root) {
     }
 
     result.findings = std::move(sink.findings());
+    check_calendar_dates(root, result.findings);
     for (auto& f : result.findings) {
         if (!f.element) f.element = root;
         f.path = element_path(f.element);
@@ -91,24 +94,9 @@ ValidationResult check_invoice(reader::Element root) {
         if (a.element.index() != b.element.index()) return a.element.index() < b.element.index();
         return a.rule < b.rule;
     });
+    result.rule_sets.push_back({"EN 16931", "1.3.16"});
+    result.conformant = result.count(Level::error) == 0;
     return result;
-}
-
-std::string verdict_text(const ValidationResult& result) {
-    if (!result.checked) return "Nicht geprüft: " + result.rule_set;
-    const std::size_t fatal = result.fatal_count();
-    const std::size_t warnings = result.warning_count();
-    std::string text = result.rule_set + ": ";
-    if (fatal == 0)
-        text += "keine Fehler";
-    else
-        text += std::to_string(fatal) + " Fehler";
-    if (warnings == 1)
-        text += " · 1 Warnung";
-    else if (warnings > 1)
-        text += " · " + std::to_string(warnings) + " Warnungen";
-    if (!result.families_not_checked.empty()) text += " · nicht vollständig geprüft";
-    return text;
 }
 
 }  // namespace kolvaro::checks

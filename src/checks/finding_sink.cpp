@@ -10,6 +10,7 @@ void FindingSink::report(std::string_view rule, Severity severity, std::string m
     Finding f;
     f.rule = std::string(rule);
     f.severity = severity;
+    f.level = severity == Severity::fatal ? Level::error : Level::warning;  // until a configuration says otherwise
     f.message = std::move(message);
     f.business_terms = std::move(business_terms);
     f.element = element;

@@ -17,8 +17,8 @@ namespace {
 
 VerdictTone tone_of(const checks::ValidationResult& result) {
     if (!result.checked) return VerdictTone::not_checked;
-    if (result.fatal_count() > 0) return VerdictTone::failed;
-    if (result.warning_count() > 0) return VerdictTone::warnings;
+    if (!result.conformant) return VerdictTone::failed;
+    if (result.count(checks::Level::warning) > 0) return VerdictTone::warnings;
     return VerdictTone::passed;
 }
 
@@ -96,7 +96,7 @@ InboxEntry entry_of(const Candidate& candidate, const reader::InvoiceDocument& d
         if (entry.due_date.empty()) entry.due_date = payment->due_date;
         entry.discount = discount_of(*payment);
     }
-    const checks::ValidationResult result = checks::check_invoice(document.root());
+    const checks::ValidationResult result = checks::check_invoice(document);
     entry.verdict = checks::verdict_text(result);
     entry.tone = tone_of(result);
     entry.conformant = result.conformant;

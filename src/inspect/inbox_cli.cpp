@@ -45,7 +45,8 @@ struct Outcome {
     inbox::Candidate candidate;
     Json record;                             // describe: the record
     std::string report;                      // check: the block
-    bool fatal = false;                      // check: an error
+    bool fatal = false;                      // check: checked and not conformant
+    bool checked = false;                    // check: a rule set applied
     std::optional<inbox::InboxEntry> entry;  // table
     std::string sha256, seller, number;
 };
@@ -253,6 +254,7 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
     std::size_t unreadable = 0;
     std::size_t with_errors = 0;
     std::size_t conformant = 0;
+    std::size_t not_checked = 0;
     bool first = true;
     try {
         run_ordered(
@@ -269,8 +271,9 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
                     if (!candidate.given_itself && (!document.has_xml() || !reader::is_invoice_root(document.root())))
                         return outcome;
                     outcome.kind = Outcome::Kind::invoice;
-                    const checks::ValidationResult checked = checks::check_invoice(document.root());
-                    outcome.fatal = checked.fatal_count() > 0;
+                    const checks::ValidationResult checked = checks::check_invoice(document);
+                    outcome.checked = checked.checked;
+                    outcome.fatal = checked.checked && !checked.conformant;
                     outcome.report =
                         checks::report_text(checked, candidate.given_itself ? path_text(document.source_path) : label);
                     if (document.has_xml()) {
@@ -290,6 +293,8 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
                 first = false;
                 if (outcome.kind == Outcome::Kind::failed) {
                     ++unreadable;
+                } else if (!outcome.checked) {
+                    ++not_checked;
                 } else if (outcome.fatal) {
                     ++with_errors;
                 } else {
@@ -308,10 +313,11 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
         out << "Nicht lesbar: " << (container.empty() ? std::string() : inbox::container_text(container) + ": ")
             << message << '\n';
     }
-    const std::size_t checked = conformant + with_errors;
-    std::string summary = "Zusammenfassung: " + std::to_string(checked) + (checked == 1 ? " Rechnung" : " Rechnungen") +
-                          " geprüft · " + std::to_string(conformant) + " ohne Fehler · " + std::to_string(with_errors) +
-                          " mit Fehlern";
+    const std::size_t invoices = conformant + with_errors + not_checked;
+    std::string summary = "Zusammenfassung: " + std::to_string(invoices) + (invoices == 1 ? " Rechnung" : " Rechnungen") +
+                          " · " + std::to_string(conformant) + " konform · " + std::to_string(with_errors) +
+                          " nicht konform";
+    if (not_checked > 0) summary += " · " + std::to_string(not_checked) + " nicht geprüft";
     const std::size_t not_read = unreadable + result.collector.problems.size();
     if (not_read > 0) summary += " · " + std::to_string(not_read) + " nicht lesbar";
     if (const std::string others = inbox::others_text(result.collector.attachments, result.collector.files);

@@ -106,7 +106,7 @@ TEST(InboxCli, CheckTakesFoldersAndEndsWithASummary) {
               std::string::npos)
         << r.out;
     const std::string last = r.out.substr(r.out.rfind("\nZusammenfassung: ") + 1);
-    EXPECT_TRUE(last.starts_with("Zusammenfassung: 3 Rechnungen geprüft · ")) << last;
+    EXPECT_TRUE(last.starts_with("Zusammenfassung: 3 Rechnungen · ")) << last;
     EXPECT_NE(last.find("1 weiterer Anhang ohne Rechnung"), std::string::npos) << last;
     EXPECT_EQ(last.back(), '\n');
 }
@@ -115,7 +115,7 @@ TEST(InboxCli, CheckOfAnUnreadableFileIsStatusOne) {
     TempDir dir;
     const Outcome r = run({"--check", dir.file("leer.xml", "").string()});
     EXPECT_EQ(r.status, EXIT_SOME_FAILED);
-    EXPECT_NE(r.out.find("Zusammenfassung: 0 Rechnungen geprüft · 0 ohne Fehler · 0 mit Fehlern · 1 nicht lesbar"),
+    EXPECT_NE(r.out.find("Zusammenfassung: 0 Rechnungen · 0 konform · 0 nicht konform · 1 nicht lesbar"),
               std::string::npos)
         << r.out;
 }

@@ -41,8 +41,10 @@
 #include "app/print/readable_print.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
 #include "app/tabs/tree/tree_view.hpp"
+#include "app/update/automatic_update_check.hpp"
 #include "app/update/update_client.hpp"
 #include "app/update/update_flow.hpp"
+#include "app/window/command_line.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/document_texts.hpp"
 #include "app/window/error_text.hpp"
@@ -57,11 +59,13 @@
 #include "app/window/summary_panel.hpp"
 #include "app/window/window_geometry.hpp"
 #include "app/window/window_style.hpp"
+#include "checks/checks.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
 #include "inbox/scanner.hpp"
 #include "reader/errors.hpp"
+#include "updater/policy.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -113,9 +117,15 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     resize(1280, 820);
     setMinimumSize(940, 620);
     drop_folder_ = std::make_unique<DropFolder>();
-    update_flow_ = std::make_unique<UpdateFlow>(
-        *dialogs_, options.update_client ? std::move(options.update_client) : make_update_client(),
-        UpdateFlow::WindowAccess{[this](const QString& text) { set_status(text); }, [this] { close_application(); }});
+    if (auto client = options.update_client ? std::move(options.update_client) : default_update_client()) {
+        update_flow_ =
+            std::make_unique<UpdateFlow>(*dialogs_, std::move(client),
+                                         UpdateFlow::WindowAccess{[this](const QString& text) { set_status(text); },
+                                                                  [this] { close_application(); }});
+        automatic_update_check_ = std::make_unique<AutomaticUpdateCheck>(
+            *settings_, options.automatic_update_policy ? options.automatic_update_policy()
+                                                        : updater::automatic_update_check_allowed());
+    }
     configure_style();
     build_menu();
     build_toolbar();
@@ -173,9 +183,22 @@ void InvoiceViewer::build_menu() {
             &InvoiceViewer::close_application);
 
     QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
-    connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
-            [this] { start_update_check(true); });
-    help_menu->addSeparator();
+    if (update_flow_) {
+        connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
+                [this] { start_update_check(true); });
+        automatic_update_action_ = help_menu->addAction(QStringLiteral("Automatisch nach Updates suchen"));
+        automatic_update_action_->setCheckable(true);
+        if (automatic_update_check_->allowed_by_policy()) {
+            automatic_update_action_->setChecked(automatic_update_check_->chosen());
+            connect(automatic_update_action_, &QAction::toggled, this,
+                    [this](bool on) { automatic_update_check_->set_chosen(on); });
+        } else {
+            automatic_update_action_->setEnabled(false);
+            automatic_update_action_->setToolTip(QStringLiteral("Von der Verwaltung abgeschaltet"));
+            help_menu->setToolTipsVisible(true);
+        }
+        help_menu->addSeparator();
+    }
     connect(help_menu->addAction(QStringLiteral("Über Kolvaro")), &QAction::triggered, this,
             &InvoiceViewer::show_about);
 
@@ -240,8 +263,9 @@ void InvoiceViewer::build_notebook() {
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
     checks_tab_ = new ChecksTab(*dialogs_, notebook_);
     connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
-    connect(checks_tab_, &ChecksTab::verdict_changed, this,
-            [this] { header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone()); });
+    connect(checks_tab_, &ChecksTab::verdict_changed, this, [this] {
+        header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone(), checks_tab_->verdict_details());
+    });
     connect(checks_tab_, &ChecksTab::reveal_requested, this, [this](reader::Element element) {
         notebook_->setCurrentWidget(content_tab_);
         content_tab_->reveal_element(element);
@@ -316,8 +340,15 @@ void InvoiceViewer::arm_timers() {
         timer.start();
     };
     arm(startup_timer_, 50, &InvoiceViewer::open_startup_argument);
-    arm(update_poll_timer_, 100, &InvoiceViewer::poll_update_events);
-    arm(update_check_timer_, 2500, [this] { start_update_check(false); });
+    if (update_flow_) {
+        arm(update_poll_timer_, 100, &InvoiceViewer::poll_update_events);
+        // Asked when it fires: the user may switch the check off in the first seconds.
+        arm(update_check_timer_, 2500, [this] {
+            if (automatic_update_check_->enabled()) {
+                start_update_check(false);
+            }
+        });
+    }
 }
 
 // --- opening and showing --------------------------------------------------------------------
@@ -336,13 +367,10 @@ void InvoiceViewer::open_file() {
 }
 
 void InvoiceViewer::open_startup_argument() {
-    if (arguments_.isEmpty()) {
-        return;
-    }
-    std::error_code error;
-    const auto path = std::filesystem::absolute(to_path(arguments_.constFirst()), error);
-    if (!error && (std::filesystem::is_regular_file(path, error) || std::filesystem::is_directory(path, error))) {
-        load_path(path);
+    // Also a path that does not exist or cannot be read: the load reports it as it would for the
+    // open dialog, instead of an empty window that says nothing. A folder opens the inbox.
+    if (const auto path = startup_path(arguments_)) {
+        load_path(*path);
     }
 }
 
@@ -540,6 +568,7 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
                                                                         : content_tab_);
     attachments_tab_->populate_attachments(document);
     pdf_tab_->populate_pdf_preview(document);
+    summary_panel_->show_e_invoice(checks::e_invoice_text(checks::e_invoice_status(*document)));
     if (!document->root()) {
         summary_panel_->show_no_xml();
         content_tab_->show_no_xml_rows(document->source_path);
@@ -775,10 +804,15 @@ void InvoiceViewer::show_about() {
 // --- updates --------------------------------------------------------------------------------
 
 void InvoiceViewer::start_update_check(bool manual) {
-    update_flow_->start_update_check(manual);
+    if (update_flow_) {
+        update_flow_->start_update_check(manual);
+    }
 }
 
 void InvoiceViewer::poll_update_events() {
+    if (!update_flow_) {
+        return;
+    }
     // Re-armed also when a result fails, so that later results still arrive; not after the close
     // sequence, which ends every timer of the window.
     const auto rearm = qScopeGuard([this] {
@@ -790,7 +824,7 @@ void InvoiceViewer::poll_update_events() {
 }
 
 bool InvoiceViewer::update_in_progress() const {
-    return update_flow_->update_in_progress();
+    return update_flow_ && update_flow_->update_in_progress();
 }
 
 // --- errors, status, closing ----------------------------------------------------------------
@@ -854,7 +888,9 @@ void InvoiceViewer::shut_down() {
     startup_timer_.stop();
     update_poll_timer_.stop();
     update_check_timer_.stop();
-    update_flow_->close();
+    if (update_flow_) {
+        update_flow_->close();
+    }
     pdf_tab_->close_pdf_renderer();
     if (drop_handler_) {
         drop_handler_->close();

@@ -178,12 +178,14 @@ private slots:
         const auto menus = viewer.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
-        QCOMPARE(menu_entries(menus[0]->menu()),
-                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …",
-                              "Eingebettete XML speichern …", "Originaldatei öffnen", "---", "Drucken …\tStrg+P",
-                              "Als PDF speichern …", "---", "Beenden"}));
+        QCOMPARE(
+            menu_entries(menus[0]->menu()),
+            (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …", "Eingebettete XML speichern …",
+                         "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---", "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
-        QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über Kolvaro"}));
+        // With an update client (here one that stays offline); without one, app_no_updater.
+        QCOMPARE(menu_entries(menus[1]->menu()),
+                 (QStringList{"Nach Updates suchen …", "Automatisch nach Updates suchen", "---", "Über Kolvaro"}));
         // Printing waits for an invoice XML; everything else is there from the start.
         for (QAction* menu : menus) {
             for (QAction* action : menu->menu()->actions()) {
@@ -216,8 +218,8 @@ private slots:
         h.viewer->show_about();
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
         const AboutContent about = h.dialogs->calls[0].about;
-        for (const char* library : {"Qt 6", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL", "nlohmann-json",
-                                    "GNU MP (GMP)", "libqrencode"}) {
+        for (const char* library : {"Qt 6", "Qt PrintSupport", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL",
+                                    "nlohmann-json", "GNU MP (GMP)", "libqrencode"}) {
             QVERIFY2(about.notices.contains(QString::fromUtf8(library)), library);
         }
         QVERIFY(about.notices.contains("GPL-3.0-or-later"));
@@ -703,19 +705,25 @@ private slots:
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
     }
 
+    // A named file that cannot be opened is reported as the open dialog's choice would be, not
+    // met with an empty window that says nothing.
     void startup_argument_data() {
         QTest::addColumn<QStringList>("arguments");  // relative to the fixture folder
+        QTest::addColumn<QString>("opened");         // the file shown, or the one reported
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("inbox");  // a folder opens in the inbox, not as a document
-        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << true << false;
-        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << true << false;
-        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << false << false;
-        QTest::newRow("missing first, existing second") << QStringList{"fehlt.xml", "rechnung.xml"} << false << false;
-        QTest::newRow("folder") << QStringList{"ordner.xml"} << false << true;
-        QTest::newRow("none") << QStringList{} << false << false;
+        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << "rechnung.xml" << true << false;
+        QTest::newRow("only the first counts")
+            << QStringList{"rechnung.xml", "fehlt.xml"} << "rechnung.xml" << true << false;
+        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << "fehlt.xml" << false << false;
+        QTest::newRow("missing first, existing second")
+            << QStringList{"fehlt.xml", "rechnung.xml"} << "fehlt.xml" << false << false;
+        QTest::newRow("folder") << QStringList{"ordner.xml"} << "ordner.xml" << false << true;
+        QTest::newRow("none") << QStringList{} << "" << false << false;
     }
     void startup_argument() {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
         QFETCH(bool, opens);
         QFETCH(bool, inbox);
         write_file(dir() / "rechnung.xml", small_cii());
@@ -724,20 +732,31 @@ private slots:
         fs::current_path(dir());  // relative arguments count from the current directory
         Harness h = make_viewer(arguments);
 
-        h.viewer->open_startup_argument();
+        // The start-up timer (50 ms) opens it; called here as well, it would open it twice.
+        QTest::qWait(200);
         wait_for_load(*h.viewer);
 
         fs::current_path(previous);
-        QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.viewer->inbox_shown(), inbox);
-        if (opens) {
+        if (inbox) {
+            QVERIFY(h.dialogs->calls.empty());
+            QVERIFY(!h.viewer->document());
+        } else if (opens) {
+            QVERIFY(h.dialogs->calls.empty());
             QVERIFY(h.viewer->document());
             QCOMPARE(fs::canonical(h.viewer->document()->source_path), fs::canonical(dir() / "rechnung.xml"));
-        } else if (inbox) {
-            QVERIFY(!h.viewer->document());
-        } else {
+        } else if (opened.isEmpty()) {
+            QVERIFY(h.dialogs->calls.empty());
             QVERIFY(!h.viewer->document());
             QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+        } else {
+            QVERIFY(!h.viewer->document());
+            const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
+            QCOMPARE(errors.size(), std::size_t{1});
+            QCOMPARE(errors[0].title, QStringLiteral("Kolvaro"));
+            // The reader's own message, with the path made absolute from the current folder.
+            QVERIFY2(errors[0].text.endsWith(qs(dir() / opened.toStdString())), qPrintable(errors[0].text));
+            QCOMPARE(h.viewer->status_text(), QStringLiteral("Datei konnte nicht geöffnet werden"));
         }
     }
 
