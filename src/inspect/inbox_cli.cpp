@@ -314,9 +314,9 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
             << message << '\n';
     }
     const std::size_t invoices = conformant + with_errors + not_checked;
-    std::string summary = "Zusammenfassung: " + std::to_string(invoices) + (invoices == 1 ? " Rechnung" : " Rechnungen") +
-                          " · " + std::to_string(conformant) + " konform · " + std::to_string(with_errors) +
-                          " nicht konform";
+    std::string summary = "Zusammenfassung: " + std::to_string(invoices) +
+                          (invoices == 1 ? " Rechnung" : " Rechnungen") + " · " + std::to_string(conformant) +
+                          " konform · " + std::to_string(with_errors) + " nicht konform";
     if (not_checked > 0) summary += " · " + std::to_string(not_checked) + " nicht geprüft";
     const std::size_t not_read = unreadable + result.collector.problems.size();
     if (not_read > 0) summary += " · " + std::to_string(not_read) + " nicht lesbar";

@@ -178,10 +178,10 @@ private slots:
         const auto menus = viewer.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
-        QCOMPARE(
-            menu_entries(menus[0]->menu()),
-            (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …", "Eingebettete XML speichern …",
-                         "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---", "Beenden"}));
+        QCOMPARE(menu_entries(menus[0]->menu()),
+                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …",
+                              "Eingebettete XML speichern …", "Originaldatei öffnen", "---", "Drucken …\tStrg+P",
+                              "Als PDF speichern …", "---", "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
         // With an update client (here one that stays offline); without one, app_no_updater.
         QCOMPARE(menu_entries(menus[1]->menu()),
