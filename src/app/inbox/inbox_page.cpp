@@ -18,6 +18,7 @@
 #include "app/window/dialogs.hpp"
 #include "inbox/csv_table.hpp"
 #include "inbox/inbox_texts.hpp"
+#include "inbox/workspace.hpp"
 
 namespace kolvaro::app {
 
@@ -217,6 +218,17 @@ void InboxPage::open_row(const QModelIndex& index) {
     if (!index.isValid()) return;
     const inbox::InboxEntry& row = model_->entry(filter_->mapToSource(index).row());
     emit open_requested(row.source.file, QString::fromStdString(inbox::container_text(row.source.container)));
+}
+
+bool InboxPage::holds(const std::filesystem::path& file) const {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+    for (const auto* workspace : {workspace_.get(), previous_workspace_.get()}) {
+        if (workspace == nullptr) continue;
+        const auto relative = real.lexically_relative(std::filesystem::weakly_canonical(workspace->folder(), ec));
+        if (!relative.empty() && *relative.begin() != "..") return true;
+    }
+    return false;
 }
 
 void InboxPage::save_csv() {

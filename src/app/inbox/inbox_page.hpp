@@ -40,6 +40,9 @@ public:
     void cancel();
     bool running() const;
     void save_csv();
+    // True for a file in a temporary folder of this page's (an unpacked member), which goes with
+    // the page: such a path is worth nothing in "Zuletzt geöffnet".
+    bool holds(const std::filesystem::path& file) const;
 
     InboxModel* model() const { return model_; }
     InboxFilter* filter() const { return filter_; }

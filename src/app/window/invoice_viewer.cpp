@@ -414,6 +414,9 @@ void InvoiceViewer::show_document_views() {
 }
 
 void InvoiceViewer::open_inbox(std::vector<std::filesystem::path> paths) {
+    if (paths.size() == 1) {
+        remember_opened(paths.front());
+    }
     try {
         inbox_page_->open(std::move(paths));
     } catch (const Error& error) {
@@ -862,6 +865,10 @@ void InvoiceViewer::remember_opened(const std::filesystem::path& path) {
         if (!relative.empty() && *relative.begin() != "..") {
             return;
         }
+    }
+    // So do the invoices unpacked from a mail or an archive: the container is remembered instead.
+    if (inbox_page_ != nullptr && inbox_page_->holds(path)) {
+        return;
     }
     recent_files_->add(path);
 }

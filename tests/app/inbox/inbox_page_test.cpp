@@ -18,6 +18,7 @@
 #include "app/inbox/inbox_model.hpp"
 #include "app/inbox/inbox_page.hpp"
 #include "app/window/invoice_viewer.hpp"
+#include "app/window/recent_files.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
@@ -126,7 +127,8 @@ private slots:
     void opening_a_row_and_coming_back_keeps_order_and_filter() {
         auto scripted = make_scripted_viewer();
         InvoiceViewer& viewer = *scripted.viewer;
-        viewer.load_path(folder());
+        const fs::path inbox = folder();
+        viewer.load_path(inbox);
         wait_for_inbox(viewer);
         InboxPage& page = *viewer.inbox_page();
         page.table()->sortByColumn(InboxModel::origin, Qt::DescendingOrder);
@@ -139,6 +141,11 @@ private slots:
         wait_for_load(viewer);
         QVERIFY(viewer.document());
         QCOMPARE(read_file(viewer.document()->source_path), read_file(EXAMPLES / "rechnung-cii.xml"));
+        QCOMPARE(viewer.document()->source_path.filename(), fs::path("kopie.xml"));
+        // The folder is remembered, not the unpacked copy, which goes with the inbox.
+        const QStringList recent = viewer.recent_files().paths();
+        QCOMPARE(recent.size(), 1);
+        QCOMPARE(fs::path(recent.front().toStdU16String()), inbox);
         auto* const back = viewer.findChild<QPushButton*>(QStringLiteral("back_to_inbox"));
         QVERIFY(back && back->isVisibleTo(&viewer));
         back->click();
