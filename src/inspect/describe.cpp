@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/invoice.hpp"
+#include "model/summary.hpp"
 #include "payment/payment.hpp"
 #include "checks/checks.hpp"
 #include "inspect/validation_json.hpp"
@@ -11,8 +12,6 @@
 #include "pdf_preview/preview_sources.hpp"
 
 #include "reader/errors.hpp"
-#include "reader/line_items.hpp"
-#include "reader/summary.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::inspect {
@@ -70,10 +69,9 @@ Json describe_preview_sources(const reader::InvoiceDocument& document) {
 }
 
 // Field names and order as in InvoiceSummary.
-Json describe_summary(const reader::InvoiceDocument& document) {
-    const reader::Element root = document.root();
-    if (!root) return nullptr;
-    const reader::InvoiceSummary s = reader::extract_summary(root);
+Json describe_summary(const model::Invoice& invoice) {
+    if (!invoice.root) return nullptr;
+    const model::InvoiceSummary s = model::extract_summary(invoice);
     return {{"format_name", s.format_name},
             {"invoice_number", s.invoice_number},
             {"issue_date", s.issue_date},
@@ -91,7 +89,7 @@ Json describe_summary(const reader::InvoiceDocument& document) {
 Json describe_line_items(const reader::InvoiceDocument& document) {
     Json list = Json::array();
     if (!document.root()) return list;
-    for (const auto& item : reader::extract_line_items(document.root()))
+    model::for_each_line_item(document.root(), [&list](const model::LineItem& item) {
         list.push_back({{"position", item.position},
                         {"item_id", item.item_id},
                         {"name", item.name},
@@ -103,14 +101,14 @@ Json describe_line_items(const reader::InvoiceDocument& document) {
                         {"tax_rate", item.tax_rate},
                         {"line_total", item.line_total},
                         {"delivery_note", item.delivery_note}});
+    });
     return list;
 }
 
 // What the payment box shows; null when the invoice names no payment.
-Json describe_payment(const reader::InvoiceDocument& document) {
-    const reader::Element root = document.root();
-    if (!root) return nullptr;
-    const auto payment = payment::payment_of(model::build_invoice(root));
+Json describe_payment(const model::Invoice& invoice) {
+    if (!invoice.root) return nullptr;
+    const auto payment = payment::payment_of(invoice);
     if (!payment) return nullptr;
     Json qr = nullptr;
     if (payment->epc_qr) qr = *payment->epc_qr;
@@ -146,9 +144,11 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["attachments"] = describe_attachments(document);
     record["xml_attachments"] = describe_xml_attachments(document);
     record["preview_sources"] = describe_preview_sources(document);
-    record["summary"] = describe_summary(document);
+    // One model serves the summary and the payment; the lines are read one at a time.
+    const model::Invoice invoice = model::build_invoice(document.root(), 0);
+    record["summary"] = describe_summary(invoice);
     record["line_items"] = describe_line_items(document);
-    record["payment"] = describe_payment(document);
+    record["payment"] = describe_payment(invoice);
     record["validation"] = describe_validation(checks::check_invoice(document));
     return record;
 }

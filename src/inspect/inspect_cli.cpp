@@ -66,21 +66,33 @@ std::string write_bytes(const fs::path& target, const std::string& bytes, const 
     return {};
 }
 
-int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
-    reader::InvoiceDocument document;
+enum class RequireXml { No, Yes };
+
+// The file, or nothing once the reason has gone to `err`: it could not be read, or it has no
+// invoice XML where one is needed.
+std::optional<reader::InvoiceDocument> load_reporting(const std::string& source, std::ostream& err,
+                                                      RequireXml require) {
+    std::optional<reader::InvoiceDocument> document;
     try {
         document = reader::load_invoice(fs::path(source));
     } catch (const reader::InvoiceReadError& error) {
         err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
+        return std::nullopt;
     } catch (const std::exception& error) {
         err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
+        return std::nullopt;
     }
-    if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
-        return EXIT_SOME_FAILED;
+    if (require == RequireXml::Yes && !document->has_xml()) {
+        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document->source_path) << '\n';
+        return std::nullopt;
     }
+    return document;
+}
+
+int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
+    const auto loaded = load_reporting(source, err, RequireXml::Yes);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     const std::string bytes = document.xml_bytes.whole();
     if (target == "-") {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -117,16 +129,9 @@ int extract_attachment(const std::string& index_text, const std::string& target,
                        std::ostream& out, std::ostream& err) {
     const auto index = parse_index(index_text);
     if (!index) return usage_error(err, "--extract-attachment erwartet eine Nummer ab 0.");
-    reader::InvoiceDocument document;
-    try {
-        document = reader::load_invoice(fs::path(source));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    const auto loaded = load_reporting(source, err, RequireXml::No);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     const auto& files = document.xml_attachments.files;
     if (*index >= files.size()) {
         err << (files.empty() ? std::string("Die Rechnungs-XML enthält keine Anlagen.")
@@ -164,20 +169,9 @@ int extract_attachment(const std::string& index_text, const std::string& target,
 
 // The readable invoice as the window prints it.
 int export_pdf(const std::string& target, const std::string& source, std::ostream& err) {
-    reader::InvoiceDocument document;
-    try {
-        document = reader::load_invoice(fs::path(source));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
-    if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    const auto loaded = load_reporting(source, err, RequireXml::Yes);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     std::error_code ec;
     if (fs::equivalent(fs::path(target), document.source_path, ec)) {
         err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n" << path_text(document.source_path) << '\n';

@@ -13,10 +13,7 @@ namespace kolvaro::readable::detail {
 namespace {
 
 std::string due_date_text(const payment::Payment& payment) {
-    if (payment.due_date.size() == 10)
-        return payment.due_date.substr(8, 2) + "." + payment.due_date.substr(5, 2) + "." +
-               payment.due_date.substr(0, 4);
-    return payment.due_date_text;
+    return format_date(payment.due_date, payment.due_date_text);
 }
 
 std::string means_text(const payment::Payment& payment) {

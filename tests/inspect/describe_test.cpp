@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,10 @@ Json example_payment(const char* amount, const char* due, const char* remittance
             {"bic", ""},
             {"remittance", remittance},
             {"epc_qr", qr}};
+}
+
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+    *os << c.file;
 }
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -313,6 +318,10 @@ struct ErrorCase {
     const char* message;  // exact message, or its beginning when `prefix_only`
     bool prefix_only;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ErrorRecord : public ::testing::TestWithParam<ErrorCase> {};
 

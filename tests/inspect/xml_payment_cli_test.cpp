@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <ostream>
 #include <string>
 
 #include "inspect_test_support.hpp"
@@ -126,6 +127,10 @@ struct ExtractAttachmentFailure {
     int status;
     const char* message;
 };
+
+void PrintTo(const ExtractAttachmentFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExtractAttachmentFails : public ::testing::TestWithParam<ExtractAttachmentFailure> {};
 

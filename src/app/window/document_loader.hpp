@@ -1,7 +1,7 @@
 #pragma once
 // Opening a file off the UI thread: a worker reads it (load_invoice) and makes ready what the
-// views would otherwise build on the UI thread (summary, tree shape, line items, the raw text's
-// line index). The window then only fills the views. One load at a time: a new one, a cancel or
+// views would otherwise build on the UI thread (the business-term model and the summary from it,
+// tree shape, line items, the raw text's line index). The window then only fills the views. One load at a time: a new one, a cancel or
 // the loader's end abandons the running one, whose result then never arrives.
 
 #include <atomic>
@@ -20,7 +20,8 @@
 #include "app/tabs/tree/tree_shape.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/load_control.hpp"
-#include "reader/summary.hpp"
+#include "model/invoice.hpp"
+#include "model/summary.hpp"
 
 namespace kolvaro::app {
 
@@ -29,8 +30,11 @@ using InvoiceLoader = std::function<reader::InvoiceDocument(const std::filesyste
 // What the views show of one document, made ready off the UI thread.
 struct PreparedDocument {
     std::shared_ptr<const reader::InvoiceDocument> document;
-    std::optional<reader::InvoiceSummary> summary;  // absent without an XML root
-    std::shared_ptr<const TreeShape> shape;         // null without an XML root
+    // The model of the header and the first lines, as the readable view shows them (its
+    // rows_left_out counts the others); the summary is made from it. Null without an XML root.
+    std::shared_ptr<const model::Invoice> invoice;
+    std::optional<model::InvoiceSummary> summary;  // absent without an XML root
+    std::shared_ptr<const TreeShape> shape;        // null without an XML root
     PositionRows positions;
     std::optional<RawXmlText> raw;  // absent without an XML root
 };

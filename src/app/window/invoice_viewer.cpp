@@ -261,6 +261,11 @@ void InvoiceViewer::build_notebook() {
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
+    connect(positions_tab_, &PositionsTab::reveal_requested, this, [this](reader::Element element) {
+        notebook_->setCurrentWidget(content_tab_);
+        content_tab_->reveal_element(element);
+        content_tab_->tree()->setFocus();
+    });
     checks_tab_ = new ChecksTab(*dialogs_, notebook_);
     connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
     connect(checks_tab_, &ChecksTab::verdict_changed, this, [this] {
@@ -542,7 +547,7 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     const reader::InvoiceDocument& document = *document_;
     remember_opened(document.source_path);
     // One summary serves the panel and the title.
-    const std::optional<reader::InvoiceSummary> summary = prepared.summary;
+    const std::optional<model::InvoiceSummary> summary = prepared.summary;
     populate_document(prepared);
     header_bar_->save_xml_button()->setEnabled(document.has_xml());
     header_bar_->open_original_button()->setEnabled(true);
@@ -586,7 +591,7 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     }
     positions_tab_->populate_positions(std::move(prepared.positions));
     raw_tab_->populate_raw_xml(std::move(*prepared.raw));
-    readable_tab_->populate_readable(document);
+    readable_tab_->populate_readable(document, std::move(prepared.invoice));
     // Both trees read the same element tree through one shape. They come last: the tree on
     // screen lays its rows out on a later turn, which then follows whatever waited meanwhile, and
     // the path tree opens its rows a turn after that.

@@ -49,9 +49,11 @@ struct ReadableTab::Built {
     std::shared_ptr<QTextDocument> text;
 };
 
-void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document) {
+void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document,
+                                    std::shared_ptr<const model::Invoice> invoice) {
     clear_readable();
     document_ = std::move(document);
+    invoice_ = std::move(invoice);
     start_build();
 }
 
@@ -67,6 +69,7 @@ void ReadableTab::clear_readable() {
     browser_->clear();
     text_.reset();
     shown_.reset();
+    invoice_.reset();
     document_.reset();
     building_ = false;
     in_view_ = false;
@@ -97,10 +100,11 @@ void ReadableTab::start_build() {
         if (isVisible()) put_in_view();
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_] {
+    watcher->setFuture(QtConcurrent::run([document = document_, invoice = invoice_] {
         Built built;
         built.invoice = std::make_shared<const readable::ReadableInvoice>(
-            readable::readable_invoice_of(document->root(), SCREEN_ROWS));
+            invoice ? readable::build_readable_invoice(*invoice)
+                    : readable::readable_invoice_of(document->root(), SCREEN_ROWS));
         built.text = make_text_document(*built.invoice, DocumentUse::Screen);
         built.text->moveToThread(nullptr);
         return built;
