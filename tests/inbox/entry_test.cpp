@@ -68,6 +68,7 @@ struct FieldCase {
     std::string text;
     bool number;
     std::string expected;
+    friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class CsvFields : public testing::TestWithParam<FieldCase> {};

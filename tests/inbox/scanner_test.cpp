@@ -110,6 +110,7 @@ struct NameCase {
     const char* label;
     std::string parameter;
     std::string expected;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class EncodedNames : public testing::TestWithParam<NameCase> {};
