@@ -28,17 +28,19 @@ std::optional<DiscountTerms> discount_of(const P& payment) {
         if (!payment.discount) return std::nullopt;
         const auto& found = *payment.discount;
         DiscountTerms terms;
-        const auto text = [](const auto& value) -> std::string {
-            if constexpr (requires { value.to_string(); }) {
-                return value.is_number() ? value.to_string() : std::string();
+        // Percentages as written, amounts with two decimals, the date as YYYY-MM-DD.
+        const auto text = [](const auto& value, int places) -> std::string {
+            if constexpr (requires { value.to_fixed(places); }) {
+                if (!value.is_number()) return {};
+                return places < 0 ? value.to_string() : value.to_fixed(places);
             } else {
                 return std::string(value);
             }
         };
-        terms.percent = text(found.percent);
-        terms.amount = text(found.amount);
-        terms.until = text(found.until);
-        terms.amount_due_with_discount = text(found.amount_due_with_discount);
+        terms.percent = text(found.percent, -1);
+        terms.amount = text(found.amount, 2);
+        terms.until = text(found.until, -1);
+        terms.amount_due_with_discount = text(found.amount_due_with_discount, 2);
         if constexpr (requires { payment.discount_running; }) terms.expired = !payment.discount_running;
         return terms;
     } else {

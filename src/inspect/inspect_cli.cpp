@@ -365,7 +365,14 @@ ineinander verschachtelt: dann eine Zeile je gefundener Rechnung. Die Felder:
   payment          was zu zahlen ist (null, wenn die Rechnung keine Zahlung nennt):
                    {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
                    "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
-                   Überweisung, null, wenn keiner gezeigt wird)}
+                   Überweisung, null, wenn keiner gezeigt wird), "accounts" (jedes Konto:
+                   [{"iban", "bic", "name"}]), "credit_note" (Gutschrift), "discount"
+                   (Skonto: {"percent", "amount", "until" (JJJJ-MM-TT),
+                   "amount_due_with_discount"}, null ohne Skonto)}
+  pdf_consistency  ob die Seiten einer PDF-Rechnung und ihre XML übereinstimmen:
+                   {"checked", "reason" (warum nicht verglichen), "confirmed" (bestätigte
+                   Geschäftsbegriffe), "differences": [{"bt", "xml", "pdf"}],
+                   "not_checked" (auf den Seiten nicht zu finden)}
   validation       Prüfung: zuerst das XML-Schema, dann die Regeln nach EN 16931 (und
                    XRechnung, wenn die Rechnung sie nennt):
                    {"rule_set" Regelwerk, "checked", "reason" (warum nicht geprüft, sonst

@@ -398,6 +398,17 @@ private:
                     count_again(inv_.payment_due_date);
             }
             first_of(pay.direct_debit.mandate_reference, first(t, "DirectDebitMandateID"));
+            each(t, "ApplicableTradePaymentDiscountTerms", [&](Element d) {
+                PaymentDiscountTerms discount;
+                discount.element = d;
+                load_cii_date(discount.basis_date, first(d, "BasisDateTime"));
+                take(discount.basis_period, d, "BasisPeriodMeasure");
+                take(discount.basis_amount, d, "BasisAmount");
+                take(discount.percent, d, "CalculationPercent");
+                take(discount.actual_amount, d, "ActualDiscountAmount");
+                load_cii_date(discount.term_due_date, due);
+                inv_.payment_discounts.push_back(std::move(discount));
+            });
         });
 
         Element sums = first(e, n_.header_summation);

@@ -427,6 +427,17 @@ struct InvoiceLine : Group {
     Text delivery_note;            // CII: the line's first delivery note number; no term
 };
 
+// A discount for early payment in the CII payment terms (ApplicableTradePaymentDiscountTerms,
+// Factur-X EXTENDED and ZUGFeRD); no business term. XRechnung writes its discounts into BT-20.
+struct PaymentDiscountTerms : Group {
+    Date basis_date;        // BasisDateTime: the day the period starts
+    Quantity basis_period;  // BasisPeriodMeasure, @unitCode DAY, WEE or MON
+    Amount basis_amount;    // BasisAmount
+    Number percent;         // CalculationPercent
+    Amount actual_amount;   // ActualDiscountAmount
+    Date term_due_date;     // DueDateDateTime of the payment term that holds it
+};
+
 // BG-DEX-09 THIRD PARTY PAYMENT (UBL PrepaidPayment).
 struct ThirdPartyPayment : Group {
     ThirdPartyPayment() { term = "BG-DEX-09"; }
@@ -487,6 +498,7 @@ struct Invoice {
     // In document order: CII's wherever they stand, the lines' (also those beyond max_lines)
     // and their sub-lines' included; UBL's the root's own.
     std::vector<DeliveryNote> delivery_notes;
+    std::vector<PaymentDiscountTerms> payment_discounts;  // CII only, in document order
 };
 
 // Fills the model from a parsed invoice's root element (an absent root gives Syntax::Other).

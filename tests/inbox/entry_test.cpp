@@ -37,6 +37,21 @@ TEST(InboxEntry, TakesBusinessTermsPaymentAndVerdict) {
     EXPECT_EQ(amount_text(row).find('.'), std::string::npos);
 }
 
+TEST(InboxEntry, DiscountFromThePaymentTerms) {
+    const fs::path file =
+        fs::path(KOLVARO_CORPUS_DIR) /
+        "mustangproject/library/src/test/resources/subinvoicelines/Extended_SubInvoiceLines_Hardware_Bsp2.xml";
+    if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
+    const Examined examined = examine(candidate_for(file));
+    ASSERT_TRUE(examined.entry) << examined.problem;
+    ASSERT_TRUE(examined.entry->discount);
+    const DiscountTerms& discount = *examined.entry->discount;
+    EXPECT_EQ(discount.percent, "2");
+    EXPECT_EQ(discount.until, "2026-06-06");
+    EXPECT_EQ(discount.amount_due_with_discount, "1749.30");
+    EXPECT_TRUE(discount_text(examined.entry->discount).starts_with("2 % bis 06.06.2026 (1749,30)"));
+}
+
 TEST(InboxEntry, PdfWithItsInvoiceXmlIsAnEntry) {
     const Examined examined = examine(candidate_for(EXAMPLES / "rechnung-zugferd.pdf"));
     ASSERT_TRUE(examined.entry) << examined.problem;

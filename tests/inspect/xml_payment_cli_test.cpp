@@ -189,7 +189,10 @@ TEST(PaymentJson, TheBoxAndTheQrCodesText) {
                            {"remittance", "R-9"},
                            {"epc_qr",
                             "BCD\n002\n1\nSCT\n\nNordlicht Werkstatt e.K.\nDE89370400440532013000\n"
-                            "EUR77.70\n\n\nR-9"}};
+                            "EUR77.70\n\n\nR-9"},
+                           {"accounts", Json::array({{{"iban", "DE89370400440532013000"}, {"bic", ""}, {"name", ""}}})},
+                           {"credit_note", false},
+                           {"discount", nullptr}};
     EXPECT_EQ(record["payment"], expected);
 }
 

@@ -21,11 +21,17 @@ PreparedDocument prepare_document(reader::InvoiceDocument document, const reader
         auto shape = std::async(std::launch::async,
                                 [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(shared->tree)); });
         auto items = std::async(std::launch::async, [root] { return position_rows_of(root); });
+        // Reading a PDF's page text is the slowest piece for a typical invoice: it runs beside
+        // the others, never on the UI thread.
+        auto consistency = std::async(std::launch::async, [&shared] {
+            return std::make_shared<const pdf_consistency::Consistency>(pdf_consistency::check_document(*shared));
+        });
         prepared.invoice = std::make_shared<const model::Invoice>(model::build_invoice(root, SCREEN_ROWS));
         prepared.summary = model::extract_summary(*prepared.invoice);
         prepared.positions = items.get();
         prepared.shape = shape.get();
         prepared.raw = raw.get();
+        prepared.consistency = consistency.get();
         control.check();
     }
     prepared.document = std::move(shared);

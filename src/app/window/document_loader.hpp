@@ -1,7 +1,8 @@
 #pragma once
 // Opening a file off the UI thread: a worker reads it (load_invoice) and makes ready what the
 // views would otherwise build on the UI thread (the business-term model and the summary from it,
-// tree shape, line items, the raw text's line index). The window then only fills the views. One load at a time: a new one, a cancel or
+// tree shape, line items, the raw text's line index, the comparison of a PDF's pages with its
+// XML). The window then only fills the views. One load at a time: a new one, a cancel or
 // the loader's end abandons the running one, whose result then never arrives.
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "app/tabs/positions/positions_model.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
+#include "pdf_consistency/consistency.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/load_control.hpp"
 #include "model/invoice.hpp"
@@ -37,6 +39,9 @@ struct PreparedDocument {
     std::shared_ptr<const TreeShape> shape;        // null without an XML root
     PositionRows positions;
     std::optional<RawXmlText> raw;  // absent without an XML root
+    // The PDF's pages against its XML; its elements point into document's tree. Null without an
+    // XML root.
+    std::shared_ptr<const pdf_consistency::Consistency> consistency;
 };
 
 // Everything but the reading itself; checks `control` between the pieces.

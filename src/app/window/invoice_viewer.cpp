@@ -556,6 +556,9 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
+    if (prepared.consistency)
+        checks_tab_->set_pdf_findings(pdf_consistency::findings_of(*prepared.consistency),
+                                      to_qstring(pdf_consistency::summary_text(*prepared.consistency)));
     // The views have let go of the previous document by now; freeing a large tree takes a while.
     if (previous) {
         try {
@@ -591,7 +594,9 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     }
     positions_tab_->populate_positions(std::move(prepared.positions));
     raw_tab_->populate_raw_xml(std::move(*prepared.raw));
-    readable_tab_->populate_readable(document, std::move(prepared.invoice));
+    readable_tab_->populate_readable(
+        document, std::move(prepared.invoice),
+        prepared.consistency ? pdf_consistency::payment_context_of(*prepared.consistency) : payment::PaymentContext());
     // Both trees read the same element tree through one shape. They come last: the tree on
     // screen lays its rows out on a later turn, which then follows whatever waited meanwhile, and
     // the path tree opens its rows a turn after that.
