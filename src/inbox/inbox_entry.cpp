@@ -22,30 +22,21 @@ VerdictTone tone_of(const checks::ValidationResult& result) {
     return VerdictTone::passed;
 }
 
-template <typename P>
-std::optional<DiscountTerms> discount_of(const P& payment) {
-    if constexpr (requires { payment.discount; }) {
-        if (!payment.discount) return std::nullopt;
-        const auto& found = *payment.discount;
-        DiscountTerms terms;
-        // Percentages as written, amounts with two decimals, the date as YYYY-MM-DD.
-        const auto text = [](const auto& value, int places) -> std::string {
-            if constexpr (requires { value.to_fixed(places); }) {
-                if (!value.is_number()) return {};
-                return places < 0 ? value.to_string() : value.to_fixed(places);
-            } else {
-                return std::string(value);
-            }
-        };
-        terms.percent = text(found.percent, -1);
-        terms.amount = text(found.amount, 2);
-        terms.until = text(found.until, -1);
-        terms.amount_due_with_discount = text(found.amount_due_with_discount, 2);
-        if constexpr (requires { payment.discount_running; }) terms.expired = !payment.discount_running;
-        return terms;
-    } else {
-        return std::nullopt;
-    }
+std::string decimal_text(const model::Decimal& value, int places) {
+    if (!value.is_number()) return {};
+    return places < 0 ? value.to_string() : value.to_fixed(places);
+}
+
+// Percentages as written, amounts with two decimals, the date as YYYY-MM-DD.
+std::optional<DiscountTerms> discount_of(const payment::Payment& payment) {
+    if (!payment.discount) return std::nullopt;
+    DiscountTerms terms;
+    terms.percent = decimal_text(payment.discount->percent, -1);
+    terms.amount = decimal_text(payment.discount->amount, 2);
+    terms.until = payment.discount->until;
+    terms.amount_due_with_discount = decimal_text(payment.discount->amount_due_with_discount, 2);
+    terms.expired = !payment.discount_running;
+    return terms;
 }
 
 }  // namespace
