@@ -35,7 +35,8 @@ std::optional<DiscountTerms> discount_of(const payment::Payment& payment) {
     terms.amount = decimal_text(payment.discount->amount, 2);
     terms.until = payment.discount->until;
     terms.amount_due_with_discount = decimal_text(payment.discount->amount_due_with_discount, 2);
-    terms.expired = !payment.discount_running;
+    // Not running with a known end has passed it; without an end nothing can be said.
+    terms.expired = !payment.discount_running && !terms.until.empty();
     return terms;
 }
 
