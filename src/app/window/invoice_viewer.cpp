@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLocale>
 #include <QLineEdit>
@@ -21,11 +22,13 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/drop/drop_folder.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
+#include "app/inbox/inbox_page.hpp"
 #include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
@@ -63,6 +66,7 @@
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "inbox/scanner.hpp"
 #include "reader/errors.hpp"
 #include "updater/policy.hpp"
 
@@ -132,6 +136,7 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     build_summary();
     build_notebook();
     build_statusbar();
+    build_inbox();
     enable_drag_and_drop(options.drop_timings, std::move(options.drop_log));
     show_welcome();
     restore_window_geometry(*this, *settings_);
@@ -165,6 +170,8 @@ void InvoiceViewer::build_menu() {
     recent_files_menu_ = new RecentFilesMenu(
         *recent_files_, [this](const std::filesystem::path& path) { load_path(path); }, file_menu);
     file_menu->addMenu(recent_files_menu_);
+    connect(file_menu->addAction(QStringLiteral("O&rdner öffnen …")), &QAction::triggered, this,
+            &InvoiceViewer::open_folder);
     connect(file_menu->addAction(QStringLiteral("Eingebettete XML &speichern …")), &QAction::triggered, this,
             &InvoiceViewer::save_xml);
     connect(file_menu->addAction(QStringLiteral("&Originaldatei öffnen")), &QAction::triggered, this,
@@ -377,11 +384,13 @@ void InvoiceViewer::arm_timers() {
 // --- opening and showing --------------------------------------------------------------------
 
 void InvoiceViewer::open_file() {
-    const auto path = dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
-                                              {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
-                                               {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
-                                               {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
-                                               {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    const auto path =
+        dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
+                                {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
+                                 {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
+                                 {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
+                                 {QStringLiteral("E-Mails und ZIP-Archive"), QStringLiteral("*.eml *.msg *.zip")},
+                                 {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (path) {
         load_path(*path);
     }
@@ -389,10 +398,76 @@ void InvoiceViewer::open_file() {
 
 void InvoiceViewer::open_startup_argument() {
     // Also a path that does not exist or cannot be read: the load reports it as it would for the
-    // open dialog, instead of an empty window that says nothing.
+    // open dialog, instead of an empty window that says nothing. A folder opens the inbox.
     if (const auto path = startup_path(arguments_)) {
         load_path(*path);
     }
+}
+
+void InvoiceViewer::open_folder() {
+    if (const auto folder = dialogs_->ask_folder(QStringLiteral("Ordner mit Rechnungen öffnen"))) {
+        open_inbox({*folder});
+    }
+}
+
+void InvoiceViewer::build_inbox() {
+    // The inbox takes the place of the document's views (header, summary, notebook) while it is
+    // shown; a strip above them leads back to it from an invoice opened out of its table.
+    back_to_inbox_bar_ = new QWidget(centralWidget());
+    back_to_inbox_bar_->setObjectName(QStringLiteral("back_to_inbox_bar"));
+    auto* const strip = new QHBoxLayout(back_to_inbox_bar_);
+    strip->setContentsMargins(12, 4, 12, 0);
+    auto* const back = new QPushButton(QStringLiteral("‹ Zurück zum Posteingang"), back_to_inbox_bar_);
+    back->setObjectName(QStringLiteral("back_to_inbox"));
+    strip->addWidget(back);
+    strip->addStretch(1);
+    central_layout_->insertWidget(0, back_to_inbox_bar_);
+    back_to_inbox_bar_->hide();
+    connect(back, &QPushButton::clicked, this, &InvoiceViewer::show_inbox);
+
+    inbox_page_ = new InboxPage(*dialogs_, centralWidget());
+    central_layout_->insertWidget(central_layout_->indexOf(status_line_), inbox_page_, 1);
+    inbox_page_->hide();
+    connect(inbox_page_, &InboxPage::status_reported, this, &InvoiceViewer::set_status);
+    connect(inbox_page_, &InboxPage::open_requested, this, [this](const std::filesystem::path& file, const QString&) {
+        show_document_views();
+        back_to_inbox_bar_->show();
+        load_path(file);
+    });
+}
+
+void InvoiceViewer::show_document_views() {
+    inbox_page_->hide();
+    header_bar_->show();
+    summary_panel_->show();
+    notebook_->parentWidget()->show();
+}
+
+void InvoiceViewer::open_inbox(std::vector<std::filesystem::path> paths) {
+    if (paths.size() == 1) {
+        remember_opened(paths.front());
+    }
+    try {
+        inbox_page_->open(std::move(paths));
+    } catch (const Error& error) {
+        dialogs_->show_error(QStringLiteral("Kolvaro"), QString::fromStdString(error.what()));
+        return;
+    }
+    show_inbox();
+    set_status(QStringLiteral("Posteingang wird gelesen …"));
+}
+
+void InvoiceViewer::show_inbox() {
+    back_to_inbox_bar_->hide();
+    header_bar_->hide();
+    summary_panel_->hide();
+    notebook_->parentWidget()->hide();
+    inbox_page_->show();
+    inbox_page_->table()->setFocus();
+}
+
+bool InvoiceViewer::inbox_shown() const {
+    return inbox_page_ != nullptr && !inbox_page_->isHidden();
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path) {
@@ -400,6 +475,15 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<void()> then) {
+    if (inbox::is_container_path(path)) {
+        open_inbox({path});
+        if (then) then();
+        return;
+    }
+    if (inbox_shown()) {
+        show_document_views();
+        back_to_inbox_bar_->show();
+    }
     after_load_ = std::move(then);
     if (!loader_->running()) {
         status_before_load_ = status_text();
@@ -864,6 +948,10 @@ void InvoiceViewer::remember_opened(const std::filesystem::path& path) {
         if (!relative.empty() && *relative.begin() != "..") {
             return;
         }
+    }
+    // So do the invoices unpacked from a mail or an archive: the container is remembered instead.
+    if (inbox_page_ != nullptr && inbox_page_->holds(path)) {
+        return;
     }
     recent_files_->add(path);
 }

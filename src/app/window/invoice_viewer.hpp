@@ -40,6 +40,7 @@ class ContentTab;
 class DropFolder;
 class DropZone;
 class HeaderBar;
+class InboxPage;
 class PathsTab;
 class PdfTab;
 class PositionsTab;
@@ -77,7 +78,15 @@ public:
     ~InvoiceViewer() override;
 
     void open_file();
+    void open_folder();
     void open_startup_argument();
+    // Folders, ZIP archives, saved mails and Outlook messages (and several files at once) open
+    // in the inbox instead of the single-invoice view; load_path sends them there itself.
+    void open_inbox(std::vector<std::filesystem::path> paths);
+    // Back from an invoice opened out of the inbox, with the table's order and filter kept.
+    void show_inbox();
+    bool inbox_shown() const;
+    InboxPage* inbox_page() const { return inbox_page_; }
     // Reads the file on a worker and shows it when it is read; a load still running is called
     // off. A file that cannot be read is reported (status line, message box, crash log) and
     // leaves the previous document and every view as they were. A load that takes longer than a
@@ -169,6 +178,8 @@ private:
     void build_summary();
     void build_notebook();
     void build_statusbar();
+    void build_inbox();
+    void show_document_views();
     void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
     void arm_timers();
 
@@ -232,6 +243,9 @@ private:
     QString search_status_;    // the search's last status text, cleared by another tab
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
+
+    InboxPage* inbox_page_ = nullptr;
+    QWidget* back_to_inbox_bar_ = nullptr;
 
     QTimer startup_timer_;
     QTimer update_poll_timer_;

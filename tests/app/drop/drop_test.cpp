@@ -29,6 +29,8 @@
 #include "app/window/kolvaro_application.hpp"
 #include "reader/invoice_document.hpp"
 #include "app/tabs/content/content_tab.hpp"
+#include "app/inbox/inbox_model.hpp"
+#include "app/inbox/inbox_page.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
@@ -223,8 +225,9 @@ private slots:
         QTest::addColumn<PathList>("kept");
         QTest::newRow("pdf and xml in any case")
             << PathList{"a.pdf", "b.XML", "c.Pdf"} << PathList{"a.pdf", "b.XML", "c.Pdf"};
-        QTest::newRow("other types, folders and missing files left out")
-            << PathList{"notes.txt", "folder.pdf", "missing.xml", "a.pdf"} << PathList{"a.pdf"};
+        // A folder opens in the inbox, whatever its name.
+        QTest::newRow("other types and missing files left out, folders kept")
+            << PathList{"notes.txt", "folder.pdf", "missing.xml", "a.pdf"} << PathList{"folder.pdf", "a.pdf"};
         QTest::newRow("no suffix, dot only") << PathList{"pdf", ".pdf", "a.pdf."} << PathList{};
         QTest::newRow("one file twice, the first spelling kept")
             << PathList{"./a.pdf", "a.pdf", "folder.pdf/../a.pdf", "b.XML"} << PathList{"./a.pdf", "b.XML"};
@@ -518,10 +521,23 @@ private slots:
         QVERIFY2(lines[1].ends_with("] Typ=Native Windows OLE – nach load_path" + tail), lines[1].c_str());
     }
 
+    // A dropped folder, and a whole message dragged out of Outlook (a .msg), open in the inbox.
+    void dropped_folder_and_message_open_the_inbox() {
+        Harness h = make_viewer(log());
+        const fs::path folder = dir() / "Rechnungen";
+        fs::create_directory(folder);
+        write_file(folder / "r.xml", small_cii());
+        h.viewer->drop_handler()->on_windows_drop_files({folder});
+        QVERIFY(h.viewer->inbox_shown());
+        QTRY_VERIFY(!h.viewer->inbox_page()->running());
+        QCOMPARE(h.viewer->inbox_page()->model()->rowCount(), 1);
+        QVERIFY(h.warnings().empty());
+    }
+
     void native_failures_warn_with_the_log_path_data() {
         QTest::addColumn<bool>("as_files");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("folder and text file")
+        QTest::newRow("missing and text file")
             << true << QStringLiteral("Die abgelegten Daten enthalten keine lesbare PDF- oder XML-Datei.");
         QTest::newRow("manager error") << false << QStringLiteral("DragEnter: kaputt");
     }
@@ -532,8 +548,7 @@ private slots:
         DropHandler& handler = *h.viewer->drop_handler();
         handler.on_windows_drop_enter();
         if (as_files) {
-            fs::create_directory(dir() / "Ordner");
-            handler.on_windows_drop_files({dir() / "Ordner", write_file(dir() / "notiz.txt", "x")});
+            handler.on_windows_drop_files({dir() / "fehlt.xml", write_file(dir() / "notiz.txt", "x")});
         } else {
             handler.on_windows_drop_error(cause);
         }

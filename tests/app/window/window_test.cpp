@@ -187,9 +187,9 @@ private slots:
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("&Datei"));
         QCOMPARE(menu_entries(menus[0]->menu()),
-                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
-                              "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---",
-                              "Beenden\tStrg+Q"}));
+                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …",
+                              "Eingebettete XML speichern …", "Originaldatei öffnen", "---", "Drucken …\tStrg+P",
+                              "Als PDF speichern …", "---", "Beenden\tStrg+Q"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("&Hilfe"));
         // With an update client (here one that stays offline); without one, app_no_updater.
         QCOMPARE(menu_entries(menus[1]->menu()),
@@ -709,7 +709,7 @@ private slots:
             filters << filter.label + " (" + filter.patterns + ")";
         }
         QCOMPARE(filters, (QStringList{"E-Rechnungen (*.xml *.pdf)", "XML-Dateien (*.xml)", "PDF-Dateien (*.pdf)",
-                                       "Alle Dateien (*.*)"}));
+                                       "E-Mails und ZIP-Archive (*.eml *.msg *.zip)", "Alle Dateien (*.*)"}));
         // Cancelled: nothing changes, not even the status line.
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
     }
@@ -781,18 +781,21 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // relative to the fixture folder
         QTest::addColumn<QString>("opened");         // the file shown, or the one reported
         QTest::addColumn<bool>("opens");
-        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << "rechnung.xml" << true;
-        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << "rechnung.xml" << true;
-        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << "fehlt.xml" << false;
+        QTest::addColumn<bool>("inbox");  // a folder opens in the inbox, not as a document
+        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << "rechnung.xml" << true << false;
+        QTest::newRow("only the first counts")
+            << QStringList{"rechnung.xml", "fehlt.xml"} << "rechnung.xml" << true << false;
+        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << "fehlt.xml" << false << false;
         QTest::newRow("missing first, existing second")
-            << QStringList{"fehlt.xml", "rechnung.xml"} << "fehlt.xml" << false;
-        QTest::newRow("folder") << QStringList{"ordner.xml"} << "ordner.xml" << false;
-        QTest::newRow("none") << QStringList{} << "" << false;
+            << QStringList{"fehlt.xml", "rechnung.xml"} << "fehlt.xml" << false << false;
+        QTest::newRow("folder") << QStringList{"ordner.xml"} << "ordner.xml" << false << true;
+        QTest::newRow("none") << QStringList{} << "" << false << false;
     }
     void startup_argument() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, opened);
         QFETCH(bool, opens);
+        QFETCH(bool, inbox);
         write_file(dir() / "rechnung.xml", small_cii());
         fs::create_directory(dir() / "ordner.xml");
         const fs::path previous = fs::current_path();
@@ -804,7 +807,11 @@ private slots:
         wait_for_load(*h.viewer);
 
         fs::current_path(previous);
-        if (opens) {
+        QCOMPARE(h.viewer->inbox_shown(), inbox);
+        if (inbox) {
+            QVERIFY(h.dialogs->calls.empty());
+            QVERIFY(!h.viewer->document());
+        } else if (opens) {
             QVERIFY(h.dialogs->calls.empty());
             QVERIFY(h.viewer->document());
             QCOMPARE(fs::canonical(h.viewer->document()->source_path), fs::canonical(dir() / "rechnung.xml"));
