@@ -201,6 +201,9 @@ struct Expr {
         bool attribute = false;
     };
     bool simple = false;
+    // The value depends on nothing but the document (an absolute path, a function of such), so
+    // it is computed once per document however many nodes ask.
+    bool context_free = false;
     std::vector<SimpleStep> simple_steps;
 };
 
@@ -442,7 +445,73 @@ public:
     std::shared_ptr<const Expr> parse() {
         auto e = parse_expr();
         if (peek().kind != Token::end) throw std::invalid_argument("unexpected '" + peek().text + "'");
+        mark_context_free(const_cast<Expr&>(*e));
         return e;
+    }
+
+    struct Dependence {
+        bool context = false;    // on the focus
+        bool variables = false;  // on a variable
+    };
+
+    // Bottom-up: which expressions depend on the focus or on variables. Our own nodes, just built.
+    static Dependence mark_context_free(Expr& e) {
+        Dependence d;
+        const auto add = [&](const std::shared_ptr<const Expr>& child, bool counts_context) {
+            if (!child) return;
+            const Dependence c = mark_context_free(const_cast<Expr&>(*child));
+            d.variables = d.variables || c.variables;
+            if (counts_context) d.context = d.context || c.context;
+        };
+        switch (e.kind) {
+            case Expr::context_item:
+                d.context = true;
+                break;
+            case Expr::variable:
+                d.variables = true;
+                break;
+            case Expr::path:
+                d.context = e.start == Expr::relative;
+                for (std::size_t k = 0; k < e.steps.size(); ++k) {
+                    // A first filter step of a relative path reads the focus; everything else
+                    // reads the nodes the path reached.
+                    add(e.steps[k].filter, k == 0 && e.start == Expr::relative);
+                    for (const auto& p : e.steps[k].predicates) add(p, false);
+                }
+                break;
+            case Expr::filter:
+                add(e.args[0], true);
+                for (const auto& p : e.predicates) add(p, false);
+                break;
+            case Expr::call:
+                for (const auto& a : e.args) add(a, true);
+                switch (e.function) {
+                    case Function::position:
+                    case Function::last:
+                    case Function::user:
+                        d.context = true;
+                        break;
+                    case Function::name:
+                    case Function::local_name:
+                    case Function::normalize_space:
+                    case Function::string:
+                    case Function::string_length:
+                    case Function::number:
+                        d.context = d.context || e.args.empty();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                for (const auto& a : e.args) add(a, true);
+                break;
+        }
+        const bool worth_caching = e.kind == Expr::path || e.kind == Expr::call || e.kind == Expr::compare ||
+                                   e.kind == Expr::union_ || e.kind == Expr::filter || e.kind == Expr::arith ||
+                                   e.kind == Expr::and_ || e.kind == Expr::or_;
+        e.context_free = worth_caching && !d.context && !d.variables;
+        return d;
     }
 
 private:
@@ -1152,6 +1221,16 @@ public:
         : doc_(doc), tree_(doc.tree()), scope_(scope) {}
 
     Value eval(const Expr& e, const Focus& f) const {
+        if (e.context_free) {
+            if (const Value* cached = doc_.cached_value(&e)) return *cached;
+            Value v = eval_uncached(e, f);
+            doc_.cache_value(&e, v);
+            return v;
+        }
+        return eval_uncached(e, f);
+    }
+
+    Value eval_uncached(const Expr& e, const Focus& f) const {
         switch (e.kind) {
             case Expr::literal_string:
                 return Value::of(Atomic::of_string(e.text));
@@ -1280,7 +1359,28 @@ public:
 
     // The effective boolean value, without building values for the common shapes.
     bool holds(const Expr& e, const Focus& f) const {
+        if (e.context_free) {
+            if (const int cached = doc_.cached_truth(&e); cached >= 0) return cached == 1;
+            const bool truth = holds_uncached(e, f);
+            doc_.cache_truth(&e, truth);
+            return truth;
+        }
+        return holds_uncached(e, f);
+    }
+
+    bool holds_uncached(const Expr& e, const Focus& f) const {
         if (e.simple) return simple_count(e, f.node, 1) > 0;
+        if (e.kind == Expr::path && e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+            e.steps[0].axis == Axis::child && e.steps[0].test.kind == NodeTest::any && e.steps[0].predicates.empty() &&
+            !e.steps[0].descendant_before) {
+            // "*": whether the node has an element child.
+            if (f.item || f.node.is_attribute()) return false;
+            if (f.node.is_document()) return tree_.element_count() > 0;
+            return tree_.node(f.node.index).child_count > 0;
+        }
+        if (e.kind == Expr::call && e.function == Function::normalize_space && e.args.empty() && !f.item) {
+            return has_visible_text(f.node);
+        }
         switch (e.kind) {
             case Expr::quantified: {
                 const Value domain = eval(*e.args[0], f);
@@ -1441,6 +1541,34 @@ public:
 
     // Nodes of a simple path from `from`, counted up to `limit` (SIZE_MAX: all).
     std::size_t simple_count(const Expr& e, NodeRef from, std::size_t limit) const {
+        if (e.context_free) {
+            std::size_t count = doc_.cached_count(&e);
+            if (count == SIZE_MAX) {
+                count = simple_count_uncached(e, from, SIZE_MAX);
+                doc_.cache_count(&e, count);
+            }
+            return std::min(count, limit);
+        }
+        return simple_count_uncached(e, from, limit);
+    }
+
+    // Whether the string value has a character other than white space, without building it.
+    bool has_visible_text(NodeRef n) const {
+        const auto visible = [](std::string_view s) {
+            return s.find_first_not_of(" \t\r\n") != std::string_view::npos;
+        };
+        if (n.is_attribute() || n.is_document()) return visible(string_value(n));
+        const auto& top = tree_.node(n.index);
+        if (visible(tree_.chars(top.text_offset, top.text_length))) return true;
+        for (std::uint32_t i = n.index + 1; i < top.subtree_end; ++i) {
+            const auto& node = tree_.node(i);
+            if (visible(tree_.chars(node.text_offset, node.text_length))) return true;
+            if (visible(tree_.chars(node.tail_offset, node.tail_length))) return true;
+        }
+        return false;
+    }
+
+    std::size_t simple_count_uncached(const Expr& e, NodeRef from, std::size_t limit) const {
         std::uint32_t ids[16][2];
         if (e.simple_steps.size() > 16) return eval(e, Focus{from, 1, 1, nullptr}).size();
         for (std::size_t k = 0; k < e.simple_steps.size(); ++k) {
@@ -2250,12 +2378,8 @@ public:
                 Value v = context_or_arg();
                 if (!v.is_nodes || v.nodes.empty() || v.nodes.front().is_document()) return text({});
                 const std::uint32_t id = name_of(v.nodes.front());
-                std::string local(tree_.local_of(id));
-                if (e.function == Function::local_name) return text(std::move(local));
-                // The tree keeps no prefixes; the rules compare name() with the prefixes they
-                // declare, which are the ones invoices use.
-                const std::string prefix = doc_.names().prefix_of(reader::namespace_uri(tree_.name(id)));
-                return text(prefix.empty() ? local : prefix + ":" + local);
+                if (e.function == Function::local_name) return text(std::string(tree_.local_of(id)));
+                return text(doc_.qualified_name(id));
             }
             case Function::number: {
                 Value v = context_or_arg();
@@ -2576,6 +2700,39 @@ const Value* Scope::lookup(std::uint32_t variable) const {
 }
 
 Document::~Document() = default;
+
+const std::string& Document::qualified_name(std::uint32_t name_id) const {
+    if (qualified_.empty()) qualified_.resize(name_count_);
+    if (name_id >= qualified_.size()) qualified_.resize(name_id + 1);
+    auto& name = qualified_[name_id];
+    if (!name) {
+        // The tree keeps no prefixes; the rules compare name() with the prefixes they declare,
+        // which are the ones invoices use.
+        const std::string prefix = names_->prefix_of(reader::namespace_uri(tree_->name(name_id)));
+        const std::string local(tree_->local_of(name_id));
+        name = prefix.empty() ? local : prefix + ":" + local;
+    }
+    return *name;
+}
+
+const Value* Document::cached_value(const Expr* expr) const {
+    auto it = values_.find(expr);
+    return it == values_.end() ? nullptr : it->second.get();
+}
+
+void Document::cache_value(const Expr* expr, const Value& value) const {
+    values_[expr] = std::make_unique<Value>(value);
+}
+
+int Document::cached_truth(const Expr* expr) const {
+    auto it = truths_.find(expr);
+    return it == truths_.end() ? -1 : (it->second ? 1 : 0);
+}
+
+std::size_t Document::cached_count(const Expr* expr) const {
+    auto it = counts_.find(expr);
+    return it == counts_.end() ? SIZE_MAX : it->second;
+}
 
 const std::regex* Document::regex(const std::string& pattern, const std::string& flags) const {
     const std::string key = flags + '\x01' + pattern;

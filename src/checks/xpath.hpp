@@ -143,6 +143,17 @@ public:
     // nullptr when the pattern is no valid expression.
     const std::regex* regex(const std::string& pattern, const std::string& flags) const;
 
+    // name() of an element or attribute name: "prefix:local" with the table's prefix.
+    const std::string& qualified_name(std::uint32_t name_id) const;
+
+    // Values of expressions that depend on the document alone, computed once.
+    const Value* cached_value(const Expr* expr) const;
+    void cache_value(const Expr* expr, const Value& value) const;
+    int cached_truth(const Expr* expr) const;  // -1 unknown, else 0 / 1
+    void cache_truth(const Expr* expr, bool truth) const { truths_[expr] = truth; }
+    std::size_t cached_count(const Expr* expr) const;  // SIZE_MAX unknown
+    void cache_count(const Expr* expr, std::size_t count) const { counts_[expr] = count; }
+
     const reader::XmlTree& tree() const { return *tree_; }
     // The tree's name id for a slot, NONE when the tree has no such name.
     std::uint32_t name_id(std::uint32_t slot) const { return slot_ids_[slot]; }
@@ -155,6 +166,10 @@ private:
     const NameTable* names_;
     const Scope* globals_ = nullptr;
     mutable std::map<std::string, std::unique_ptr<std::regex>> regexes_;
+    mutable std::unordered_map<const Expr*, std::unique_ptr<Value>> values_;
+    mutable std::unordered_map<const Expr*, bool> truths_;
+    mutable std::unordered_map<const Expr*, std::size_t> counts_;
+    mutable std::vector<std::optional<std::string>> qualified_;
     std::vector<std::uint32_t> slot_ids_;
     std::uint32_t name_count_ = 0;
     std::vector<std::vector<std::uint32_t>> by_name_;
