@@ -2540,9 +2540,14 @@ public:
     mutable int depth_ = 0;
 };
 
+bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided);
+
 bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n, bool head_decided = false) {
     const Step& s = path.steps[k];
-    if (s.filter) return false;
+    if (s.filter) {
+        // "(a | b)/c": the first step is itself a pattern, such as a union of paths.
+        return k == 0 && path.start == Expr::relative && match(ev, *s.filter, n, false);
+    }
     if (!ev.step_matches(s, n)) return false;
     if (head_decided && s.name_only_predicates) {
         // The caller has decided these for the element's name already.

@@ -1,5 +1,5 @@
-// Every invoice of the sample corpus (a PDF's invoice XML too) against what the official rule
-// sets say of it, computed with the official stylesheets: per rule set, our failed rules with
+// Every invoice of the sample corpus (a PDF's invoice XML too), and every rule test instance of the
+// XRechnung rules, against what the official rule sets say of it, computed with the official stylesheets: per rule set, our failed rules with
 // their flags are exactly the official ones, and so are the rules that count as errors after the
 // levels of the reference configuration. The XRechnung test suite's pairs (the same invoice in
 // both syntaxes) against the EN 16931 rules. Skips cleanly without the corpus.
@@ -147,6 +147,14 @@ TEST_P(CorpusVerdict, EachRuleSetFailsTheOfficialRules) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusVerdict,
                          ::testing::ValuesIn(load(VALIDATION_DIR / "validator-verdicts.jsonl", CORPUS_DIR)), case_name);
+
+// The XRechnung rule test instances: each names the rule it is about; whether that rule and every
+// other one fires is what the official rules say of it.
+INSTANTIATE_TEST_SUITE_P(XRechnungRuleTests, CorpusVerdict,
+                         ::testing::ValuesIn(load(fs::path(KOLVARO_TEST_DATA_DIR) / "xrechnung" /
+                                                      "rule-tests-verdicts.jsonl",
+                                                  VALIDATION_DIR / "xrechnung" / "tests")),
+                         case_name);
 
 class PairVerdict : public ::testing::TestWithParam<VerdictCase> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PairVerdict);
