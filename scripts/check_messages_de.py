@@ -227,8 +227,9 @@ def vat_category(prefix, code, name, rate, reason, breakdown):
         else:
             both(r(n), f"{what} der Kategorie {cat} verlangen {ids}{buyer}; die Rechnung nennt sie nicht.",
                  "BT-31,BT-32,BT-63" + (",BT-48" if buyer else ""))
-    for n, what, bt in ((5, "einer Rechnungsposition", "BT-152"), (6, "eines Nachlasses auf Dokumentebene", "BT-96"),
-                        (7, "eines Zuschlags auf Dokumentebene", "BT-103")):
+    for n, what, subject, bt in ((5, "einer Rechnungsposition", "Eine Rechnungsposition", "BT-152"),
+                                 (6, "eines Nachlasses auf Dokumentebene", "Ein Nachlass auf Dokumentebene", "BT-96"),
+                                 (7, "eines Zuschlags auf Dokumentebene", "Ein Zuschlag auf Dokumentebene", "BT-103")):
         shown = {"cii": "ram:RateApplicablePercent", "ubl": "cbc:Percent"}
         def text(syn):
             given = f"{{!if ({shown[syn]}) then 'angegeben ist ' else 'er fehlt'}}{{~{shown[syn]}}}{{!if ({shown[syn]}) then ' %' else ''}}"
@@ -238,7 +239,7 @@ def vat_category(prefix, code, name, rate, reason, breakdown):
                 return f"Der Umsatzsteuersatz ({bt}) {what} der Kategorie {cat} muss 0 sein; {given}."
             if rate == "any":
                 return f"Der Umsatzsteuersatz ({bt}) {what} der Kategorie {cat} muss 0 oder größer sein; {given}."
-            return f"{what[0].upper() + what[1:]} der Kategorie {cat} darf keinen Umsatzsteuersatz ({bt}) nennen; angegeben ist {{~{shown[syn]}}} %."
+            return f"{subject} der Kategorie {cat} darf keinen Umsatzsteuersatz ({bt}) nennen; angegeben ist {{~{shown[syn]}}} %."
         per(r(n), m(text("cii"), bt, f"({shown['cii']}, .)[1]"), m(text("ubl"), bt, f"({shown['ubl']}, .)[1]"))
     # 08: the taxable amount against lines, allowances and charges of the category (and rate).
     num = lambda path: f"{path}[. castable as xs:decimal]/xs:decimal(.)"  # noqa: E731
@@ -266,11 +267,19 @@ def vat_category(prefix, code, name, rate, reason, breakdown):
     # 09: the tax amount.
     if prefix in ("S", "AF", "AG"):
         per(r(9),
-            m(f"Der Steuerbetrag (BT-117) der Kategorie {cat} ist {{:../ram:CalculatedAmount}}; der Nettobetrag {{:../ram:BasisAmount}} × {{~../ram:RateApplicablePercent}} % ergibt "
-              "{:if (../ram:BasisAmount castable as xs:decimal and ../ram:RateApplicablePercent castable as xs:decimal) then round(xs:decimal(../ram:BasisAmount) * xs:decimal(../ram:RateApplicablePercent)) div 100 else ()}.",
+            m(f"Der Steuerbetrag (BT-117) der Kategorie {cat} ist {{:../ram:CalculatedAmount}}; "
+              "{!if (../ram:RateApplicablePercent castable as xs:decimal) then 'der Nettobetrag ' else 'ohne Umsatzsteuersatz (BT-119) lässt er sich nicht nachrechnen.'}"
+              "{:if (../ram:RateApplicablePercent castable as xs:decimal) then ../ram:BasisAmount else ()}{!if (../ram:RateApplicablePercent castable as xs:decimal) then ' × ' else ''}"
+              "{~if (../ram:RateApplicablePercent castable as xs:decimal) then ../ram:RateApplicablePercent else ()}{!if (../ram:RateApplicablePercent castable as xs:decimal) then ' % ergibt ' else ''}"
+              "{:if (../ram:BasisAmount castable as xs:decimal and ../ram:RateApplicablePercent castable as xs:decimal) then round(xs:decimal(../ram:BasisAmount) * xs:decimal(../ram:RateApplicablePercent)) div 100 else ()}"
+              "{!if (../ram:RateApplicablePercent castable as xs:decimal) then '.' else ''}",
               "BT-117,BT-116,BT-119", "(../ram:CalculatedAmount, .)[1]"),
-            m(f"Der Steuerbetrag (BT-117) der Kategorie {cat} ist {{:../cbc:TaxAmount}}; der Nettobetrag {{:../cbc:TaxableAmount}} × {{~cbc:Percent}} % ergibt "
-              "{:if (../cbc:TaxableAmount castable as xs:decimal and cbc:Percent castable as xs:decimal) then round(xs:decimal(../cbc:TaxableAmount) * xs:decimal(cbc:Percent)) div 100 else ()}.",
+            m(f"Der Steuerbetrag (BT-117) der Kategorie {cat} ist {{:../cbc:TaxAmount}}; "
+              "{!if (cbc:Percent castable as xs:decimal) then 'der Nettobetrag ' else 'ohne Umsatzsteuersatz (BT-119) lässt er sich nicht nachrechnen.'}"
+              "{:if (cbc:Percent castable as xs:decimal) then ../cbc:TaxableAmount else ()}{!if (cbc:Percent castable as xs:decimal) then ' × ' else ''}"
+              "{~if (cbc:Percent castable as xs:decimal) then cbc:Percent else ()}{!if (cbc:Percent castable as xs:decimal) then ' % ergibt ' else ''}"
+              "{:if (../cbc:TaxableAmount castable as xs:decimal and cbc:Percent castable as xs:decimal) then round(xs:decimal(../cbc:TaxableAmount) * xs:decimal(cbc:Percent)) div 100 else ()}"
+              "{!if (cbc:Percent castable as xs:decimal) then '.' else ''}",
               "BT-117,BT-116,BT-119", "(../cbc:TaxAmount, .)[1]"))
     else:
         per(r(9),
