@@ -1,4 +1,6 @@
-// Checking time beyond the load: check_invoice over trees already in memory.
+// Checking time beyond the load: check_invoice over trees already in memory; each rule table the
+// invoice's rule set runs, alone; the first use of every embedded table (reading and compiling it);
+// and, as the yardstick, a bare expat parse of the same bytes (what xmlwf does).
 //
 //   build/bin/check_bench [benchmark flags] [FILE...]
 //
@@ -7,13 +9,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <expat.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "checks/checks.hpp"
+#include "checks/rule_set.hpp"
+#include "checks/rule_tables.hpp"
 #include "reader/invoice_document.hpp"
 
 namespace {
@@ -31,6 +41,37 @@ void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::read
     state.counters["findings"] = static_cast<double>(findings);
 }
 
+// Only the tables of the invoice's rule set, one at a time.
+void run_table(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document,
+               const kolvaro::checks::RuleTable* table) {
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        std::vector<kolvaro::checks::Finding> out;
+        kolvaro::checks::run_rule_table(*table, document->root(), out);
+        findings = out.size();
+        benchmark::DoNotOptimize(findings);
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+
+// A bare expat parse of the file's bytes, nothing kept: the yardstick for "a few times a parse".
+void expat_parse(benchmark::State& state, std::string bytes) {
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+        const auto status = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
+        benchmark::DoNotOptimize(status);
+        XML_ParserFree(parser);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 void load_and_check(benchmark::State& state, fs::path path) {
     for (auto _ : state) {
         const auto document = kolvaro::reader::load_invoice(path);
@@ -43,6 +84,17 @@ void load_and_check(benchmark::State& state, fs::path path) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    {
+        // Reading and compiling every embedded table, as the first checks of a process do.
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t patterns = 0;
+        for (const auto& info : kolvaro::checks::embedded_tables()) {
+            patterns += kolvaro::checks::rule_table(info.name, info.release, info.syntax)->patterns.size();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::cerr << "first use of all " << kolvaro::checks::embedded_tables().size() << " rule tables (" << patterns
+                  << " patterns): " << ms << " ms\n";
+    }
     std::vector<fs::path> files(argv + 1, argv + argc);
     if (files.empty()) {
         const fs::path corpus = fs::path(KOLVARO_CORPUS_DIR);
@@ -63,6 +115,18 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)
             ->Unit(benchmark::kMillisecond);
+        const auto choice = kolvaro::checks::choose_rule_set(document->root());
+        for (const auto& planned : choice.tables) {
+            const auto* table = kolvaro::checks::rule_table(planned.name, planned.release, choice.syntax);
+            if (!table) continue;
+            benchmark::RegisterBenchmark(("table/" + planned.name + " " + planned.release + "/" + name).c_str(),
+                                         run_table, document, table)
+                ->Unit(benchmark::kMillisecond);
+        }
+        if (file.extension() == ".xml") {
+            benchmark::RegisterBenchmark(("expat/" + name).c_str(), expat_parse, file_bytes(file))
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -450,17 +450,18 @@ public:
     }
 
     struct Dependence {
-        bool context = false;    // on the focus
-        bool variables = false;  // on a variable
+        bool context = false;             // on the focus
+        std::vector<std::uint32_t> free;  // on variables bound outside the expression
     };
 
-    // Bottom-up: which expressions depend on the focus or on variables. Our own nodes, just built.
+    // Bottom-up: which expressions depend on the focus or on variables from outside. Our own
+    // nodes, just built.
     static Dependence mark_context_free(Expr& e) {
         Dependence d;
         const auto add = [&](const std::shared_ptr<const Expr>& child, bool counts_context) {
             if (!child) return;
-            const Dependence c = mark_context_free(const_cast<Expr&>(*child));
-            d.variables = d.variables || c.variables;
+            Dependence c = mark_context_free(const_cast<Expr&>(*child));
+            d.free.insert(d.free.end(), c.free.begin(), c.free.end());
             if (counts_context) d.context = d.context || c.context;
         };
         switch (e.kind) {
@@ -468,8 +469,19 @@ public:
                 d.context = true;
                 break;
             case Expr::variable:
-                d.variables = true;
+                d.free.push_back(e.var);
                 break;
+            case Expr::quantified:
+            case Expr::for_:
+            case Expr::let_: {
+                // args[0] the domain, args[1] the body (or the next binding), which sees e.var.
+                add(e.args[0], true);
+                Dependence body = mark_context_free(const_cast<Expr&>(*e.args[1]));
+                std::erase(body.free, e.var);
+                d.free.insert(d.free.end(), body.free.begin(), body.free.end());
+                d.context = d.context || body.context;
+                break;
+            }
             case Expr::path:
                 d.context = e.start == Expr::relative;
                 for (std::size_t k = 0; k < e.steps.size(); ++k) {
@@ -509,8 +521,9 @@ public:
         }
         const bool worth_caching = e.kind == Expr::path || e.kind == Expr::call || e.kind == Expr::compare ||
                                    e.kind == Expr::union_ || e.kind == Expr::filter || e.kind == Expr::arith ||
-                                   e.kind == Expr::and_ || e.kind == Expr::or_;
-        e.context_free = worth_caching && !d.context && !d.variables;
+                                   e.kind == Expr::and_ || e.kind == Expr::or_ || e.kind == Expr::quantified ||
+                                   e.kind == Expr::for_ || e.kind == Expr::let_ || e.kind == Expr::if_;
+        e.context_free = worth_caching && !d.context && d.free.empty();
         return d;
     }
 
@@ -1219,6 +1232,8 @@ class Evaluator {
 public:
     explicit Evaluator(const Document& doc, const Scope* scope = nullptr)
         : doc_(doc), tree_(doc.tree()), scope_(scope) {}
+
+    const Document& document() const { return doc_; }
 
     Value eval(const Expr& e, const Focus& f) const {
         if (e.context_free) {
@@ -2553,6 +2568,16 @@ bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n
         // The caller has decided these for the element's name already.
     } else if (s.positional) {
         if (!ev.survives_step_from_parent(s, n)) return false;
+    } else if (!s.predicates.empty() && k + 1 < path.steps.size() && !n.is_document() && !n.is_attribute()) {
+        // An ancestor step's predicates are asked again for every descendant that may match;
+        // their answer for one ancestor is kept.
+        const int known = ev.document().cached_step(&s, n.index);
+        if (known == 0) return false;
+        if (known < 0) {
+            const bool holds = ev.predicates_hold_at(s, n);
+            ev.document().cache_step(&s, n.index, holds);
+            if (!holds) return false;
+        }
     } else if (!ev.predicates_hold_at(s, n)) {
         return false;
     }
@@ -2732,6 +2757,15 @@ void Document::cache_value(const Expr* expr, const Value& value) const {
 int Document::cached_truth(const Expr* expr) const {
     auto it = truths_.find(expr);
     return it == truths_.end() ? -1 : (it->second ? 1 : 0);
+}
+
+int Document::cached_step(const void* step, std::uint32_t element) const {
+    auto it = steps_.find({step, element});
+    return it == steps_.end() ? -1 : (it->second ? 1 : 0);
+}
+
+void Document::cache_step(const void* step, std::uint32_t element, bool holds) const {
+    steps_[{step, element}] = holds;
 }
 
 std::size_t Document::cached_count(const Expr* expr) const {

@@ -152,6 +152,9 @@ public:
     int cached_truth(const Expr* expr) const;  // -1 unknown, else 0 / 1
     void cache_truth(const Expr* expr, bool truth) const { truths_[expr] = truth; }
     std::size_t cached_count(const Expr* expr) const;  // SIZE_MAX unknown
+    // Whether the predicates of a pattern step hold at an element: -1 unknown, else 0 / 1.
+    int cached_step(const void* step, std::uint32_t element) const;
+    void cache_step(const void* step, std::uint32_t element, bool holds) const;
     void cache_count(const Expr* expr, std::size_t count) const { counts_[expr] = count; }
 
     const reader::XmlTree& tree() const { return *tree_; }
@@ -170,6 +173,12 @@ private:
     mutable std::unordered_map<const Expr*, bool> truths_;
     mutable std::unordered_map<const Expr*, std::size_t> counts_;
     mutable std::vector<std::optional<std::string>> qualified_;
+    struct StepKeyHash {
+        std::size_t operator()(const std::pair<const void*, std::uint32_t>& k) const {
+            return std::hash<const void*>()(k.first) ^ (std::hash<std::uint32_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    mutable std::unordered_map<std::pair<const void*, std::uint32_t>, bool, StepKeyHash> steps_;
     std::vector<std::uint32_t> slot_ids_;
     std::uint32_t name_count_ = 0;
     std::vector<std::vector<std::uint32_t>> by_name_;
