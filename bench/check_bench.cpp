@@ -1,6 +1,8 @@
-// Checking time beyond the load: check_invoice over trees already in memory; each rule table the
-// invoice's rule set runs, alone; the first use of every embedded table (reading and compiling it);
-// and, as the yardstick, a bare expat parse of the same bytes (what xmlwf does).
+// Checking time beyond the load, over documents already in memory: the whole layered check
+// (XML Schema, then the rules), each layer alone, each rule table of the invoice's rule sets
+// alone, and beside them a bare expat parse of the same bytes (what xmlwf does), the yardstick.
+// Before the runs it prints how long the first use of every embedded rule table takes (reading
+// and compiling it, once per process).
 //
 //   build/bin/check_bench [benchmark flags] [FILE...]
 //
@@ -8,6 +10,7 @@
 // it over large invoices beside the official stylesheets.
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,32 +19,46 @@
 #include <string>
 #include <vector>
 
-#include <expat.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "checks/checks.hpp"
 #include "checks/rule_set.hpp"
 #include "checks/rule_tables.hpp"
 #include "reader/invoice_document.hpp"
+#include "schema/validate.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
-    std::size_t findings = 0;
+void expat_parse(benchmark::State& state, std::shared_ptr<const std::string> bytes) {
     for (auto _ : state) {
-        const auto result = kolvaro::checks::check_invoice(document->root());
-        findings = result.findings.size();
-        benchmark::DoNotOptimize(findings);
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '}');
+        const auto status = XML_Parse(parser, bytes->data(), static_cast<int>(bytes->size()), XML_TRUE);
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(status);
     }
-    state.counters["elements"] = static_cast<double>(document->element_count());
-    state.counters["findings"] = static_cast<double>(findings);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
 }
 
-// Only the tables of the invoice's rule set, one at a time.
+void schema_step(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
+    const auto choice = kolvaro::schema::choose_schema(document->root());
+    std::size_t errors = 0;
+    for (auto _ : state) {
+        const auto outcome = kolvaro::schema::validate(document->xml_bytes, choice.schema, document->tree.get());
+        errors = outcome.error_count;
+        benchmark::DoNotOptimize(errors);
+    }
+    state.counters["schema_errors"] = static_cast<double>(errors);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document->xml_bytes.size()));
+}
+
+void rules_only(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
+    for (auto _ : state) {
+        const auto result = kolvaro::checks::check_invoice(document->root());
+        benchmark::DoNotOptimize(result.findings.size());
+    }
+}
+
+// One rule table over the tree, without the rest of the check.
 void run_table(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document,
                const kolvaro::checks::RuleTable* table) {
     std::size_t findings = 0;
@@ -54,28 +71,21 @@ void run_table(benchmark::State& state, std::shared_ptr<const kolvaro::reader::I
     state.counters["findings"] = static_cast<double>(findings);
 }
 
-// A bare expat parse of the file's bytes, nothing kept: the yardstick for "a few times a parse".
-void expat_parse(benchmark::State& state, std::string bytes) {
+void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
+    std::size_t findings = 0;
     for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
-        const auto status = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
-        benchmark::DoNotOptimize(status);
-        XML_ParserFree(parser);
+        const auto result = kolvaro::checks::check_invoice(*document);
+        findings = result.findings.size();
+        benchmark::DoNotOptimize(findings);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    state.counters["elements"] = static_cast<double>(document->element_count());
+    state.counters["findings"] = static_cast<double>(findings);
 }
 
 void load_and_check(benchmark::State& state, fs::path path) {
     for (auto _ : state) {
         const auto document = kolvaro::reader::load_invoice(path);
-        const auto result = kolvaro::checks::check_invoice(document.root());
+        const auto result = kolvaro::checks::check_invoice(document);
         benchmark::DoNotOptimize(result.findings.size());
     }
 }
@@ -85,7 +95,6 @@ void load_and_check(benchmark::State& state, fs::path path) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     {
-        // Reading and compiling every embedded table, as the first checks of a process do.
         const auto start = std::chrono::steady_clock::now();
         std::size_t patterns = 0;
         for (const auto& info : kolvaro::checks::embedded_tables()) {
@@ -111,10 +120,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string name = file.filename().string();
-        benchmark::RegisterBenchmark(("check/" + name).c_str(), check_document, document)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)
-            ->Unit(benchmark::kMillisecond);
+        if (document->has_xml()) {
+            const auto bytes = std::make_shared<const std::string>(document->xml_bytes.whole());
+            benchmark::RegisterBenchmark(("expat/" + name).c_str(), expat_parse, bytes)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("schema/" + name).c_str(), schema_step, document)
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("rules/" + name).c_str(), rules_only, document)->Unit(benchmark::kMillisecond);
         const auto choice = kolvaro::checks::choose_rule_set(document->root());
         for (const auto& planned : choice.tables) {
             const auto* table = kolvaro::checks::rule_table(planned.name, planned.release, choice.syntax);
@@ -123,10 +135,10 @@ int main(int argc, char** argv) {
                                          run_table, document, table)
                 ->Unit(benchmark::kMillisecond);
         }
-        if (file.extension() == ".xml") {
-            benchmark::RegisterBenchmark(("expat/" + name).c_str(), expat_parse, file_bytes(file))
-                ->Unit(benchmark::kMillisecond);
-        }
+        benchmark::RegisterBenchmark(("check/" + name).c_str(), check_document, document)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

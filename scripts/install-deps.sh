@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgmp-dev  # exact decimals (the model)
   libzstd-dev  # the stored XML, kept packed
+  libxml2-dev  # the XML Schema step of the checks
   libqrencode-dev  # the EPC QR code of the payment box
   xdg-utils fonts-dejavu-core
 )

@@ -4,7 +4,9 @@
 #include <set>
 #include <tuple>
 
+#include "checks/calendar_dates.hpp"
 #include "checks/checks.hpp"
+#include "checks/element_path.hpp"
 #include "checks/rule_tables.hpp"
 #include "checks/rule_set.hpp"
 
@@ -25,8 +27,16 @@ std::size_t ValidationResult::warning_count() const {
 
 namespace {
 
-// The element's XML path with positions among same-named siblings, as the path tree shows it:
-// "/CrossIndustryInvoice[1]/SupplyChainTradeTransaction[1]/…".
+std::vector<std::string> rules_of(const std::vector<Finding>& findings, Severity severity) {
+    std::set<std::string> ids;
+    for (const auto& f : findings) {
+        if (f.severity == severity) ids.insert(f.rule);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+}  // namespace
+
 std::string element_path(reader::Element element) {
     std::vector<std::string> steps;
     for (reader::Element e = element; e; e = e.parent()) {
@@ -49,16 +59,6 @@ std::string element_path(reader::Element element) {
     return path;
 }
 
-std::vector<std::string> rules_of(const std::vector<Finding>& findings, Severity severity) {
-    std::set<std::string> ids;
-    for (const auto& f : findings) {
-        if (f.severity == severity) ids.insert(f.rule);
-    }
-    return {ids.begin(), ids.end()};
-}
-
-}  // namespace
-
 std::vector<std::string> ValidationResult::fatal_rules() const {
     return rules_of(findings, Severity::fatal);
 }
@@ -69,6 +69,7 @@ std::vector<std::string> ValidationResult::warning_rules() const {
 ValidationResult check_invoice(reader::Element root) {
     ValidationResult result;
     const RuleSetChoice choice = choose_rule_set(root);
+    result.e_invoice = e_invoice_status(root);
     if (!choice.checked) {
         result.rule_set = choice.not_checked_name;
         result.reason = choice.reason;
@@ -103,6 +104,7 @@ ValidationResult check_invoice(reader::Element root) {
         }
     }
 
+    check_calendar_dates(root, result.findings);
     for (auto& f : result.findings) {
         if (!f.element) f.element = root;
     }
@@ -123,27 +125,8 @@ ValidationResult check_invoice(reader::Element root) {
         if (a.element.index() != b.element.index()) return a.element.index() < b.element.index();
         return a.rule < b.rule;
     });
-    result.conformant =
-        result.families_not_checked.empty() && std::none_of(result.findings.begin(), result.findings.end(),
-                                                            [](const Finding& f) { return f.level == Level::error; });
+    result.conformant = result.families_not_checked.empty() && result.count(Level::error) == 0;
     return result;
-}
-
-std::string verdict_text(const ValidationResult& result) {
-    if (!result.checked) return "Nicht geprüft: " + result.rule_set;
-    const std::size_t fatal = result.fatal_count();
-    const std::size_t warnings = result.warning_count();
-    std::string text = result.rule_set + ": ";
-    if (fatal == 0)
-        text += "keine Fehler";
-    else
-        text += std::to_string(fatal) + " Fehler";
-    if (warnings == 1)
-        text += " · 1 Warnung";
-    else if (warnings > 1)
-        text += " · " + std::to_string(warnings) + " Warnungen";
-    if (!result.families_not_checked.empty()) text += " · nicht vollständig geprüft";
-    return text;
 }
 
 }  // namespace kolvaro::checks

@@ -11,6 +11,10 @@
 
 #include "reader/xml_tree.hpp"
 
+namespace kolvaro::reader {
+struct InvoiceDocument;
+}
+
 namespace kolvaro::checks {
 
 enum class Severity { fatal, warning };
@@ -22,6 +26,9 @@ std::string severity_text(Severity severity);
 // lower a fatal rule to a warning or to information, or raise a warning to an error. Only
 // errors make an invoice non-conformant.
 enum class Level { error, warning, information };
+
+// "Fehler", "Warnung", "Hinweis".
+std::string level_text(Level level);
 
 // One rule set that was applied, with its release: {"EN 16931", "1.3.16"}, {"XRechnung", "3.0.2"},
 // {"Schema UBL", "2.1"}.
@@ -53,7 +60,8 @@ struct Finding {
     reader::Element element;                  // the element to reveal; absent when none fits
     std::string path;                         // its XML path, "/CrossIndustryInvoice[1]/…"
     Level level = Level::error;               // after the levels of the reference configuration
-    std::string rule_set = {};                // the rule set the rule belongs to, e.g. "XRechnung"
+    std::size_t line = 0;                     // 1-based line in the XML where known (schema errors); else 0
+    std::string rule_set = {};  // the rule set the rule belongs to, e.g. "XRechnung"; empty for a schema error
 };
 
 struct ValidationResult {
@@ -76,18 +84,44 @@ struct ValidationResult {
     bool conformant = false;  // checked, and no finding at Level::error
     EInvoiceStatus e_invoice;
 
+    // Findings at that level, schema errors included.
+    std::size_t count(Level level) const;
+    // The schema errors counted but not listed as findings (a hostile file may hold millions).
+    std::size_t schema_errors_not_listed() const;
+
     std::size_t fatal_count() const;
     std::size_t warning_count() const;
     std::vector<std::string> fatal_rules() const;    // sorted, unique
     std::vector<std::string> warning_rules() const;  // sorted, unique
 };
 
-// Never throws for the content of the tree: a value the rules cannot read becomes a finding.
-// An absent root gives checked = false with a reason.
+// The whole layered check of an opened document: its XML bytes against the XML Schema that fits
+// the invoice, then the rules over its tree (also after schema errors). A document without
+// invoice XML gives checked = false with a reason. Never throws for the content of the document.
+ValidationResult check_invoice(const reader::InvoiceDocument& document);
+
+// The rules alone, over a tree whose bytes are not at hand: schema.checked stays false, and
+// conformant speaks for the rules only. An absent root gives checked = false with a reason.
 ValidationResult check_invoice(reader::Element root);
 
-// The one-line verdict for a header: "EN 16931: keine Fehler", "XRechnung 3.0: 3 Fehler ·
-// 2 Warnungen", "Nicht geprüft: ZUGFeRD 1.0".
+// Whether the invoice under `root` is an E-Rechnung in the sense of § 14 UStG, by its format and
+// profile (BT-24); an absent root is none.
+EInvoiceStatus e_invoice_status(reader::Element root);
+// The same for an opened document; a PDF without invoice XML is none.
+EInvoiceStatus e_invoice_status(const reader::InvoiceDocument& document);
+
+// The one-line verdict for a header: "EN 16931: konform", "XRechnung 3.0.2: nicht konform ·
+// 3 Fehler · 2 Warnungen", "EN 16931: konform · 1 Hinweis", "Nicht geprüft: ZUGFeRD 1.0".
 std::string verdict_text(const ValidationResult& result);
+
+// Every rule set applied, with its release: "EN 16931 1.3.16 · XRechnung 3.0.2 · Schema UBL 2.1".
+std::string rule_sets_text(const ValidationResult& result);
+
+// "Die Regeln wurden trotz Schemafehlern geprüft; …" when the rules ran over a document that
+// failed its schema; empty otherwise.
+std::string schema_note(const ValidationResult& result);
+
+// "ja – …" / "nein – …", for the summary and the report.
+std::string e_invoice_text(const EInvoiceStatus& status);
 
 }  // namespace kolvaro::checks

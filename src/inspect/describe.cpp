@@ -149,7 +149,7 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["summary"] = describe_summary(document);
     record["line_items"] = describe_line_items(document);
     record["payment"] = describe_payment(document);
-    record["validation"] = describe_validation(checks::check_invoice(document.root()));
+    record["validation"] = describe_validation(checks::check_invoice(document));
     return record;
 }
 

@@ -69,8 +69,8 @@ int check_files(const std::vector<std::string>& files, std::ostream& out, std::o
         first = false;
         try {
             const reader::InvoiceDocument document = reader::load_invoice(fs::path(file));
-            const checks::ValidationResult result = checks::check_invoice(document.root());
-            any_fatal = any_fatal || result.fatal_count() > 0;
+            const checks::ValidationResult result = checks::check_invoice(document);
+            any_fatal = any_fatal || (result.checked && !result.conformant);
             out << checks::report_text(result, path_text(document.source_path));
         } catch (const reader::InvoiceReadError& error) {
             all_read = false;
@@ -408,11 +408,19 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
                    {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
                    "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
                    Überweisung, null, wenn keiner gezeigt wird)}
-  validation       Prüfung nach EN 16931 (und XRechnung, wenn die Rechnung sie nennt):
+  validation       Prüfung: zuerst das XML-Schema, dann die Regeln nach EN 16931 (und
+                   XRechnung, wenn die Rechnung sie nennt):
                    {"rule_set" Regelwerk, "checked", "reason" (warum nicht geprüft, sonst
-                   null), "fatal" und "warning" (verletzte Regeln, sortiert), "not_checked"
-                   (nicht geprüfte Regelgruppen), "findings": [{"rule", "severity" ("Fehler"
-                   oder "Warnung"), "message", "bt" (Geschäftsbegriffe), "path" (Element)}]}
+                   null), "conformant" (konform: Schema gültig und kein Fehler),
+                   "rule_sets": [{"name", "release"}] (angewandte Regelwerke mit Stand),
+                   "schema": {"checked", "valid", "errors" (Anzahl), "name", "reason"},
+                   "e_invoice": {"is_e_invoice", "reason"} (E-Rechnung nach § 14 UStG),
+                   "fatal" (Regeln mit Fehlern, Schemafehler als "XSD") und "warning"
+                   (Regeln mit Warnungen), sortiert, "not_checked" (nicht geprüfte
+                   Regelgruppen), "findings": [{"rule", "severity" ("Fehler" oder "Warnung",
+                   wie die Regel es setzt), "level" ("error", "warning" oder "information",
+                   wie es zählt), "message", "bt" (Geschäftsbegriffe), "path" (Element),
+                   "line" (Zeile oder null)}]}
 Eine Datei, die nicht gelesen werden kann, ergibt
   {"source_path": Pfad wie angegeben, "error": Meldung}
 
@@ -441,7 +449,7 @@ Eine Datei, die nicht gelesen werden kann, ergibt
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
 gelesen, die Seite nicht dargestellt oder die XML, die Anlage, das Bild oder die PDF nicht
 geschrieben werden konnte; 2 bei falschem Aufruf; 3 bei --check, wenn alle Dateien gelesen
-wurden und mindestens eine einen Fehler hat.
+wurden und mindestens eine geprüfte nicht konform ist.
 )TXT";
 }
 

@@ -11,7 +11,7 @@ namespace kolvaro::inspect {
 inline constexpr int EXIT_ALL_READ = 0;
 inline constexpr int EXIT_SOME_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
-inline constexpr int EXIT_FATAL_FINDINGS = 3;  // --check: every file read, one has an error
+inline constexpr int EXIT_FATAL_FINDINGS = 3;  // --check: every file read, a checked one is not conformant
 
 // The German --help text.
 std::string usage_text();

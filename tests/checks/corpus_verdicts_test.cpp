@@ -95,7 +95,8 @@ TEST_P(CorpusVerdict, EachRuleSetFailsTheOfficialRules) {
         return;
     }
     const reader::InvoiceDocument& document = *loaded;
-    const ValidationResult result = check_invoice(document.root());
+    // The whole layered check, as a validator runs it: the schema, then the rules.
+    const ValidationResult result = check_invoice(document);
     if (sets.empty()) {
         if (result.checked && verdict.value("syntax", "") == "zugferd1") {
             // A PDF carrying both: the reader takes the newer invoice, the official tool the older.
@@ -110,7 +111,9 @@ TEST_P(CorpusVerdict, EachRuleSetFailsTheOfficialRules) {
     ASSERT_TRUE(result.checked) << result.reason;
 
     std::set<std::string> applied;
-    for (const auto& r : result.rule_sets) applied.insert(r.name);
+    for (const auto& r : result.rule_sets) {
+        if (!r.name.starts_with("Schema ")) applied.insert(r.name);
+    }
     std::set<std::string> official_sets;
     bool all_ran = true;
     for (const auto& [key, official] : sets.items()) {
@@ -139,8 +142,9 @@ TEST_P(CorpusVerdict, EachRuleSetFailsTheOfficialRules) {
             << "unsere:" << joined(ours_fatal) << "\namtlich:" << joined(expected_fatal);
     }
     EXPECT_EQ(applied, official_sets);
-    // Without a schema error the verdict is the rules' verdict.
-    if (all_ran && verdict.contains("xsd") && verdict["xsd"]["valid"].get<bool>()) {
+    // The verdict: schema-valid and no error after the levels in any rule set.
+    if (all_ran) {
+        EXPECT_EQ(result.schema.valid, verdict["xsd"]["valid"].get<bool>()) << verdict["xsd"].dump();
         EXPECT_EQ(result.conformant, verdict["accept"].get<bool>());
     }
 }

@@ -210,25 +210,39 @@ TEST(ValidationResult, PathsCountSameNamedSiblings) {
 }
 
 struct VerdictCase {
-    std::size_t fatal;
+    std::size_t errors;
     std::size_t warnings;
+    std::size_t notes;
+    std::size_t schema_not_listed;  // schema errors counted beyond those listed
     bool complete;
     const char* text;
 };
 
 TEST(ValidationResult, VerdictLine) {
     const VerdictCase cases[] = {
-        {0, 0, true, "XRechnung 3.0: keine Fehler"},
-        {0, 1, true, "XRechnung 3.0: keine Fehler · 1 Warnung"},
-        {3, 2, true, "XRechnung 3.0: 3 Fehler · 2 Warnungen"},
-        {1, 0, false, "XRechnung 3.0: 1 Fehler · nicht vollständig geprüft"},
+        {0, 0, 0, 0, true, "XRechnung 3.0.2: konform"},
+        {0, 1, 0, 0, true, "XRechnung 3.0.2: konform · 1 Warnung"},
+        {0, 0, 2, 0, true, "XRechnung 3.0.2: konform · 2 Hinweise"},
+        {2, 1, 0, 0, true, "XRechnung 3.0.2: nicht konform · 2 Fehler · 1 Warnung"},
+        {3, 2, 1, 0, true, "XRechnung 3.0.2: nicht konform · 3 Fehler · 2 Warnungen · 1 Hinweis"},
+        {1, 0, 0, 0, false, "XRechnung 3.0.2: nicht konform · 1 Fehler · nicht vollständig geprüft"},
+        {1, 0, 0, 4, true, "XRechnung 3.0.2: nicht konform · 5 Fehler"},
     };
     for (const auto& c : cases) {
         ValidationResult r;
         r.checked = true;
-        r.rule_set = "XRechnung 3.0";
-        for (std::size_t i = 0; i < c.fatal; ++i) r.findings.push_back({"BR-01", Severity::fatal, "", {}, {}, ""});
-        for (std::size_t i = 0; i < c.warnings; ++i) r.findings.push_back({"BR-02", Severity::warning, "", {}, {}, ""});
+        r.rule_set = "XRechnung 3.0.2";
+        for (std::size_t i = 0; i < c.errors; ++i)
+            r.findings.push_back({"XSD", Severity::fatal, "", {}, {}, "", Level::error});
+        for (std::size_t i = 0; i < c.warnings; ++i)
+            r.findings.push_back({"BR-02", Severity::warning, "", {}, {}, "", Level::warning});
+        // A fatal rule that the configuration counts as information only.
+        for (std::size_t i = 0; i < c.notes; ++i)
+            r.findings.push_back({"BR-DE-TMP-32", Severity::fatal, "", {}, {}, "", Level::information});
+        r.schema.checked = true;
+        r.schema.errors = c.schema_not_listed + c.errors;
+        r.schema.valid = r.schema.errors == 0;
+        r.conformant = c.errors == 0;
         if (!c.complete) r.families_not_checked.emplace_back("Grundregeln (BR-01 bis BR-65)");
         EXPECT_EQ(verdict_text(r), c.text);
     }
@@ -237,22 +251,45 @@ TEST(ValidationResult, VerdictLine) {
     EXPECT_EQ(verdict_text(not_checked), "Nicht geprüft: ZUGFeRD 1.0");
 }
 
-TEST(ReportText, OneEntryPerFindingWithTermsAndPath) {
+TEST(ReportText, VerdictRuleSetsAndOneEntryPerFinding) {
     ValidationResult r;
     r.checked = true;
     r.rule_set = "EN 16931";
-    r.findings.push_back({"BR-CO-10", Severity::fatal, "Die Summe stimmt nicht.", {"BT-106", "BT-131"}, {}, "/A[1]"});
-    r.findings.push_back({"CII-SR-013", Severity::warning, "„Name“ ist nicht vorgesehen.", {}, {}, "/A[1]/B[1]"});
+    r.rule_sets = {{"Schema CII", "D16B"}, {"EN 16931", "1.3.16"}};
+    r.schema = {true, false, 3, "Schema CII D16B", ""};
+    r.e_invoice = {true, "CII-Rechnung mit strukturierten Rechnungsdaten nach der Norm EN 16931."};
+    r.findings.push_back({"XSD",
+                          Severity::fatal,
+                          "Das Element „Foo“ ist hier nicht vorgesehen.",
+                          {},
+                          {},
+                          "/A[1]/Foo[1]",
+                          Level::error,
+                          12});
+    r.findings.push_back(
+        {"BR-CO-10", Severity::fatal, "Die Summe stimmt nicht.", {"BT-106", "BT-131"}, {}, "/A[1]", Level::error});
+    r.findings.push_back(
+        {"CII-SR-013", Severity::warning, "„Name“ ist nicht vorgesehen.", {}, {}, "/A[1]/B[1]", Level::warning});
+    r.findings.push_back({"BR-DE-TMP-32", Severity::fatal, "Vorläufig.", {}, {}, "/A[1]", Level::information});
     EXPECT_EQ(report_text(r, "rechnung.xml"),
               "Datei: rechnung.xml\n"
-              "Regelwerk: EN 16931\n"
-              "Ergebnis: 1 Fehler · 1 Warnung\n"
+              "Ergebnis: EN 16931: nicht konform · 4 Fehler · 1 Warnung · 1 Hinweis\n"
+              "Regelwerke: Schema CII D16B · EN 16931 1.3.16\n"
+              "E-Rechnung: ja – CII-Rechnung mit strukturierten Rechnungsdaten nach der Norm EN 16931.\n"
+              "Die Regeln wurden trotz Schemafehlern geprüft; ihre Ergebnisse können Folgefehler sein.\n"
+              "Weitere 2 Schemafehler sind nicht einzeln aufgeführt.\n"
+              "\n"
+              "Fehler XSD: Das Element „Foo“ ist hier nicht vorgesehen.\n"
+              "  Zeile 12 · Element: /A[1]/Foo[1]\n"
               "\n"
               "Fehler BR-CO-10: Die Summe stimmt nicht.\n"
               "  Geschäftsbegriff: BT-106, BT-131 · Element: /A[1]\n"
               "\n"
               "Warnung CII-SR-013: „Name“ ist nicht vorgesehen.\n"
-              "  Element: /A[1]/B[1]\n");
+              "  Element: /A[1]/B[1]\n"
+              "\n"
+              "Hinweis BR-DE-TMP-32: Vorläufig.\n"
+              "  Element: /A[1]\n");
     ValidationResult skipped;
     skipped.rule_set = "ZUGFeRD 1.0";
     skipped.reason = "Zu alt.";

@@ -208,7 +208,12 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[],\"payment\":null,"
                         "\"validation\":{\"rule_set\":\"kein CII- oder UBL-Dokument\",\"checked\":false,"
                         "\"reason\":\"Das Wurzelelement „Invoice“ gehört weder zu CII noch zu UBL; die "
-                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"fatal\":[],"
+                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"conformant\":false,"
+                        "\"rule_sets\":[],\"schema\":{\"checked\":false,\"valid\":false,\"errors\":0,"
+                        "\"name\":\"\",\"reason\":\"Für das Wurzelelement „Invoice“ gibt es kein XML-Schema "
+                        "einer Rechnung.\"},\"e_invoice\":{\"is_e_invoice\":false,\"reason\":\"Die XML-Datei "
+                        "ist weder eine CII- noch eine UBL-Rechnung und damit keine E-Rechnung im Sinne des "
+                        "§ 14 UStG.\"},\"fatal\":[],"
                         "\"warning\":[],\"not_checked\":[],\"findings\":[]}}");
 }
 
@@ -247,6 +252,17 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
          {{"rule_set", "keine Rechnungs-XML"},
           {"checked", false},
           {"reason", "Die Datei enthält keine Rechnungs-XML, die sich prüfen ließe."},
+          {"conformant", false},
+          {"rule_sets", Json::array()},
+          {"schema",
+           {{"checked", false},
+            {"valid", false},
+            {"errors", 0},
+            {"name", ""},
+            {"reason", "Die Datei enthält keine Rechnungs-XML."}}},
+          {"e_invoice",
+           {{"is_e_invoice", false},
+            {"reason", "Die PDF-Datei enthält keine strukturierten Rechnungsdaten (XML) und ist keine E-Rechnung."}}},
           {"fatal", Json::array()},
           {"warning", Json::array()},
           {"not_checked", Json::array()},
@@ -352,6 +368,40 @@ TEST(ToLine, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     const std::string line = to_line(inspect_file(given).record);
     const Json back = Json::parse(line);  // the line is valid JSON and valid UTF-8
     EXPECT_NE(back["source_path"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+// The layered verdict in JSON: the schema first, the levels beside the flags, the rule sets with
+// their releases, and whether the file is an E-Rechnung.
+TEST(DescribeValidation, SchemaLevelsRuleSetsAndEInvoice) {
+    TempDir dir;
+    std::string xml = test::read_bytes(EXAMPLES_DIR / "rechnung-ubl.xml");
+    xml.replace(xml.find("<cbc:IssueDate>2025-03-21"), 25, "<cbc:IssueDate>2024-13-01");
+    const Json invalid = inspect_file(dir.file("datum.xml", xml)).record["validation"];
+    EXPECT_EQ(invalid["conformant"], false);
+    EXPECT_EQ(
+        invalid["schema"],
+        (Json{{"checked", true}, {"valid", false}, {"errors", 1}, {"name", "Schema UBL 2.1"}, {"reason", nullptr}}));
+    EXPECT_EQ(invalid["rule_sets"],
+              Json::parse(R"([{"name":"Schema UBL","release":"2.1"},{"name":"EN 16931","release":"1.3.16"},)"
+                          R"({"name":"XRechnung","release":"3.0.2"}])"));
+    EXPECT_EQ(invalid["e_invoice"]["is_e_invoice"], true);
+    EXPECT_EQ(invalid["fatal"], Json::array({"XSD"}));
+    const Json& first = invalid["findings"][0];
+    EXPECT_EQ(first["rule"], "XSD");
+    EXPECT_EQ(first["severity"], "Fehler");
+    EXPECT_EQ(first["level"], "error");
+    EXPECT_EQ(first["message"], "„2024-13-01“ ist kein gültiges Datum.");
+    EXPECT_EQ(first["path"], "/Invoice[1]/IssueDate[1]");
+    EXPECT_EQ(first["line"], 9);
+
+    const Json valid = inspect_file(EXAMPLES_DIR / "rechnung-cii.xml").record["validation"];
+    EXPECT_EQ(valid["conformant"], true);
+    EXPECT_EQ(valid["schema"]["valid"], true);
+    EXPECT_EQ(valid["fatal"], Json::array());
+    for (const auto& f : valid["findings"]) {
+        EXPECT_EQ(f["level"], "warning") << f.dump();  // a warning leaves the invoice conformant
+        EXPECT_EQ(f["line"], nullptr);
+    }
 }
 
 }  // namespace

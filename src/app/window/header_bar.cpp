@@ -91,7 +91,7 @@ void HeaderBar::set_drop_hint_text(const QString& text) {
     drop_hint_label_->set_full_text(text);
 }
 
-void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
+void HeaderBar::set_verdict(const QString& text, VerdictTone tone, const QString& details) {
     const char* background = "#6B7280";  // grey: not checked, or still running
     switch (tone) {
         case VerdictTone::passed:
@@ -112,6 +112,7 @@ void HeaderBar::set_verdict(const QString& text, VerdictTone tone) {
                                                   "font-weight: 600; }")
                                        .arg(QLatin1String(background)));
     verdict_button_->setText(text);
+    verdict_button_->setToolTip(details.isEmpty() ? QStringLiteral("Prüfergebnis anzeigen") : details);
     verdict_button_->setVisible(!text.isEmpty());
 }
 

@@ -28,9 +28,10 @@ public:
     QString drop_hint_text() const;
     void set_drop_hint_text(const QString& text);
 
-    // The checks' verdict beside the commands, coloured by `tone`; an empty text hides it.
+    // The checks' verdict beside the commands, coloured by `tone`, with `details` as its tooltip
+    // (a plain hint when empty); an empty text hides it.
     // Clicking it is the caller's business (verdict_button()->clicked).
-    void set_verdict(const QString& text, VerdictTone tone);
+    void set_verdict(const QString& text, VerdictTone tone, const QString& details = {});
     QPushButton* verdict_button() const { return verdict_button_; }
 
 private:

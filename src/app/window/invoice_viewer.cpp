@@ -54,6 +54,7 @@
 #include "app/window/summary_panel.hpp"
 #include "app/window/window_geometry.hpp"
 #include "app/window/window_style.hpp"
+#include "checks/checks.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
@@ -233,8 +234,9 @@ void InvoiceViewer::build_notebook() {
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
     checks_tab_ = new ChecksTab(*dialogs_, notebook_);
     connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
-    connect(checks_tab_, &ChecksTab::verdict_changed, this,
-            [this] { header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone()); });
+    connect(checks_tab_, &ChecksTab::verdict_changed, this, [this] {
+        header_bar_->set_verdict(checks_tab_->verdict_text(), checks_tab_->tone(), checks_tab_->verdict_details());
+    });
     connect(checks_tab_, &ChecksTab::reveal_requested, this, [this](reader::Element element) {
         notebook_->setCurrentWidget(content_tab_);
         content_tab_->reveal_element(element);
@@ -459,6 +461,7 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
                                                                         : content_tab_);
     attachments_tab_->populate_attachments(document);
     pdf_tab_->populate_pdf_preview(document);
+    summary_panel_->show_e_invoice(checks::e_invoice_text(checks::e_invoice_status(*document)));
     if (!document->root()) {
         summary_panel_->show_no_xml();
         content_tab_->show_no_xml_rows(document->source_path);

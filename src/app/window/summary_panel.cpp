@@ -31,7 +31,8 @@ constexpr std::array<Cell, SummaryPanel::KEYS.size()> CELLS = {{
     {"Lieferscheinnummer(n)", 1, 0, 3},
     {"Liefer-/Leistungsdatum", 1, 3, 2},
     {"Fälligkeitsdatum", 1, 5, 1},
-    {"Lieferanschrift", 2, 0, 6},
+    {"Lieferanschrift", 2, 0, 3},
+    {"E-Rechnung", 2, 3, 3},
 }};
 
 constexpr int GRID_COLUMNS = 6;
@@ -107,6 +108,10 @@ void SummaryPanel::show_summary(const reader::InvoiceSummary& summary) {
 
 void SummaryPanel::show_no_xml() {
     set_value("format", "PDF ohne Rechnungs-XML");
+}
+
+void SummaryPanel::show_e_invoice(std::string_view text) {
+    set_value("e_invoice", text);
 }
 
 void SummaryPanel::reset() {

@@ -1,6 +1,6 @@
 #pragma once
-// The panel of ten read-only fields with the key data of the shown invoice, between the drop
-// zone and the notebook. Every field reads "–" until a document with invoice XML is shown.
+// The panel of eleven read-only fields with the key data of the shown invoice, between the drop
+// zone and the notebook. Every field reads "–" until a document is shown.
 
 #include <array>
 #include <string>
@@ -26,9 +26,9 @@ class SummaryPanel : public QFrame {
 
 public:
     // The field keys, in the order of the panel.
-    static constexpr std::array<std::string_view, 10> KEYS = {
-        "format", "number",        "date",          "seller",   "buyer",
-        "total",  "delivery_note", "delivery_date", "due_date", "delivery_address"};
+    static constexpr std::array<std::string_view, 11> KEYS = {
+        "format",        "number",        "date",     "seller",           "buyer",    "total",
+        "delivery_note", "delivery_date", "due_date", "delivery_address", "e_invoice"};
 
     explicit SummaryPanel(QWidget* parent);
 
@@ -36,6 +36,8 @@ public:
     void show_summary(const reader::InvoiceSummary& summary);
     // A PDF without invoice XML: the format field says so, the others stay as they are.
     void show_no_xml();
+    // Whether the document is an E-Rechnung: "ja – …" / "nein – …".
+    void show_e_invoice(std::string_view text);
     // Every field back to "–".
     void reset();
 

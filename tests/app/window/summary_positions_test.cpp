@@ -28,6 +28,7 @@
 #include "app/window/kolvaro_application.hpp"
 #include "app/window/summary_panel.hpp"
 #include "app/window/summary_value_field.hpp"
+#include "checks/checks.hpp"
 #include "common/version.hpp"
 #include "reader/summary.hpp"
 #include "test_support.hpp"
@@ -160,7 +161,8 @@ private slots:
             {"delivery_note", "Lieferscheinnummer(n)", 1, 0, 3},
             {"delivery_date", "Liefer-/Leistungsdatum", 1, 3, 2},
             {"due_date", "Fälligkeitsdatum", 1, 5, 1},
-            {"delivery_address", "Lieferanschrift", 2, 0, 6},
+            {"delivery_address", "Lieferanschrift", 2, 0, 3},
+            {"e_invoice", "E-Rechnung", 2, 3, 3},
         };
         QCOMPARE(std::size(cells), SummaryPanel::KEYS.size());
         for (const Expected& cell : cells) {
@@ -293,10 +295,17 @@ private slots:
         // Every field shows its summary text, "–" where that is empty.
         const auto summary = kolvaro::reader::extract_summary(h.viewer->document()->root());
         const std::string expected[] = {
-            summary.format_name,     summary.invoice_number, summary.issue_date,
-            summary.seller,          summary.buyer,          summary_total_text(summary.grand_total, summary.currency),
-            summary.delivery_note,   summary.delivery_date,  summary.due_date,
-            summary.delivery_address};
+            summary.format_name,
+            summary.invoice_number,
+            summary.issue_date,
+            summary.seller,
+            summary.buyer,
+            summary_total_text(summary.grand_total, summary.currency),
+            summary.delivery_note,
+            summary.delivery_date,
+            summary.due_date,
+            summary.delivery_address,
+            kolvaro::checks::e_invoice_text(kolvaro::checks::e_invoice_status(*h.viewer->document()))};
         for (std::size_t i = 0; i < SummaryPanel::KEYS.size(); ++i) {
             QCOMPARE(h.value(SummaryPanel::KEYS[i]), expected[i].empty() ? DASH : qs(expected[i]));
         }
@@ -309,7 +318,8 @@ private slots:
                                           "Gemeindeverwaltung Kleinhausen an der Wümme", "3334.10 EUR", "LS-2025-0391",
                                           "03.03.2025 – 07.03.2025", "13.04.2025",
                                           "Gemeindeverwaltung Kleinhausen, Rathaus · Rathausplatz 1 · 2. Obergeschoss, "
-                                          "Zimmer 204–209 · 27999 Kleinhausen · DE"}));
+                                          "Zimmer 204–209 · 27999 Kleinhausen · DE",
+                                          "ja – XRechnung mit strukturierten Rechnungsdaten nach der Norm EN 16931."}));
         // A long value is shown from its start.
         QCOMPARE(h.panel().field("delivery_address")->cursorPosition(), 0);
     }
@@ -387,6 +397,8 @@ private slots:
 
         QStringList expected(SummaryPanel::KEYS.size(), DASH);
         expected[0] = QStringLiteral("PDF ohne Rechnungs-XML");
+        expected[10] = QStringLiteral(
+            "nein – Die PDF-Datei enthält keine strukturierten Rechnungsdaten (XML) und ist keine E-Rechnung.");
         QCOMPARE(h.values(), expected);
         QCOMPARE(h.viewer->windowTitle(), QStringLiteral("Kolvaro – scan.pdf"));
         QCOMPARE(h.positions().rowCount(), 0);

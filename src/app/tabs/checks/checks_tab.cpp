@@ -31,8 +31,8 @@ constexpr int COLUMN_WIDTHS[FindingsModel::ColumnsCount] = {80, 120, 700, 160};
 
 VerdictTone verdict_tone(const checks::ValidationResult& result) {
     if (!result.checked) return VerdictTone::not_checked;
-    if (result.fatal_count() > 0) return VerdictTone::failed;
-    if (result.warning_count() > 0) return VerdictTone::warnings;
+    if (!result.conformant) return VerdictTone::failed;
+    if (result.count(checks::Level::warning) > 0) return VerdictTone::warnings;
     return VerdictTone::passed;
 }
 
@@ -87,7 +87,7 @@ void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> docum
     clear_checks();
     document_ = std::move(document);
     if (!document_ || !document_->has_xml()) {
-        show_result(checks::check_invoice(reader::Element()));
+        show_result(document_ ? checks::check_invoice(*document_) : checks::check_invoice(reader::Element()));
         return;
     }
     checking_ = true;
@@ -101,7 +101,7 @@ void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> docum
         show_result(watcher->result());
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_] { return checks::check_invoice(document->root()); }));
+    watcher->setFuture(QtConcurrent::run([document = document_] { return checks::check_invoice(*document); }));
     show_summary();
     emit verdict_changed();
 }
@@ -132,6 +132,19 @@ QString ChecksTab::verdict_text() const {
     return to_qstring(checks::verdict_text(*result_));
 }
 
+QString ChecksTab::verdict_details() const {
+    if (checking_ || !result_) return {};
+    QStringList lines;
+    lines << to_qstring(checks::verdict_text(*result_));
+    if (!result_->rule_sets.empty())
+        lines << QStringLiteral("Regelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
+    if (!result_->e_invoice.reason.empty())
+        lines << QStringLiteral("E-Rechnung: ") + to_qstring(checks::e_invoice_text(result_->e_invoice));
+    if (const std::string note = checks::schema_note(*result_); !note.empty()) lines << to_qstring(note);
+    lines << QStringLiteral("Klicken zeigt die Prüfung.");
+    return lines.join(QLatin1Char('\n'));
+}
+
 VerdictTone ChecksTab::tone() const {
     if (checking_) return VerdictTone::running;
     if (!result_) return VerdictTone::none;
@@ -151,12 +164,15 @@ void ChecksTab::show_summary() {
     if (!result_->checked) {
         if (!result_->reason.empty()) text += QStringLiteral("\n") + to_qstring(result_->reason);
     } else {
-        const std::size_t warnings = result_->warning_count();
-        text = QStringLiteral("Regelwerk: %1 · %2 Fehler · %3 %4")
-                   .arg(to_qstring(result_->rule_set))
-                   .arg(static_cast<qsizetype>(result_->fatal_count()))
-                   .arg(static_cast<qsizetype>(warnings))
-                   .arg(warnings == 1 ? QStringLiteral("Warnung") : QStringLiteral("Warnungen"));
+        if (!result_->rule_sets.empty())
+            text += QStringLiteral("\nRegelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
+        if (!result_->schema.checked && !result_->schema.reason.empty())
+            text += QStringLiteral("\nXML-Schema nicht geprüft: ") + to_qstring(result_->schema.reason);
+        if (const std::string note = checks::schema_note(*result_); !note.empty())
+            text += QStringLiteral("\n") + to_qstring(note);
+        if (const std::size_t more = result_->schema_errors_not_listed(); more > 0)
+            text += QStringLiteral("\nWeitere %1 Schemafehler sind nicht einzeln aufgeführt.")
+                        .arg(static_cast<qsizetype>(more));
         if (result_->findings.empty()) {
             text += QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.");
         } else {

@@ -42,6 +42,9 @@ public:
     // The header's one-line text and tone for the present state.
     QString verdict_text() const;
     VerdictTone tone() const;
+    // For the header's tooltip: the rule sets with their releases and whether the document is an
+    // E-Rechnung; empty while nothing is known.
+    QString verdict_details() const;
 
     // Asks for a file and writes the findings as text. Does nothing while no result is there.
     void save_report();

@@ -36,7 +36,7 @@ int FindingsModel::columnCount(const QModelIndex& parent) const {
 QString FindingsModel::text(const checks::Finding& finding, int column) const {
     switch (column) {
         case Severity:
-            return to_qstring(checks::severity_text(finding.severity));
+            return to_qstring(checks::level_text(finding.level));
         case Rule:
             return to_qstring(finding.rule);
         case Message:
@@ -69,7 +69,9 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ForegroundRole:
             if (index.column() == Severity) {
-                return QBrush(finding.severity == checks::Severity::fatal ? ERROR_COLOUR : WARNING_COLOUR);
+                if (finding.level == checks::Level::error) return QBrush(ERROR_COLOUR);
+                if (finding.level == checks::Level::warning) return QBrush(WARNING_COLOUR);
+                return {};
             }
             return {};
         case Qt::FontRole:

@@ -7,7 +7,8 @@ namespace kolvaro::app {
 
 enum class VerdictTone { none, running, passed, warnings, failed, not_checked };
 
-// passed: no finding; warnings: warnings only; failed: at least one error.
+// failed: not conformant; warnings: conformant, with warnings; passed: conformant otherwise
+// (information-level findings included).
 VerdictTone verdict_tone(const checks::ValidationResult& result);
 
 }  // namespace kolvaro::app

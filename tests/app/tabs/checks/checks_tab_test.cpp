@@ -105,7 +105,11 @@ private slots:
         QCOMPARE(h.verdict()->text(), QString::fromStdString(kolvaro::checks::verdict_text(result)));
         QVERIFY(h.verdict()->text().startsWith(rule_set + QStringLiteral(": ")));
         QCOMPARE(h.tab()->tone(), VerdictTone::failed);
-        QVERIFY(h.tab()->summary_label()->text().contains(QStringLiteral("Regelwerk: ") + rule_set));
+        QVERIFY(h.tab()->summary_label()->text().contains(
+            QStringLiteral("Regelwerke: ") + QString::fromStdString(kolvaro::checks::rule_sets_text(result))));
+        // The tooltip names the rule sets with their releases and whether it is an E-Rechnung.
+        QVERIFY(h.verdict()->toolTip().contains(QStringLiteral("Schema CII D16B")));
+        QVERIFY(h.verdict()->toolTip().contains(QStringLiteral("E-Rechnung: ja")));
 
         // The verdict opens the tab.
         QTest::mouseClick(h.verdict(), Qt::LeftButton);
