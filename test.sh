@@ -3,6 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh" --tests
+# Our C++ as .clang-format wants it, before a minute goes into building.
+"$here/scripts/check-format.sh"
 "$here/scripts/build.sh"
 # A warning that only clang gives fails here already, not only in the sanitizer build.
 "$here/scripts/clang-syntax-check.sh"

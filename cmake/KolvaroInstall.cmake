@@ -32,6 +32,11 @@ if(UNIX AND NOT APPLE)
     OUTPUT_VARIABLE KOLVARO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   find_program(KOLVARO_GZIP gzip REQUIRED)
   set(_kolvaro_compressed "")
+  # The update check is described only where the program has one (KOLVARO_UPDATER).
+  set(KOLVARO_MAN_UPDATES "")
+  if(KOLVARO_UPDATER)
+    set(KOLVARO_MAN_UPDATES "\n.SH UPDATES\nIm Menü\n.B Hilfe\nsucht\n.B \"Nach Updates suchen …\"\nnach einer neuen Version;\n.B \"Automatisch nach Updates suchen\"\nlässt das Programm kurz nach jedem Start selbst nachsehen.")
+  endif()
   foreach(page kolvaro.1 kolvaro-inspect.1 changelog.Debian)
     configure_file(packaging/linux/${page}.in ${CMAKE_BINARY_DIR}/packaging/${page} @ONLY)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.gz

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libexpat1-dev libicu-dev libqpdf-dev libpoppler-cpp-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
+  nlohmann-json3-dev libssl-dev
   libgmp-dev  # exact decimals (the model)
   libzstd-dev  # the stored XML, kept packed
   libxml2-dev  # the XML Schema step of the checks
@@ -20,6 +20,7 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 openssl
+  libcurl4-openssl-dev  # the updater, built into the program only on Windows, tested everywhere
   zbar-tools  # zbarimg reads the QR codes back in the payment tests
   poppler-utils  # pdftoppm and pdfinfo for bench/compare_render.py
   # The desktop entry, the AppStream data and the .deb, checked in the tests (tests/packaging).
@@ -29,6 +30,7 @@ test_packages=(
   nsis  # the Windows installer, built and run under Wine in the same tests
   # clang and its sanitizer runtimes: the syntax check, the sanitizer pass, the fuzzers.
   clang libclang-rt-14-dev
+  clang-format  # scripts/check-format.sh
 )
 
 if [ "${1:-}" = "--tests" ]; then

@@ -23,6 +23,8 @@ constexpr const char* LINE_END = "\n";
 // while the process dies.
 std::FILE* CRASH_LOG_HANDLE = nullptr;
 std::terminate_handler previous_terminate = nullptr;
+// Written into before the fault reporter is enabled, read only by it.
+char FAULT_REPORT_HEADING[128] = "";
 
 // Text lines in the platform's line end; every line reaches the file at once.
 void write_lines(std::FILE* file, const std::string& text) {
@@ -105,18 +107,28 @@ std::filesystem::path install_crash_logging() {
             return path;
         }
         // Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string.
-        std::string entry(1, '\n');
-        entry.append(log_time_stamp()).append(" Programmstart ").append(APP_NAME).append(" ").append(APP_VERSION);
-        write_lines(CRASH_LOG_HANDLE, entry.append("\n"));
+        std::string heading = log_time_stamp();
+        heading.append(" Absturz von ")
+            .append(APP_NAME)
+            .append(" ")
+            .append(APP_VERSION)
+            .append(" (Zeit des Programmstarts)");
+        std::snprintf(FAULT_REPORT_HEADING, sizeof FAULT_REPORT_HEADING, "%s%s", heading.c_str(), LINE_END);
         std::string reason;
         if (!enable_fault_reporter(fileno(CRASH_LOG_HANDLE), reason)) {
-            write_lines(CRASH_LOG_HANDLE, "Der Absturzbericht konnte nicht eingerichtet werden: " + reason + "\n");
+            std::string entry(1, '\n');
+            entry.append(log_time_stamp()).append(" Der Absturzbericht konnte nicht eingerichtet werden: ");
+            write_lines(CRASH_LOG_HANDLE, entry.append(reason).append("\n"));
         }
     }
     if (previous_terminate == nullptr) {
         previous_terminate = std::set_terminate(on_terminate);
     }
     return path;
+}
+
+const char* fault_report_heading() {
+    return FAULT_REPORT_HEADING;
 }
 
 std::string exception_report(const std::exception_ptr& error, const std::vector<std::string>* trace) {

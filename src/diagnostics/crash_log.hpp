@@ -1,6 +1,6 @@
 #pragma once
-// The crash log "Absturz-Protokoll.txt": start entry, exception entries and the native fault
-// report. Toolkit-free so that it is usable before the window exists and testable without one.
+// The crash log "Absturz-Protokoll.txt": exception entries and the native fault report. A normal
+// start writes nothing; the log is kept to about MAX_LOG_BYTES with one old copy (log_files.hpp). Toolkit-free so that it is usable before the window exists and testable without one.
 
 #include <exception>
 #include <filesystem>
@@ -17,9 +17,15 @@ std::filesystem::path crash_diagnostic_path();
 // "[YYYY-MM-DD HH:MM:SS]" in local time.
 std::string log_time_stamp();
 
-// Opens the process-wide handle (once), writes the start entry, enables the native fault
-// reporter and installs the hook for exceptions escaping main (std::terminate). Never throws.
+// Opens the process-wide handle (once), enables the native fault reporter and installs the hook
+// for exceptions escaping main (std::terminate). Writes nothing unless the fault reporter cannot
+// be enabled. Never throws.
 std::filesystem::path install_crash_logging();
+
+// The first line of a native fault report, with its line end: "[start time] Absturz von Kolvaro
+// 1.6.0 (Zeit des Programmstarts)" - the start's time, since the clock cannot be read safely
+// while the process dies. Set by install_crash_logging; empty before.
+const char* fault_report_heading();
 
 // The report of an exception: its causes first (std::nested_exception), each as its captured
 // stack (our own errors carry one) followed by "type: message". `trace` replaces the innermost

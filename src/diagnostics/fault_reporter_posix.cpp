@@ -38,7 +38,9 @@ void on_fatal_signal(int number) {
             name = fatal.name;
         }
     }
-    write_text("\nSchwerer Fehler: ");
+    write_text("\n");
+    write_text(fault_report_heading());
+    write_text("Schwerer Fehler: ");
     write_text(name);
     write_text("\nAufrufstapel des abstürzenden Threads (letzter Aufruf zuerst):\n");
     void* frames[128];

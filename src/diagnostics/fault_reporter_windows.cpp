@@ -47,7 +47,9 @@ void write_stack() {
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
     char line[96];
-    std::snprintf(line, sizeof line, "\r\nSchwerer Fehler: Ausnahme 0x%08lX\r\n",
+    write_text("\r\n");
+    write_text(fault_report_heading());
+    std::snprintf(line, sizeof line, "Schwerer Fehler: Ausnahme 0x%08lX\r\n",
                   static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
     write_text(line);
     write_stack();
@@ -55,7 +57,9 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
 }
 
 void on_abort(int) {
-    write_text("\r\nSchwerer Fehler: Programmabbruch (abort)\r\n");
+    write_text("\r\n");
+    write_text(fault_report_heading());
+    write_text("Schwerer Fehler: Programmabbruch (abort)\r\n");
     write_stack();
     std::signal(SIGABRT, SIG_DFL);
     std::raise(SIGABRT);

@@ -20,6 +20,13 @@ namespace kolvaro::diagnostics {
 
 namespace fs = std::filesystem;
 
+fs::path previous_log_path(const fs::path& path) {
+    fs::path name = path.stem();
+    name += ".1";
+    name += path.extension();
+    return path.parent_path() / name;
+}
+
 #if defined(_WIN32)
 
 fs::path log_directory() {
@@ -37,6 +44,10 @@ fs::path log_directory() {
 std::FILE* open_log_for_append(const fs::path& path) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
+    const std::uintmax_t size = fs::file_size(path, ignored);
+    if (!ignored && size >= MAX_LOG_BYTES) {
+        fs::rename(path, previous_log_path(path), ignored);  // replaces the older copy
+    }
     return _wfopen(path.c_str(), L"ab");
 }
 
@@ -107,6 +118,13 @@ std::FILE* open_log_for_append(const fs::path& path) {
     if (!is_private(dir, true)) {
         close(dir);
         return nullptr;
+    }
+    // Inside the checked folder, by its descriptor: a link put in the file's place is moved aside
+    // like the file, never followed.
+    struct stat current {};
+    if (fstatat(dir, path.filename().c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(current.st_mode) &&
+        static_cast<std::uintmax_t>(current.st_size) >= MAX_LOG_BYTES) {
+        renameat(dir, path.filename().c_str(), dir, previous_log_path(path).filename().c_str());
     }
     const int fd = openat(dir, path.filename().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     close(dir);

@@ -68,8 +68,8 @@ public:
         settlement(first(transaction, n_.settlement));
 
         // Lines are large: filled where they stay, never moved.
-        inv_.lines.reserve(std::min<std::size_t>(count_children(transaction, "IncludedSupplyChainTradeLineItem"),
-                                                 max_lines_));
+        inv_.lines.reserve(
+            std::min<std::size_t>(count_children(transaction, "IncludedSupplyChainTradeLineItem"), max_lines_));
         each(transaction, "IncludedSupplyChainTradeLineItem", [&](Element e) {
             if (inv_.lines.size() < max_lines_) {
                 line(inv_.lines.emplace_back(), e);

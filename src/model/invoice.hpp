@@ -473,7 +473,7 @@ struct Invoice {
     std::vector<VatBreakdown> vat_breakdowns;             // BG-23
     std::vector<SupportingDocument> documents;            // BG-24
     std::vector<InvoiceLine> lines;                       // BG-25, top level
-    std::size_t rows_left_out = 0;  // lines and sub-lines beyond build_invoice's max_lines
+    std::size_t rows_left_out = 0;                        // lines and sub-lines beyond build_invoice's max_lines
     std::vector<ThirdPartyPayment> third_party_payments;  // BG-DEX-09
 };
 

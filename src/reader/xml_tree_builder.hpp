@@ -40,8 +40,8 @@ private:
     void close_run();
 
     std::shared_ptr<XmlTree> tree_;
-    std::vector<std::uint32_t> open_;        // indices of the elements not yet ended
-    std::uint32_t target_ = XmlTree::NONE;   // element whose text or tail receives characters
+    std::vector<std::uint32_t> open_;       // indices of the elements not yet ended
+    std::uint32_t target_ = XmlTree::NONE;  // element whose text or tail receives characters
     bool target_is_tail_ = false;
     std::array<std::uint32_t, SHARED_BLANKS> shared_blanks_{};  // by length: offset of a run of blanks
 };

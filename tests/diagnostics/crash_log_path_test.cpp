@@ -135,19 +135,21 @@ TEST(CrashLog, AbortAfterTwoEntriesKeepsAllThree) {
 
     std::ifstream in(base / "Kolvaro" / "Absturz-Protokoll.txt", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto start = log.find("Programmstart Kolvaro");
+    // A normal start writes nothing; the fault report opens with the program and its start.
+    const auto heading = log.find("] Absturz von Kolvaro 1.6.0 (Zeit des Programmstarts)\r\n");
     const auto first = log.find("] Lesefehler beim Öffnen\r\n");
     const auto first_text = log.find("kolvaro::Error: erster Eintrag\r\n");
     const auto second = log.find("] Unbehandelter Programmfehler\r\n");
     const auto second_text = log.find("kolvaro::Error: zweiter Eintrag\r\n");
     const auto fault = log.find("Schwerer Fehler: Programmabbruch (abort)\r\n");
-    EXPECT_NE(start, std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n["), 0u) << log;
+    EXPECT_NE(heading, std::string::npos) << log;
     EXPECT_NE(first_text, std::string::npos) << log;
     EXPECT_NE(second_text, std::string::npos) << log;
     ASSERT_NE(fault, std::string::npos) << log;
-    EXPECT_LT(start, first);
     EXPECT_LT(first, second);
-    EXPECT_LT(second, fault);
+    EXPECT_LT(second, heading);
+    EXPECT_LT(heading, fault);
     in.close();
     fs::remove_all(base);
 }

@@ -129,12 +129,66 @@ TEST_F(CrashLog, AFolderOfAnotherUserIsNotUsed) {
     EXPECT_TRUE(fs::is_empty(folder()));
 }
 
-TEST_F(CrashLog, EveryStartAppendsAStartEntryAfterAnEmptyLine) {
+// A log that grows by a line at every start says nothing and fills up over the years.
+TEST_F(CrashLog, ANormalStartWritesNothing) {
     ASSERT_EQ(run_probe("start"), 0);
     ASSERT_EQ(run_probe("start"), 0);
+    EXPECT_EQ(read_file(log()), "");
+}
+
+// The fault reporter cannot read the clock: its report names the program and when it started.
+TEST_F(CrashLog, AFaultReportBeginsWithTheProgramAndItsStart) {
+    run_probe("segv");
     const std::string text = read_file(log());
-    const std::regex entry(R"(\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Programmstart Kolvaro 1\.6\.0\n)");
-    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator()), 2) << text;
+    const std::regex heading(
+        R"(^\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Absturz von Kolvaro 1\.6\.0 \(Zeit des Programmstarts\)\nSchwerer Fehler: SIGSEGV)");
+    EXPECT_TRUE(std::regex_search(text, heading)) << text;
+}
+
+// At about 1 MB the log is moved aside when it is next opened: the current file and one older
+// copy, whatever the number of turns.
+TEST_F(CrashLog, ALargeLogIsRotatedKeepingOneOldCopy) {
+    const fs::path old = folder() / "Absturz-Protokoll.1.txt";
+    EXPECT_EQ(kolvaro::diagnostics::previous_log_path(log()), old);
+    log_something();
+    const std::string small = read_file(log());
+    log_something();
+    EXPECT_FALSE(fs::exists(old)) << "a small log stays as it is";
+    EXPECT_EQ(read_file(log()).substr(0, small.size()), small);
+
+    for (const char fill : {'a', 'b'}) {
+        std::ofstream(log(), std::ios::binary | std::ios::trunc)
+            << std::string(kolvaro::diagnostics::MAX_LOG_BYTES, fill);
+        log_something();
+        EXPECT_EQ(read_file(old), std::string(kolvaro::diagnostics::MAX_LOG_BYTES, fill));
+        const std::string current = read_file(log());
+        EXPECT_LT(current.size(), 1000u);
+        EXPECT_NE(current.find("] Eintrag\n"), std::string::npos) << current;
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);
+    // Just below the limit nothing moves.
+    fs::remove(old);
+    std::ofstream(log(), std::ios::binary | std::ios::trunc)
+        << std::string(kolvaro::diagnostics::MAX_LOG_BYTES - 1, 'c');
+    log_something();
+    EXPECT_FALSE(fs::exists(old));
+}
+
+// A link put where the log would be moved is moved, not followed: nothing outside the folder
+// changes.
+TEST_F(CrashLog, RotationNeverFollowsALink) {
+    const fs::path outside = temp_ / "fremd.txt";
+    std::ofstream(outside, std::ios::binary) << std::string(kolvaro::diagnostics::MAX_LOG_BYTES, 'x');
+    fs::create_directories(folder());
+    fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_symlink(outside, log());
+    log_something();
+    EXPECT_EQ(fs::file_size(outside), kolvaro::diagnostics::MAX_LOG_BYTES);
+    EXPECT_FALSE(fs::exists(folder() / "Absturz-Protokoll.1.txt"));
 }
 
 TEST_F(CrashLog, AFatalFaultWritesTheStackAndTheProcessStillDiesOfIt) {

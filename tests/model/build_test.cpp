@@ -159,9 +159,10 @@ TEST(BuildCii, LinesThatNameEachOtherStayAtTheTop) {
 // A view of the first lines builds only those and counts every row it leaves out, sub-lines
 // at any depth included.
 TEST(Build, FirstLinesOnlyAndTheRowsLeftOut) {
-    const std::string sub = "<ram:IncludedSubordinateTradeLineItem><ram:AssociatedDocumentLineDocument>"
-                            "<ram:LineID>2.1</ram:LineID></ram:AssociatedDocumentLineDocument>"
-                            "<ram:IncludedSubordinateTradeLineItem/></ram:IncludedSubordinateTradeLineItem>";
+    const std::string sub =
+        "<ram:IncludedSubordinateTradeLineItem><ram:AssociatedDocumentLineDocument>"
+        "<ram:LineID>2.1</ram:LineID></ram:AssociatedDocumentLineDocument>"
+        "<ram:IncludedSubordinateTradeLineItem/></ram:IncludedSubordinateTradeLineItem>";
     std::string with_sub = cii_line("2", "", "1");
     with_sub.insert(with_sub.rfind("</ram:IncludedSupplyChainTradeLineItem>"), sub);
     const std::string cii = std::string(CII_HEAD) + "<rsm:SupplyChainTradeTransaction>" + cii_line("1", "", "1") +

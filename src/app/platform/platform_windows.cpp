@@ -1,6 +1,9 @@
 #include "app/platform/platform.hpp"
 
+#include <cstdio>
 #include <string>
+
+#include <QString>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -46,6 +49,32 @@ void enable_windows_dpi_awareness() {
         set_awareness(1);  // PROCESS_SYSTEM_DPI_AWARE
     }
     FreeLibrary(shcore);
+}
+
+QStringList command_line_arguments(int /*argc*/, char** /*argv*/) {
+    QStringList arguments;
+    int count = 0;
+    wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i) {
+        arguments << QString::fromWCharArray(wide[i]);
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+void attach_to_console_for_output() {
+    // A program of the Windows subsystem starts without a console; a redirected stream is a file
+    // or a pipe already and stays as it is.
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        FILE* ignored = nullptr;
+        freopen_s(&ignored, "CONOUT$", "w", stdout);
+        freopen_s(&ignored, "CONOUT$", "w", stderr);
+    }
+    SetConsoleOutputCP(CP_UTF8);
 }
 
 void open_with_associated_program(const std::filesystem::path& path) {

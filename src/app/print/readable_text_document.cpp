@@ -307,8 +307,8 @@ private:
             holder.setCellPadding(0);
             holder.setCellSpacing(0);
             holder.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-            holder.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 40),
-                                              QTextLength(QTextLength::PercentageLength, 60)});
+            holder.setColumnWidthConstraints(
+                {QTextLength(QTextLength::PercentageLength, 40), QTextLength(QTextLength::PercentageLength, 60)});
             holder.setTopMargin(format.topMargin());
             holder.setBottomMargin(format.bottomMargin());
             format.setTopMargin(0);

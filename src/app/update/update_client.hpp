@@ -21,7 +21,13 @@ public:
     virtual void launch_installer(const std::filesystem::path& installer) = 0;
 };
 
-// The updater with the given settings; safe to call from several threads at once.
+// The updater with the given settings; safe to call from several threads at once. Defined in
+// kolvaro_app_update_client, the one part of the window that reaches the network.
 std::shared_ptr<UpdateClient> make_update_client(updater::UpdateSettings settings = updater::built_in_settings());
+
+// The program's own client: make_update_client() in a build with the updater (KOLVARO_UPDATER),
+// none elsewhere, where the system's package manager updates the program and the window neither
+// offers a check nor looks on its own.
+std::shared_ptr<UpdateClient> default_update_client();
 
 }  // namespace kolvaro::app

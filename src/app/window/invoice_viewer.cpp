@@ -38,8 +38,10 @@
 #include "app/print/readable_print.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
 #include "app/tabs/tree/tree_view.hpp"
+#include "app/update/automatic_update_check.hpp"
 #include "app/update/update_client.hpp"
 #include "app/update/update_flow.hpp"
+#include "app/window/command_line.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/document_texts.hpp"
 #include "app/window/error_text.hpp"
@@ -59,6 +61,7 @@
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
 #include "reader/errors.hpp"
+#include "updater/policy.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -110,9 +113,15 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     resize(1280, 820);
     setMinimumSize(940, 620);
     drop_folder_ = std::make_unique<DropFolder>();
-    update_flow_ = std::make_unique<UpdateFlow>(
-        *dialogs_, options.update_client ? std::move(options.update_client) : make_update_client(),
-        UpdateFlow::WindowAccess{[this](const QString& text) { set_status(text); }, [this] { close_application(); }});
+    if (auto client = options.update_client ? std::move(options.update_client) : default_update_client()) {
+        update_flow_ =
+            std::make_unique<UpdateFlow>(*dialogs_, std::move(client),
+                                         UpdateFlow::WindowAccess{[this](const QString& text) { set_status(text); },
+                                                                  [this] { close_application(); }});
+        automatic_update_check_ = std::make_unique<AutomaticUpdateCheck>(
+            *settings_, options.automatic_update_policy ? options.automatic_update_policy()
+                                                        : updater::automatic_update_check_allowed());
+    }
     configure_style();
     build_menu();
     build_toolbar();
@@ -167,9 +176,22 @@ void InvoiceViewer::build_menu() {
             &InvoiceViewer::close_application);
 
     QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
-    connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
-            [this] { start_update_check(true); });
-    help_menu->addSeparator();
+    if (update_flow_) {
+        connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
+                [this] { start_update_check(true); });
+        automatic_update_action_ = help_menu->addAction(QStringLiteral("Automatisch nach Updates suchen"));
+        automatic_update_action_->setCheckable(true);
+        if (automatic_update_check_->allowed_by_policy()) {
+            automatic_update_action_->setChecked(automatic_update_check_->chosen());
+            connect(automatic_update_action_, &QAction::toggled, this,
+                    [this](bool on) { automatic_update_check_->set_chosen(on); });
+        } else {
+            automatic_update_action_->setEnabled(false);
+            automatic_update_action_->setToolTip(QStringLiteral("Von der Verwaltung abgeschaltet"));
+            help_menu->setToolTipsVisible(true);
+        }
+        help_menu->addSeparator();
+    }
     connect(help_menu->addAction(QStringLiteral("Über Kolvaro")), &QAction::triggered, this,
             &InvoiceViewer::show_about);
 
@@ -311,8 +333,15 @@ void InvoiceViewer::arm_timers() {
         timer.start();
     };
     arm(startup_timer_, 50, &InvoiceViewer::open_startup_argument);
-    arm(update_poll_timer_, 100, &InvoiceViewer::poll_update_events);
-    arm(update_check_timer_, 2500, [this] { start_update_check(false); });
+    if (update_flow_) {
+        arm(update_poll_timer_, 100, &InvoiceViewer::poll_update_events);
+        // Asked when it fires: the user may switch the check off in the first seconds.
+        arm(update_check_timer_, 2500, [this] {
+            if (automatic_update_check_->enabled()) {
+                start_update_check(false);
+            }
+        });
+    }
 }
 
 // --- opening and showing --------------------------------------------------------------------
@@ -329,13 +358,10 @@ void InvoiceViewer::open_file() {
 }
 
 void InvoiceViewer::open_startup_argument() {
-    if (arguments_.isEmpty()) {
-        return;
-    }
-    std::error_code error;
-    const auto path = std::filesystem::absolute(to_path(arguments_.constFirst()), error);
-    if (!error && std::filesystem::is_regular_file(path, error)) {
-        load_path(path);
+    // Also a path that does not exist or cannot be read: the load reports it as it would for the
+    // open dialog, instead of an empty window that says nothing.
+    if (const auto path = startup_path(arguments_)) {
+        load_path(*path);
     }
 }
 
@@ -697,10 +723,15 @@ void InvoiceViewer::show_about() {
 // --- updates --------------------------------------------------------------------------------
 
 void InvoiceViewer::start_update_check(bool manual) {
-    update_flow_->start_update_check(manual);
+    if (update_flow_) {
+        update_flow_->start_update_check(manual);
+    }
 }
 
 void InvoiceViewer::poll_update_events() {
+    if (!update_flow_) {
+        return;
+    }
     // Re-armed also when a result fails, so that later results still arrive; not after the close
     // sequence, which ends every timer of the window.
     const auto rearm = qScopeGuard([this] {
@@ -712,7 +743,7 @@ void InvoiceViewer::poll_update_events() {
 }
 
 bool InvoiceViewer::update_in_progress() const {
-    return update_flow_->update_in_progress();
+    return update_flow_ && update_flow_->update_in_progress();
 }
 
 // --- errors, status, closing ----------------------------------------------------------------
@@ -776,7 +807,9 @@ void InvoiceViewer::shut_down() {
     startup_timer_.stop();
     update_poll_timer_.stop();
     update_check_timer_.stop();
-    update_flow_->close();
+    if (update_flow_) {
+        update_flow_->close();
+    }
     pdf_tab_->close_pdf_renderer();
     if (drop_handler_) {
         drop_handler_->close();

@@ -48,6 +48,7 @@ class RecentFiles;
 class RecentFilesMenu;
 class StatusLine;
 class SummaryPanel;
+class AutomaticUpdateCheck;
 class UpdateClient;
 class UpdateFlow;
 
@@ -57,12 +58,13 @@ struct ViewerOptions {
     std::unique_ptr<FileLauncher> launcher;  // default: the system's associated program
     std::function<reader::InvoiceDocument(const std::filesystem::path&)> load_invoice;  // default: the reader's
                                                                                         // (on the worker)
-    std::optional<QStringList> arguments;         // default: the process's arguments after the program
-    DropTimings drop_timings;                     // default: the delays a user sees
-    std::filesystem::path drop_log;               // default: DragDrop-Protokoll.txt in the log folder
-    std::shared_ptr<UpdateClient> update_client;  // default: the updater against the maker's server
-    PageSourceFactory page_sources;               // default: Poppler
-    std::shared_ptr<QSettings> settings;          // default: the user's settings of the application
+    std::optional<QStringList> arguments;           // default: the process's arguments after the program
+    DropTimings drop_timings;                       // default: the delays a user sees
+    std::filesystem::path drop_log;                 // default: DragDrop-Protokoll.txt in the log folder
+    std::shared_ptr<UpdateClient> update_client;    // default: default_update_client(); none: no updater at all
+    std::function<bool()> automatic_update_policy;  // default: the administrator's (updater/policy.hpp)
+    PageSourceFactory page_sources;                 // default: Poppler
+    std::shared_ptr<QSettings> settings;            // default: the user's settings of the application
 };
 
 class InvoiceViewer : public QMainWindow {
@@ -109,6 +111,10 @@ public:
     void start_update_check(bool manual);
     void poll_update_events();
     bool update_in_progress() const;
+    // False in a build without the updater: then nothing looks for updates, nor offers to.
+    bool has_updater() const { return update_flow_ != nullptr; }
+    // The Help menu's "Automatisch nach Updates suchen"; null without the updater.
+    QAction* automatic_update_action() const { return automatic_update_action_; }
     // Runs the close sequence once: the drop folder goes, the window closes, no pending timer
     // fires any more.
     void close_application();
@@ -185,6 +191,7 @@ private:
     std::unique_ptr<DropHandler> drop_handler_;
     // Destroyed before the dialogs; its workers may outlive it.
     std::unique_ptr<UpdateFlow> update_flow_;
+    std::unique_ptr<AutomaticUpdateCheck> automatic_update_check_;
     std::unique_ptr<DocumentLoader> loader_;
     QTimer load_progress_timer_;
     QElapsedTimer load_clock_;
@@ -211,6 +218,7 @@ private:
     ReadableTab* readable_tab_ = nullptr;
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;
+    QAction* automatic_update_action_ = nullptr;
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 

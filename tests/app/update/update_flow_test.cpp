@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,11 +144,10 @@ struct Harness {
     }
 };
 
-Harness make_viewer(std::shared_ptr<UpdateClient> client) {
+Harness make_viewer(std::shared_ptr<UpdateClient> client, ViewerOptions options = {}) {
     auto dialogs = std::make_unique<AnsweringDialogs>();
     Harness harness;
     harness.dialogs = dialogs.get();
-    ViewerOptions options;
     options.update_client = std::move(client);
     harness.viewer = make_scripted_viewer(std::move(options), std::move(dialogs)).viewer;
     harness.viewer->show();
@@ -184,6 +184,72 @@ private slots:
         QTRY_VERIFY(!h.viewer->update_in_progress());
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+    }
+
+    // The user's switch in the Help menu and the administrator's policy over it. The switch is
+    // read when the timer fires, so turning it off in the first seconds keeps the check away.
+    void automatic_check_switch_data() {
+        QTest::addColumn<bool>("policy_allows");
+        QTest::addColumn<bool>("stored_choice");
+        QTest::addColumn<bool>("untick_after_start");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("default: on") << true << true << false << 1;
+        QTest::newRow("switched off earlier") << true << false << false << 0;
+        QTest::newRow("switched off right after start") << true << true << true << 0;
+        QTest::newRow("policy off") << false << true << false << 0;
+    }
+    void automatic_check_switch() {
+        QFETCH(bool, policy_allows);
+        QFETCH(bool, stored_choice);
+        QFETCH(bool, untick_after_start);
+        QFETCH(int, fetches);
+        auto client = std::make_shared<ScriptedUpdateClient>();
+        client->fetch = [] { return offer(kolvaro::APP_VERSION); };
+        ViewerOptions options;
+        options.settings = fresh_settings();
+        if (!stored_choice) {
+            options.settings->setValue(QStringLiteral("Updates/AutomaticCheck"), false);
+        }
+        const std::shared_ptr<QSettings> settings = options.settings;
+        options.automatic_update_policy = [policy_allows] { return policy_allows; };
+        Harness h = make_viewer(client, std::move(options));
+        QAction* const toggle = h.viewer->automatic_update_action();
+        QVERIFY(toggle != nullptr);
+        QCOMPARE(toggle->text(), QStringLiteral("Automatisch nach Updates suchen"));
+        QVERIFY(toggle->isCheckable());
+        QCOMPARE(toggle->isEnabled(), policy_allows);
+        QCOMPARE(toggle->isChecked(), policy_allows && stored_choice);
+        if (!policy_allows) {
+            QCOMPARE(toggle->toolTip(), QStringLiteral("Von der Verwaltung abgeschaltet"));
+        }
+        if (untick_after_start) {
+            toggle->trigger();
+            QVERIFY(!toggle->isChecked());
+            QCOMPARE(settings->value(QStringLiteral("Updates/AutomaticCheck")).toBool(), false);
+        }
+        QTest::qWait(3'500);
+        QCOMPARE(client->fetches.load(), fetches);
+        // The check the user asks for stays, whatever the switch and the policy say.
+        h.choose_check_menu_entry();
+        QTRY_COMPARE_WITH_TIMEOUT(client->fetches.load(), fetches + 1, 10'000);
+    }
+
+    // A user who ticks the switch again has the check back at the next start.
+    void automatic_check_switch_is_remembered() {
+        const std::shared_ptr<QSettings> settings = fresh_settings();
+        {
+            ViewerOptions options;
+            options.settings = settings;
+            Harness h = make_viewer(std::make_shared<ScriptedUpdateClient>(), std::move(options));
+            h.viewer->automatic_update_action()->trigger();
+            h.viewer->close_application();
+        }
+        ViewerOptions options;
+        options.settings = settings;
+        Harness h = make_viewer(std::make_shared<ScriptedUpdateClient>(), std::move(options));
+        QVERIFY(!h.viewer->automatic_update_action()->isChecked());
+        h.viewer->automatic_update_action()->trigger();
+        QCOMPARE(settings->value(QStringLiteral("Updates/AutomaticCheck")).toBool(), true);
     }
 
     void automatic_check_without_news_data() {

@@ -183,7 +183,9 @@ private slots:
             (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
                          "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---", "Beenden"}));
         QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
-        QCOMPARE(menu_entries(menus[1]->menu()), (QStringList{"Nach Updates suchen …", "---", "Über Kolvaro"}));
+        // With an update client (here one that stays offline); without one, app_no_updater.
+        QCOMPARE(menu_entries(menus[1]->menu()),
+                 (QStringList{"Nach Updates suchen …", "Automatisch nach Updates suchen", "---", "Über Kolvaro"}));
         // Printing waits for an invoice XML; everything else is there from the start.
         for (QAction* menu : menus) {
             for (QAction* action : menu->menu()->actions()) {
@@ -216,8 +218,8 @@ private slots:
         h.viewer->show_about();
         QCOMPARE(h.dialogs->calls.size(), std::size_t(1));
         const AboutContent about = h.dialogs->calls[0].about;
-        for (const char* library : {"Qt 6", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL", "nlohmann-json",
-                                    "GNU MP (GMP)", "libqrencode"}) {
+        for (const char* library : {"Qt 6", "Qt PrintSupport", "qpdf", "Poppler", "Expat", "ICU", "libcurl", "OpenSSL",
+                                    "nlohmann-json", "GNU MP (GMP)", "libqrencode"}) {
             QVERIFY2(about.notices.contains(QString::fromUtf8(library)), library);
         }
         QVERIFY(about.notices.contains("GPL-3.0-or-later"));
@@ -703,18 +705,23 @@ private slots:
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
     }
 
+    // A named file that cannot be opened is reported as the open dialog's choice would be, not
+    // met with an empty window that says nothing.
     void startup_argument_data() {
         QTest::addColumn<QStringList>("arguments");  // relative to the fixture folder
+        QTest::addColumn<QString>("opened");         // the file shown, or the one reported
         QTest::addColumn<bool>("opens");
-        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << true;
-        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << true;
-        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << false;
-        QTest::newRow("missing first, existing second") << QStringList{"fehlt.xml", "rechnung.xml"} << false;
-        QTest::newRow("folder") << QStringList{"ordner.xml"} << false;
-        QTest::newRow("none") << QStringList{} << false;
+        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << "rechnung.xml" << true;
+        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << "rechnung.xml" << true;
+        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << "fehlt.xml" << false;
+        QTest::newRow("missing first, existing second")
+            << QStringList{"fehlt.xml", "rechnung.xml"} << "fehlt.xml" << false;
+        QTest::newRow("folder") << QStringList{"ordner.xml"} << "ordner.xml" << false;
+        QTest::newRow("none") << QStringList{} << "" << false;
     }
     void startup_argument() {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
         QFETCH(bool, opens);
         write_file(dir() / "rechnung.xml", small_cii());
         fs::create_directory(dir() / "ordner.xml");
@@ -722,17 +729,27 @@ private slots:
         fs::current_path(dir());  // relative arguments count from the current directory
         Harness h = make_viewer(arguments);
 
-        h.viewer->open_startup_argument();
+        // The start-up timer (50 ms) opens it; called here as well, it would open it twice.
+        QTest::qWait(200);
         wait_for_load(*h.viewer);
 
         fs::current_path(previous);
-        QVERIFY(h.dialogs->calls.empty());
         if (opens) {
+            QVERIFY(h.dialogs->calls.empty());
             QVERIFY(h.viewer->document());
             QCOMPARE(fs::canonical(h.viewer->document()->source_path), fs::canonical(dir() / "rechnung.xml"));
-        } else {
+        } else if (opened.isEmpty()) {
+            QVERIFY(h.dialogs->calls.empty());
             QVERIFY(!h.viewer->document());
             QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+        } else {
+            QVERIFY(!h.viewer->document());
+            const auto errors = h.dialogs->of_kind(QStringLiteral("error"));
+            QCOMPARE(errors.size(), std::size_t{1});
+            QCOMPARE(errors[0].title, QStringLiteral("Kolvaro"));
+            // The reader's own message, with the path made absolute from the current folder.
+            QVERIFY2(errors[0].text.endsWith(qs(dir() / opened.toStdString())), qPrintable(errors[0].text));
+            QCOMPARE(h.viewer->status_text(), QStringLiteral("Datei konnte nicht geöffnet werden"));
         }
     }
 

@@ -115,7 +115,7 @@ private:
     std::unique_ptr<PageRenderWorker> draining_;  // abandoned while it draws a page nobody waits for
     std::chrono::milliseconds relief_after_{500};
     QTimer relief_timer_;
-    int source_index_ = -1;  // the open one
+    int source_index_ = -1;   // the open one
     bool relieving_ = false;  // worker_ was started for a request already sent to it
     // Answers of an earlier source, or to an earlier request, are dropped by these.
     std::uint64_t session_ = 0;
