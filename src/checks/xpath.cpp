@@ -1096,13 +1096,20 @@ bool integer_lexical(std::string_view s) {
     return true;
 }
 
-// A double as an exact decimal (its shortest round-trip form), not a number for NaN and INF.
+// A double as the decimal it is exactly (0.1e0 → 0.1000000000000000055511151231257827…), as the
+// reference processor casts it; not a number for NaN and INF.
 model::Decimal decimal_of_double(double d) {
     if (std::isnan(d) || std::isinf(d)) return {};
-    char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    // Every double has a finite decimal expansion: at most 1074 fraction digits, 309 whole ones.
+    std::string buf(1400, '\0');
+    auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed, 1074);
     if (ec != std::errc()) return {};
-    return model::Decimal::parse(std::string_view(buf, static_cast<std::size_t>(ptr - buf)));
+    buf.resize(static_cast<std::size_t>(ptr - buf.data()));
+    if (buf.find('.') != std::string::npos) {
+        while (buf.back() == '0') buf.pop_back();
+        if (buf.back() == '.') buf.pop_back();
+    }
+    return model::Decimal::parse(buf);
 }
 
 std::string to_utf8(std::uint32_t cp) {
@@ -2171,8 +2178,15 @@ public:
             return decide(order < 0 ? -1 : order > 0 ? 1 : 0, 0);
         }
         if (a.numeric() || b.numeric()) {
-            // An untyped value meets a number as an xs:double.
-            return decide(to_number(a), to_number(b));
+            // An untyped value meets a number as an xs:double. The reference processor orders
+            // such a value's negative zero below zero ("-0.00" = 0 is false, "-0.00" < 0 true);
+            // so does this, for the same verdicts.
+            const double x = to_number(a), y = to_number(b);
+            if (x == 0 && y == 0 && (a.type == Atomic::untyped || b.type == Atomic::untyped) &&
+                std::signbit(x) != std::signbit(y)) {
+                return decide(std::signbit(x) ? -1 : 1, 0);
+            }
+            return decide(x, y);
         }
         if (a.type == Atomic::date || b.type == Atomic::date) {
             std::string x, y;

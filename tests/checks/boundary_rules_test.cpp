@@ -170,6 +170,39 @@ const BoundaryCase CASES[] = {
      {{"<ram:Value>clean</ram:Value>", "<ram:Value>Clean</ram:Value>"}},
      ubl_clean_vehicles({{"<cbc:Value>clean<", "<cbc:Value>Clean<"}}),
      true},
+    // An untyped "-0.00" compared with the number 0 is not equal for the reference processor
+    // (CII); UBL compares decimals, where -0 is 0.
+    {"NegativeZeroChargeTotal",
+     "BR-CO-12",
+     true,
+     false,
+     {{"<ram:LineTotalAmount>314.86</ram:LineTotalAmount>",
+       "<ram:LineTotalAmount>314.86</ram:LineTotalAmount><ram:ChargeTotalAmount>-0.00</ram:ChargeTotalAmount>"}},
+     {{"<cbc:TaxExclusiveAmount",
+       "<cbc:ChargeTotalAmount currencyID=\"EUR\">-0.00</cbc:ChargeTotalAmount><cbc:TaxExclusiveAmount"}}},
+    {"ZeroChargeTotal",
+     "BR-CO-12",
+     false,
+     false,
+     {{"<ram:LineTotalAmount>314.86</ram:LineTotalAmount>",
+       "<ram:LineTotalAmount>314.86</ram:LineTotalAmount><ram:ChargeTotalAmount>0.00</ram:ChargeTotalAmount>"}},
+     {{"<cbc:TaxExclusiveAmount",
+       "<cbc:ChargeTotalAmount currencyID=\"EUR\">0.00</cbc:ChargeTotalAmount><cbc:TaxExclusiveAmount"}}},
+    // UBL allows the taxable amount to be off by less than 1, with 313.86 + 1 computed as a double
+    // and taken exactly as a decimal (314.86000000000001364…), which is more than 314.86; CII
+    // wants the rounded sum.
+    {"TaxableAmountOneBelowTheLines",
+     "BR-S-08",
+     true,
+     false,
+     {{"<ram:BasisAmount>314.86<", "<ram:BasisAmount>313.86<"}},
+     {{"<cbc:TaxableAmount currencyID=\"EUR\">314.86<", "<cbc:TaxableAmount currencyID=\"EUR\">313.86<"}}},
+    {"TaxableAmountMoreThanOneBelowTheLines",
+     "BR-S-08",
+     true,
+     true,
+     {{"<ram:BasisAmount>314.86<", "<ram:BasisAmount>313.85<"}},
+     {{"<cbc:TaxableAmount currencyID=\"EUR\">314.86<", "<cbc:TaxableAmount currencyID=\"EUR\">313.85<"}}},
 };
 
 class BoundaryRule : public ::testing::TestWithParam<BoundaryCase> {};
