@@ -1244,9 +1244,15 @@ public:
 
     Value eval(const Expr& e, const Focus& f) const {
         if (e.context_free) {
-            if (const Value* cached = doc_.cached_value(&e)) return *cached;
+            if (const Value* cached = doc_.cached_value(&e)) {
+                error_ = error_ || doc_.cached_failed(&e);
+                return *cached;
+            }
+            const bool before = error_;
+            error_ = false;
             Value v = eval_uncached(e, f);
-            doc_.cache_value(&e, v);
+            doc_.cache_value(&e, v, error_);
+            error_ = error_ || before;
             return v;
         }
         return eval_uncached(e, f);
@@ -1382,9 +1388,15 @@ public:
     // The effective boolean value, without building values for the common shapes.
     bool holds(const Expr& e, const Focus& f) const {
         if (e.context_free) {
-            if (const int cached = doc_.cached_truth(&e); cached >= 0) return cached == 1;
+            if (const int cached = doc_.cached_truth(&e); cached >= 0) {
+                error_ = error_ || doc_.cached_failed(&e);
+                return cached == 1;
+            }
+            const bool before = error_;
+            error_ = false;
             const bool truth = holds_uncached(e, f);
-            doc_.cache_truth(&e, truth);
+            doc_.cache_truth(&e, truth, error_);
+            error_ = error_ || before;
             return truth;
         }
         return holds_uncached(e, f);
@@ -1545,7 +1557,9 @@ public:
             default:
                 break;
         }
-        return string_arg(eval(e, f));
+        const Value v = eval(e, f);
+        if (v.size() > 1) error_ = true;
+        return string_arg(v);
     }
 
     // Numbers that need no value: literals and counts of simple paths.
@@ -1681,8 +1695,16 @@ public:
         for (const Frame* fr = frame_; fr; fr = fr->parent) {
             if (fr->variable == variable) return fr->value;
         }
-        return scope_ ? scope_->lookup(variable) : nullptr;
+        if (!scope_) return nullptr;
+        bool failed = false;
+        const Value* v = scope_->lookup(variable, &failed);
+        error_ = error_ || failed;
+        return v;
     }
+
+    // A dynamic error happened (several items where one is expected): a pattern then does not
+    // match, as in XSLT; an assert goes on with the first item.
+    bool failed() const { return error_; }
 
     // Calls `visit` with each item of a sequence as a one-item value, until it returns false.
     template <typename Visit>
@@ -2235,6 +2257,7 @@ public:
     Value arith(const Expr& e, const Focus& f) const {
         Value a = eval(*e.args[0], f), b = eval(*e.args[1], f);
         if (a.empty() || b.empty()) return Value::empty_atoms();
+        if (a.size() > 1 || b.size() > 1) error_ = true;
         const Atomic pa = first_atom(a), pb = first_atom(b);
         const bool exact = (pa.type == Atomic::decimal || pa.type == Atomic::integer) &&
                            (pb.type == Atomic::decimal || pb.type == Atomic::integer);
@@ -2293,9 +2316,17 @@ public:
 
     Value call(const Expr& e, const Focus& f) const {
         auto arg = [&](std::size_t i) { return eval(*e.args[i], f); };
-        auto str = [&](std::size_t i) { return string_arg(arg(i)); };
+        auto str = [&](std::size_t i) {
+            const Value v = arg(i);
+            if (v.size() > 1) error_ = true;
+            return string_arg(v);
+        };
         auto context_or_arg = [&]() -> Value {
-            if (!e.args.empty()) return arg(0);
+            if (!e.args.empty()) {
+                Value v = arg(0);
+                if (v.size() > 1) error_ = true;  // these functions take one item
+                return v;
+            }
             Value v;
             v.nodes.push_back(f.node);
             return v;
@@ -2430,8 +2461,9 @@ public:
                     if (!total.is_number()) return Value::empty_atoms();
                     return Value::of(Atomic::of_decimal(std::move(total), integers));
                 }
-                double total = 0;
-                for (const auto& a : items) total += to_number(a);
+                // From the first item on, not from 0: the sum of a lone -0 is -0.
+                double total = to_number(items.front());
+                for (std::size_t i = 1; i < items.size(); ++i) total += to_number(items[i]);
                 return number(total);
             }
             case Function::round:
@@ -2469,12 +2501,14 @@ public:
                         return number(std::floor(x));
                     case Function::ceiling:
                         return number(std::ceil(x));
-                    default:
-                        if (e.args.size() > 1) {
-                            const double scale = std::pow(10.0, to_number(first_atom(arg(1))));
-                            return number(std::floor(x * scale + 0.5) / scale);
-                        }
-                        return number(std::floor(x + 0.5));
+                    default: {
+                        const double scale = e.args.size() > 1 ? std::pow(10.0, to_number(first_atom(arg(1)))) : 1.0;
+                        double r = std::floor(x * scale + 0.5) / scale;
+                        // round(-0.4) and round(-0) are negative zero, which compares below zero
+                        // with an untyped value.
+                        if (r == 0 && std::signbit(x)) r = -0.0;
+                        return number(r);
+                    }
                 }
             }
             case Function::xs_decimal:
@@ -2567,6 +2601,7 @@ public:
     mutable const Scope* scope_;
     mutable const Frame* frame_ = nullptr;
     mutable int depth_ = 0;
+    mutable bool error_ = false;
 };
 
 bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided);
@@ -2727,20 +2762,22 @@ Scope::Scope(const Document& document, const std::vector<VariableDef>& definitio
 
 Scope::~Scope() = default;
 
-const Value* Scope::lookup(std::uint32_t variable) const {
+const Value* Scope::lookup(std::uint32_t variable, bool* failed) const {
     const auto& defs = *definitions_;
     for (std::size_t i = defs.size(); i-- > 0;) {
         if (defs[i].variable != variable) continue;
-        if (state_[i] == 2) return values_[i].get();
         if (state_[i] == 1) return nullptr;  // defined in terms of itself: no value
-        state_[i] = 1;
-        // A variable sees the scope it is defined in (earlier variables and the parents).
-        Evaluator ev(*document_, this);
-        values_[i] = std::make_unique<Value>(ev.eval(*defs[i].expr, Focus{context_, 1, 1, nullptr}));
-        state_[i] = 2;
+        if (state_[i] == 0) {
+            state_[i] = 1;
+            // A variable sees the scope it is defined in (earlier variables and the parents).
+            Evaluator ev(*document_, this);
+            values_[i] = std::make_unique<Value>(ev.eval(*defs[i].expr, Focus{context_, 1, 1, nullptr}));
+            state_[i] = ev.failed() ? 3 : 2;
+        }
+        if (failed && state_[i] == 3) *failed = true;
         return values_[i].get();
     }
-    return parent_ ? parent_->lookup(variable) : nullptr;
+    return parent_ ? parent_->lookup(variable, failed) : nullptr;
 }
 
 Document::~Document() = default;
@@ -2764,8 +2801,18 @@ const Value* Document::cached_value(const Expr* expr) const {
     return it == values_.end() ? nullptr : it->second.get();
 }
 
-void Document::cache_value(const Expr* expr, const Value& value) const {
+void Document::cache_value(const Expr* expr, const Value& value, bool failed) const {
     values_[expr] = std::make_unique<Value>(value);
+    if (failed) failed_.insert(expr);
+}
+
+void Document::cache_truth(const Expr* expr, bool truth, bool failed) const {
+    truths_[expr] = truth;
+    if (failed) failed_.insert(expr);
+}
+
+bool Document::cached_failed(const Expr* expr) const {
+    return !failed_.empty() && failed_.count(expr) > 0;
 }
 
 int Document::cached_truth(const Expr* expr) const {
@@ -2878,7 +2925,7 @@ std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, 
 bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided,
                      const Scope* scope) {
     Evaluator ev(document, scope);
-    return match(ev, pattern, node, head_decided);
+    return match(ev, pattern, node, head_decided) && !ev.failed();
 }
 
 bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& document, std::uint32_t name_id) {

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "reader/xml_tree.hpp"
@@ -113,8 +114,9 @@ public:
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-    // nullptr when neither this scope nor a parent defines the variable.
-    const Value* lookup(std::uint32_t variable) const;
+    // nullptr when neither this scope nor a parent defines the variable. `failed` is set when
+    // evaluating it raised a dynamic error (its value is then what evaluation went on with).
+    const Value* lookup(std::uint32_t variable, bool* failed = nullptr) const;
 
 private:
     const Document* document_;
@@ -122,7 +124,7 @@ private:
     NodeRef context_;
     const Scope* parent_;
     mutable std::vector<std::unique_ptr<Value>> values_;
-    mutable std::vector<std::uint8_t> state_;  // 0 not yet, 1 being evaluated, 2 done
+    mutable std::vector<std::uint8_t> state_;  // 0 not yet, 1 being evaluated, 2 done, 3 done with an error
 };
 
 // Parses one expression. Throws std::invalid_argument with the reason for anything outside the
@@ -148,9 +150,10 @@ public:
 
     // Values of expressions that depend on the document alone, computed once.
     const Value* cached_value(const Expr* expr) const;
-    void cache_value(const Expr* expr, const Value& value) const;
+    void cache_value(const Expr* expr, const Value& value, bool failed) const;
     int cached_truth(const Expr* expr) const;  // -1 unknown, else 0 / 1
-    void cache_truth(const Expr* expr, bool truth) const { truths_[expr] = truth; }
+    void cache_truth(const Expr* expr, bool truth, bool failed) const;
+    bool cached_failed(const Expr* expr) const;        // computing it raised a dynamic error
     std::size_t cached_count(const Expr* expr) const;  // SIZE_MAX unknown
     // Whether the predicates of a pattern step hold at an element: -1 unknown, else 0 / 1.
     int cached_step(const void* step, std::uint32_t element) const;
@@ -171,6 +174,7 @@ private:
     mutable std::map<std::string, std::unique_ptr<std::regex>> regexes_;
     mutable std::unordered_map<const Expr*, std::unique_ptr<Value>> values_;
     mutable std::unordered_map<const Expr*, bool> truths_;
+    mutable std::unordered_set<const Expr*> failed_;
     mutable std::unordered_map<const Expr*, std::size_t> counts_;
     mutable std::vector<std::optional<std::string>> qualified_;
     struct StepKeyHash {

@@ -157,6 +157,27 @@ TEST(RuleTable, FirstMatchingRuleOfAPatternIsTheOnlyOne) {
     EXPECT_EQ(findings[0].level, Level::warning);
 }
 
+// As in XSLT, a rule whose context raises a dynamic error (here normalize-space over two values)
+// matches nothing; with one value it matches.
+TEST(RuleTable, AContextWithADynamicErrorMatchesNothing) {
+    const auto table = parse_rule_table(
+        "release\tTest\t1.0\tcii\n"
+        "namespace\tb\turn:b\n"
+        "variable\tcountry\tnormalize-space(/b:r/b:c)\n"
+        "pattern\tP\n"
+        "rule\t/b:r[$country = 'DE']\n"
+        "assert\tR-1\tfatal\tfalse()\n",
+        "");
+    const auto one = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:c>DE</b:c></b:r>");
+    const auto two = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:c>DE</b:c><b:c>DE</b:c></b:r>");
+    std::vector<Finding> findings;
+    run_rule_table(*table, one->root(), findings);
+    EXPECT_EQ(findings.size(), 1u);
+    findings.clear();
+    run_rule_table(*table, two->root(), findings);
+    EXPECT_TRUE(findings.empty());
+}
+
 TEST(RuleTable, ABrokenTableNamesItsLine) {
     try {
         parse_rule_table("release\tTest\t1.0\tcii\nnamespace\tb\turn:b\npattern\tP\nrule\tb:x[\n", "");
