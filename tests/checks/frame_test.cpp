@@ -296,6 +296,15 @@ TEST(ReportText, VerdictRuleSetsAndOneEntryPerFinding) {
     EXPECT_EQ(report_text(skipped, ""), "Nicht geprüft: ZUGFeRD 1.0\nZu alt.\n");
 }
 
+// The report says when the rules are not exactly those of the invoice's release.
+TEST(ReportText, NamesTheNewerRelease) {
+    const Checked newer =
+        check_xml(cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.1"));
+    const std::string text = report_text(newer.result, "");
+    EXPECT_NE(text.find(newer.result.note), std::string::npos) << text;
+    EXPECT_NE(text.find("XRechnung 3.1"), std::string::npos) << text;
+}
+
 // The window checks off the UI thread while the views read the same tree.
 TEST(CheckInvoice, SeveralThreadsOnOneTreeAgree) {
     const std::string xml =
