@@ -1,5 +1,5 @@
 // Filling the business terms from an already parsed tree: build_invoice alone, the parse kept out
-// of the timing. Give large invoices as arguments (../shared/tools/make_large_invoice.py makes
+// of the timing, and the positions' line items read through the model one line at a time. Give large invoices as arguments (../shared/tools/make_large_invoice.py makes
 // them); without any, the repository's two example invoices are grown to about 50 MB each by
 // repeating their lines. Each iteration also frees the previous result, as opening the next file
 // does.
@@ -8,6 +8,7 @@
 
 #include "grown_invoice.hpp"
 #include "model/invoice.hpp"
+#include "model/summary.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/xml_parse.hpp"
 
@@ -58,6 +59,20 @@ void build(benchmark::State& state, const Input* in) {
     state.counters["lines_MB"] = static_cast<double>(lines * sizeof(kolvaro::model::InvoiceLine)) / 1e6;
 }
 
+// The positions table's reading: every line through the model's line reader, one at a time, as
+// display texts; what the window does instead of building the whole model.
+void line_items(benchmark::State& state, const Input* in) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        n = 0;
+        kolvaro::model::for_each_line_item(in->tree->root(), [&n](const kolvaro::model::LineItem& item) {
+            benchmark::DoNotOptimize(item.line_total.data());
+            ++n;
+        });
+    }
+    state.counters["lines"] = static_cast<double>(n);
+}
+
 // The floor under build: as many default lines as the invoice has, allocated, constructed and
 // freed, without reading anything. What build takes beyond this is the reading.
 void default_lines(benchmark::State& state, const Input* in) {
@@ -91,6 +106,7 @@ int main(int argc, char** argv) {
     }
     for (const Input& in : inputs()) {
         benchmark::RegisterBenchmark(("build_invoice/" + in.name).c_str(), build, &in)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("line_items/" + in.name).c_str(), line_items, &in)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("default_lines/" + in.name).c_str(), default_lines, &in)
             ->Unit(benchmark::kMillisecond);
     }

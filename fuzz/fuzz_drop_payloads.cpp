@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/drop/drop_files.hpp"
+#include "outlook_drop/drop_files.hpp"
 #include "outlook_drop/payloads.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 parse_hdrop(data);
                 break;
             case 3:
-                kolvaro::app::parse_drop_paths(data);
+                parse_drop_paths(data);
                 break;
             case 4:
                 decode_zero_terminated(data, TextEncoding::utf16le, 2);

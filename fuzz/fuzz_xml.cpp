@@ -5,6 +5,7 @@
 
 #include "checks/checks.hpp"
 #include "model/invoice.hpp"
+#include "model/summary.hpp"
 #include "payment/payment.hpp"
 #include "reader/errors.hpp"
 #include "reader/invoice_document.hpp"
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         kolvaro::model::Decimal sum = kolvaro::model::Decimal::from_integer(0);
         for (const auto& line : invoice.lines) sum = (sum + line.net_amount.value * line.quantity.value).round_xpath();
         sum.to_string();
+        // The summary panel and the positions, made from the model of whatever came.
+        kolvaro::model::extract_summary(invoice);
+        kolvaro::model::for_each_line_item(root, [](const kolvaro::model::LineItem&) {});
         // The payment box and its QR code from whatever the invoice says.
         if (const auto payment = kolvaro::payment::payment_of(invoice); payment && payment->epc_qr)
             kolvaro::payment::qr_matrix(*payment->epc_qr);

@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "model/invoice.hpp"
+#include "model/summary.hpp"
 #include "payment/payment.hpp"
 #include "checks/checks.hpp"
 #include "inspect/validation_json.hpp"
+#include "pdf_consistency/consistency.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
 
 #include "reader/errors.hpp"
-#include "reader/line_items.hpp"
-#include "reader/summary.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::inspect {
@@ -70,10 +70,9 @@ Json describe_preview_sources(const reader::InvoiceDocument& document) {
 }
 
 // Field names and order as in InvoiceSummary.
-Json describe_summary(const reader::InvoiceDocument& document) {
-    const reader::Element root = document.root();
-    if (!root) return nullptr;
-    const reader::InvoiceSummary s = reader::extract_summary(root);
+Json describe_summary(const model::Invoice& invoice) {
+    if (!invoice.root) return nullptr;
+    const model::InvoiceSummary s = model::extract_summary(invoice);
     return {{"format_name", s.format_name},
             {"invoice_number", s.invoice_number},
             {"issue_date", s.issue_date},
@@ -91,7 +90,7 @@ Json describe_summary(const reader::InvoiceDocument& document) {
 Json describe_line_items(const reader::InvoiceDocument& document) {
     Json list = Json::array();
     if (!document.root()) return list;
-    for (const auto& item : reader::extract_line_items(document.root()))
+    model::for_each_line_item(document.root(), [&list](const model::LineItem& item) {
         list.push_back({{"position", item.position},
                         {"item_id", item.item_id},
                         {"name", item.name},
@@ -103,17 +102,33 @@ Json describe_line_items(const reader::InvoiceDocument& document) {
                         {"tax_rate", item.tax_rate},
                         {"line_total", item.line_total},
                         {"delivery_note", item.delivery_note}});
+    });
     return list;
 }
 
+Json decimal_or_null(const model::Decimal& value) {
+    if (!value.is_number()) return nullptr;
+    return value.to_fixed(2);
+}
+
 // What the payment box shows; null when the invoice names no payment.
-Json describe_payment(const reader::InvoiceDocument& document) {
-    const reader::Element root = document.root();
-    if (!root) return nullptr;
-    const auto payment = payment::payment_of(model::build_invoice(root));
+Json describe_payment(const model::Invoice& invoice, const payment::PaymentContext& context) {
+    if (!invoice.root) return nullptr;
+    const auto payment = payment::payment_of(invoice, context);
     if (!payment) return nullptr;
     Json qr = nullptr;
     if (payment->epc_qr) qr = *payment->epc_qr;
+    Json accounts = Json::array();
+    for (const auto& account : payment->accounts)
+        accounts.push_back({{"iban", account.iban}, {"bic", account.bic}, {"name", account.name}});
+    Json discount = nullptr;
+    if (payment->discount) {
+        const payment::Discount& d = *payment->discount;
+        discount = {{"percent", d.percent.to_fixed(2)},
+                    {"amount", decimal_or_null(d.amount)},
+                    {"until", d.until.empty() ? Json(nullptr) : Json(d.until)},
+                    {"amount_due_with_discount", decimal_or_null(d.amount_due_with_discount)}};
+    }
     return {{"amount_due", payment->amount_due},
             {"currency", payment->currency},
             {"due_date", payment->due_date.empty() ? payment->due_date_text : payment->due_date},
@@ -121,7 +136,22 @@ Json describe_payment(const reader::InvoiceDocument& document) {
             {"iban", payment->iban},
             {"bic", payment->bic},
             {"remittance", payment->remittance},
-            {"epc_qr", qr}};
+            {"epc_qr", qr},
+            {"accounts", std::move(accounts)},
+            {"credit_note", payment->credit_note},
+            {"discount", std::move(discount)}};
+}
+
+// What the pages and the XML agree on; {"checked": false, "reason"} for a file without both.
+Json describe_pdf_consistency(const pdf_consistency::Consistency& consistency) {
+    Json differences = Json::array();
+    for (const auto* term : consistency.differences())
+        differences.push_back({{"bt", term->term}, {"xml", term->xml}, {"pdf", term->pdf}});
+    return {{"checked", consistency.checked},
+            {"reason", consistency.reason},
+            {"confirmed", consistency.confirmed()},
+            {"differences", std::move(differences)},
+            {"not_checked", consistency.not_checked()}};
 }
 
 }  // namespace
@@ -146,9 +176,13 @@ Json describe_document(const reader::InvoiceDocument& document) {
     record["attachments"] = describe_attachments(document);
     record["xml_attachments"] = describe_xml_attachments(document);
     record["preview_sources"] = describe_preview_sources(document);
-    record["summary"] = describe_summary(document);
+    // One model serves the summary and the payment; the lines are read one at a time.
+    const model::Invoice invoice = model::build_invoice(document.root(), 0);
+    record["summary"] = describe_summary(invoice);
     record["line_items"] = describe_line_items(document);
-    record["payment"] = describe_payment(document);
+    const pdf_consistency::Consistency consistency = pdf_consistency::check_document(document, invoice);
+    record["payment"] = describe_payment(invoice, pdf_consistency::payment_context_of(consistency));
+    record["pdf_consistency"] = describe_pdf_consistency(consistency);
     record["validation"] = describe_validation(checks::check_invoice(document));
     return record;
 }

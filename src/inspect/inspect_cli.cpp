@@ -111,21 +111,33 @@ std::string write_bytes(const fs::path& target, const std::string& bytes, const 
     return {};
 }
 
-int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
-    reader::InvoiceDocument document;
+enum class RequireXml { No, Yes };
+
+// The file, or nothing once the reason has gone to `err`: it could not be read, or it has no
+// invoice XML where one is needed.
+std::optional<reader::InvoiceDocument> load_reporting(const std::string& source, std::ostream& err,
+                                                      RequireXml require) {
+    std::optional<reader::InvoiceDocument> document;
     try {
         document = reader::load_invoice(fs::path(source));
     } catch (const reader::InvoiceReadError& error) {
         err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
+        return std::nullopt;
     } catch (const std::exception& error) {
         err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
+        return std::nullopt;
     }
-    if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
-        return EXIT_SOME_FAILED;
+    if (require == RequireXml::Yes && !document->has_xml()) {
+        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document->source_path) << '\n';
+        return std::nullopt;
     }
+    return document;
+}
+
+int extract_xml(const std::string& target, const std::string& source, std::ostream& out, std::ostream& err) {
+    const auto loaded = load_reporting(source, err, RequireXml::Yes);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     const std::string bytes = document.xml_bytes.whole();
     if (target == "-") {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -162,16 +174,9 @@ int extract_attachment(const std::string& index_text, const std::string& target,
                        std::ostream& out, std::ostream& err) {
     const auto index = parse_index(index_text);
     if (!index) return usage_error(err, "--extract-attachment erwartet eine Nummer ab 0.");
-    reader::InvoiceDocument document;
-    try {
-        document = reader::load_invoice(fs::path(source));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    const auto loaded = load_reporting(source, err, RequireXml::No);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     const auto& files = document.xml_attachments.files;
     if (*index >= files.size()) {
         err << (files.empty() ? std::string("Die Rechnungs-XML enthält keine Anlagen.")
@@ -209,20 +214,9 @@ int extract_attachment(const std::string& index_text, const std::string& target,
 
 // The readable invoice as the window prints it.
 int export_pdf(const std::string& target, const std::string& source, std::ostream& err) {
-    reader::InvoiceDocument document;
-    try {
-        document = reader::load_invoice(fs::path(source));
-    } catch (const reader::InvoiceReadError& error) {
-        err << error.what() << '\n';
-        return EXIT_SOME_FAILED;
-    } catch (const std::exception& error) {
-        err << unexpected_error_text(error.what()) << '\n';
-        return EXIT_SOME_FAILED;
-    }
-    if (!document.has_xml()) {
-        err << "Die Datei enthält keine Rechnungs-XML:\n" << path_text(document.source_path) << '\n';
-        return EXIT_SOME_FAILED;
-    }
+    const auto loaded = load_reporting(source, err, RequireXml::Yes);
+    if (!loaded) return EXIT_SOME_FAILED;
+    const reader::InvoiceDocument& document = *loaded;
     std::error_code ec;
     if (fs::equivalent(fs::path(target), document.source_path, ec)) {
         err << "Die PDF wird nicht über die geöffnete Datei geschrieben:\n" << path_text(document.source_path) << '\n';
@@ -407,7 +401,14 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
   payment          was zu zahlen ist (null, wenn die Rechnung keine Zahlung nennt):
                    {"amount_due", "currency", "due_date" (JJJJ-MM-TT), "payee", "iban",
                    "bic", "remittance", "epc_qr" (der Text des QR-Codes für die
-                   Überweisung, null, wenn keiner gezeigt wird)}
+                   Überweisung, null, wenn keiner gezeigt wird), "accounts" (jedes Konto:
+                   [{"iban", "bic", "name"}]), "credit_note" (Gutschrift), "discount"
+                   (Skonto: {"percent", "amount", "until" (JJJJ-MM-TT),
+                   "amount_due_with_discount"}, null ohne Skonto)}
+  pdf_consistency  ob die Seiten einer PDF-Rechnung und ihre XML übereinstimmen:
+                   {"checked", "reason" (warum nicht verglichen), "confirmed" (bestätigte
+                   Geschäftsbegriffe), "differences": [{"bt", "xml", "pdf"}],
+                   "not_checked" (auf den Seiten nicht zu finden)}
   validation       Prüfung: zuerst das XML-Schema, dann die Regeln nach EN 16931 (und
                    XRechnung, wenn die Rechnung sie nennt):
                    {"rule_set" Regelwerk, "checked", "reason" (warum nicht geprüft, sonst

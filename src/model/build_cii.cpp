@@ -78,7 +78,11 @@ public:
             }
         });
         nest_sub_lines(inv_.lines);
+        delivery_notes(root);
     }
+
+    // One line element into a default line.
+    void read_line(InvoiceLine& l, Element e) { line(l, e); }
 
 private:
     Invoice& inv_;
@@ -143,6 +147,24 @@ private:
 
     void electronic_address(Identifier& id, Element party) {
         take(id, first(party, "URIUniversalCommunication"), "URIID");
+    }
+
+    // An invoiced object (BT-18, BT-128): a referenced document of type 130, its scheme the
+    // ReferenceTypeCode beside the ID. The first counts; others are counted.
+    void object_identifier(Identifier& id, Element doc) {
+        if (id.present()) {
+            count_again(id);
+            return;
+        }
+        const char* const scheme_term = id.scheme.term;
+        take(id, doc, n_.document_id);
+        id.scheme = {};
+        id.scheme.term = scheme_term;
+        Element scheme = first(doc, "ReferenceTypeCode");
+        if (scheme) {
+            id.scheme.present = true;
+            id.scheme.text = std::string(trimmed(scheme.text()));
+        }
     }
 
     void agreement(Element e) {
@@ -210,19 +232,7 @@ private:
                 else
                     count_again(t);
             } else if (type == "130") {
-                Identifier& id = inv_.invoiced_object_identifier;
-                if (id.present()) {
-                    count_again(id);
-                    return;
-                }
-                take(id, doc, n_.document_id);
-                id.scheme = {};
-                id.scheme.term = "BT-18-1";
-                Element scheme = first(doc, "ReferenceTypeCode");
-                if (scheme) {
-                    id.scheme.present = true;
-                    id.scheme.text = std::string(trimmed(scheme.text()));
-                }
+                object_identifier(inv_.invoiced_object_identifier, doc);
             } else {
                 SupportingDocument d;
                 d.element = doc;
@@ -249,6 +259,18 @@ private:
         load_cii_date(d.actual_delivery_date, first(first(e, "ActualDeliverySupplyChainEvent"), "OccurrenceDateTime"));
         take(inv_.despatch_advice_reference, first(e, "DespatchAdviceReferencedDocument"), n_.document_id);
         take(inv_.receiving_advice_reference, first(e, "ReceivingAdviceReferencedDocument"), n_.document_id);
+    }
+
+    // Wherever they stand: the header's, the lines' and the sub-lines'. One pass over the nodes.
+    void delivery_notes(Element root) {
+        const reader::XmlTree& tree = *root.tree();
+        for (std::uint32_t i = root.index() + 1, end = tree.node(root.index()).subtree_end; i < end; ++i) {
+            if (tree.local_of(tree.node(i).name) != "DeliveryNoteReferencedDocument") continue;
+            DeliveryNote& note = inv_.delivery_notes.emplace_back();
+            note.element = tree.element(i);
+            take(note.number, note.element, n_.document_id);
+            load_cii_date(note.date, first(note.element, "FormattedIssueDateTime"));
+        }
     }
 
     void allowance_charge(AllowanceCharge& a, Element e, bool line_level) {
@@ -376,6 +398,17 @@ private:
                     count_again(inv_.payment_due_date);
             }
             first_of(pay.direct_debit.mandate_reference, first(t, "DirectDebitMandateID"));
+            each(t, "ApplicableTradePaymentDiscountTerms", [&](Element d) {
+                PaymentDiscountTerms discount;
+                discount.element = d;
+                load_cii_date(discount.basis_date, first(d, "BasisDateTime"));
+                take(discount.basis_period, d, "BasisPeriodMeasure");
+                take(discount.basis_amount, d, "BasisAmount");
+                take(discount.percent, d, "CalculationPercent");
+                take(discount.actual_amount, d, "ActualDiscountAmount");
+                load_cii_date(discount.term_due_date, due);
+                inv_.payment_discounts.push_back(std::move(discount));
+            });
         });
 
         Element sums = first(e, n_.header_summation);
@@ -390,7 +423,7 @@ private:
             take(s.rounding_amount, sums, "RoundingAmount");
             take(s.paid_amount, sums, "TotalPrepaidAmount");
             take(s.amount_due, sums, "DuePayableAmount");
-            each(sums, "TaxTotalAmount", [&](Element t) { vat_total(t); });
+            each(sums, "TaxTotalAmount", [&](Element t) { add_vat_total(inv_, t); });
         }
 
         each(e, "InvoiceReferencedDocument", [&](Element r) {
@@ -413,30 +446,6 @@ private:
              {static_cast<const Text*>(&dd.mandate_reference), static_cast<const Text*>(&dd.creditor_identifier),
               static_cast<const Text*>(&dd.debited_account)})
             if (!dd.present() && v->present()) dd.element = v->element;
-    }
-
-    // TaxTotalAmount is BT-110 in the invoice currency and BT-111 in the VAT accounting currency.
-    void vat_total(Element t) {
-        DocumentTotals& s = inv_.totals;
-        Amount a = detail::term<Amount>("BT-110");
-        load(a, t);
-        const std::string& currency = a.currency.text;
-        const bool invoice_currency =
-            !a.currency.present || !inv_.currency_code.present() || currency == inv_.currency_code.text;
-        const bool accounting_currency =
-            inv_.vat_accounting_currency_code.present() && currency == inv_.vat_accounting_currency_code.text;
-        if (invoice_currency && !s.vat_total.present()) {
-            s.vat_total = std::move(a);
-        } else if (accounting_currency && !s.vat_total_accounting.present()) {
-            a.term = "BT-111";
-            s.vat_total_accounting = std::move(a);
-        } else if (!s.vat_total.present()) {
-            s.vat_total = std::move(a);
-        } else if (accounting_currency) {
-            count_again(s.vat_total_accounting);
-        } else {
-            count_again(s.vat_total);
-        }
     }
 
     void line(InvoiceLine& l, Element e) {
@@ -492,7 +501,9 @@ private:
             if (!price.base_quantity.present()) take(price.base_quantity, gross, "BasisQuantity");
         }
 
-        take(l.quantity, first(e, n_.line_delivery), "BilledQuantity");
+        Element line_delivery = first(e, n_.line_delivery);
+        take(l.quantity, line_delivery, "BilledQuantity");
+        take(l.delivery_note, first(line_delivery, "DeliveryNoteReferencedDocument"), n_.document_id);
 
         Element settlement = first(e, n_.line_settlement);
         Element tax = first(settlement, "ApplicableTradeTax");
@@ -514,19 +525,7 @@ private:
         take(l.net_amount, first(settlement, n_.line_summation), "LineTotalAmount");
         each(settlement, "AdditionalReferencedDocument", [&](Element doc) {
             if (trimmed(reader::child(doc, "TypeCode").text()) != "130") return;
-            Identifier& id = l.object_identifier;
-            if (id.present()) {
-                count_again(id);
-                return;
-            }
-            take(id, doc, n_.document_id);
-            id.scheme = {};
-            id.scheme.term = "BT-128-1";
-            Element scheme = first(doc, "ReferenceTypeCode");
-            if (scheme) {
-                id.scheme.present = true;
-                id.scheme.text = std::string(trimmed(scheme.text()));
-            }
+            object_identifier(l.object_identifier, doc);
         });
         take(l.buyer_accounting_reference, first(settlement, "ReceivableSpecifiedTradeAccountingAccount"), "ID");
 
@@ -538,6 +537,19 @@ private:
 
 void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names, std::size_t max_lines) {
     CiiBuilder(invoice, names, max_lines).build(root);
+}
+
+void each_cii_line(reader::Element root, const std::function<void(const InvoiceLine&)>& visit) {
+    Invoice unused;
+    CiiBuilder builder(unused, CII_NAMES, ALL_LINES);
+    const reader::XmlTree& tree = *root.tree();
+    for (std::uint32_t i = root.index() + 1, end = tree.node(root.index()).subtree_end; i < end; ++i) {
+        if (tree.local_of(tree.node(i).name) != "IncludedSupplyChainTradeLineItem") continue;
+        // One line at a time, in the same place: a huge invoice's lines are never all held.
+        InvoiceLine line;
+        builder.read_line(line, tree.element(i));
+        visit(line);
+    }
 }
 
 }  // namespace kolvaro::model::build

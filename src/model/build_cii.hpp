@@ -4,6 +4,7 @@
 
 #include "model/invoice.hpp"
 
+#include <functional>
 #include <string_view>
 
 namespace kolvaro::model::build {
@@ -28,6 +29,9 @@ extern const CiiNames CII_NAMES;
 
 void build_cii(Invoice& invoice, reader::Element root, const CiiNames& names, std::size_t max_lines);
 void build_ubl(Invoice& invoice, reader::Element root, bool credit_note, std::size_t max_lines);
+// Every line element, in document order, one at a time (see for_each_line).
+void each_cii_line(reader::Element root, const std::function<void(const InvoiceLine&)>& visit);
+void each_ubl_line(reader::Element root, bool credit_note, const std::function<void(const InvoiceLine&)>& visit);
 void build_zugferd1(Invoice& invoice, reader::Element root, std::size_t max_lines);
 
 }  // namespace kolvaro::model::build

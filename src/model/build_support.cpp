@@ -168,6 +168,29 @@ void count_again(Text& v, std::uint32_t more) {
     v.count += more;
 }
 
+void add_vat_total(Invoice& invoice, Element e) {
+    DocumentTotals& s = invoice.totals;
+    Amount a = detail::term<Amount>("BT-110");
+    load(a, e);
+    const std::string& currency = a.currency.text;
+    const bool invoice_currency =
+        !a.currency.present || !invoice.currency_code.present() || currency == invoice.currency_code.text;
+    const bool accounting_currency =
+        invoice.vat_accounting_currency_code.present() && currency == invoice.vat_accounting_currency_code.text;
+    if (invoice_currency && !s.vat_total.present()) {
+        s.vat_total = std::move(a);
+    } else if (accounting_currency && !s.vat_total_accounting.present()) {
+        a.term = "BT-111";
+        s.vat_total_accounting = std::move(a);
+    } else if (!s.vat_total.present()) {
+        s.vat_total = std::move(a);
+    } else if (accounting_currency) {
+        count_again(s.vat_total_accounting);
+    } else {
+        count_again(s.vat_total);
+    }
+}
+
 void set_allowance_terms(AllowanceCharge& a, bool charge, bool line_level) {
     a.is_charge = charge;
     if (!line_level) {

@@ -74,6 +74,11 @@ void take(T& v, Element parent, std::string_view local) {
 // the first stays, the count grows.
 void count_again(Text& v, std::uint32_t more = 1);
 
+// A VAT total (CII TaxTotalAmount, UBL TaxTotal/TaxAmount): BT-110 when in the invoice currency
+// (or without one), BT-111 when in the VAT accounting currency; the first of each counts, a
+// further one is counted.
+void add_vat_total(Invoice& invoice, Element e);
+
 // "BT-92" etc. for the terms of a charge and of line-level allowances and charges.
 void set_allowance_terms(AllowanceCharge& a, bool charge, bool line_level);
 

@@ -62,6 +62,11 @@ public:
             inv_.preceding_invoices.push_back(std::move(p));
         });
         take(inv_.despatch_advice_reference, first(root, "DespatchDocumentReference"), "ID");
+        each(root, "DespatchDocumentReference", [&](Element e) {
+            DeliveryNote& note = inv_.delivery_notes.emplace_back();
+            note.element = e;
+            take(note.number, e, "ID");
+        });
         take(inv_.receiving_advice_reference, first(root, "ReceiptDocumentReference"), "ID");
         take(inv_.tender_or_lot_reference, first(root, "OriginatorDocumentReference"), "ID");
         take(inv_.contract_reference, first(root, "ContractDocumentReference"), "ID");
@@ -114,6 +119,9 @@ public:
             if (!dd.present() && v->present()) dd.element = v->element;
     }
 
+    // One line element into a default line.
+    void read_line(InvoiceLine& l, Element e) { line(l, e, credit_note_ ? "CreditedQuantity" : "InvoicedQuantity"); }
+
 private:
     Invoice& inv_;
     bool credit_note_;
@@ -150,15 +158,19 @@ private:
         return n;
     }
 
+    // An invoiced object (BT-18, BT-128): a document reference of type 130, its scheme the ID's
+    // schemeID. The first counts; others are counted.
+    void object_identifier(Identifier& id, Element doc) {
+        if (id.present())
+            count_again(id);
+        else
+            take(id, doc, "ID");
+    }
+
     void additional_document(Element e) {
         const std::string type(trimmed(reader::child(e, "DocumentTypeCode").text()));
         if (type == "130") {
-            Identifier& id = inv_.invoiced_object_identifier;
-            if (id.present()) {
-                count_again(id);
-                return;
-            }
-            take(id, e, "ID");
+            object_identifier(inv_.invoiced_object_identifier, e);
             return;
         }
         if (credit_note_ && type == "50") {
@@ -398,29 +410,7 @@ private:
     // TaxTotal/TaxAmount is BT-110 in the invoice currency and BT-111 in the VAT accounting
     // currency; the breakdowns are its TaxSubtotals.
     void tax_total(Element e) {
-        Element amount = first(e, "TaxAmount");
-        if (amount) {
-            DocumentTotals& s = inv_.totals;
-            Amount a = detail::term<Amount>("BT-110");
-            load(a, amount);
-            const std::string& currency = a.currency.text;
-            const bool invoice_currency =
-                !a.currency.present || !inv_.currency_code.present() || currency == inv_.currency_code.text;
-            const bool accounting_currency =
-                inv_.vat_accounting_currency_code.present() && currency == inv_.vat_accounting_currency_code.text;
-            if (invoice_currency && !s.vat_total.present()) {
-                s.vat_total = std::move(a);
-            } else if (accounting_currency && !s.vat_total_accounting.present()) {
-                a.term = "BT-111";
-                s.vat_total_accounting = std::move(a);
-            } else if (!s.vat_total.present()) {
-                s.vat_total = std::move(a);
-            } else if (accounting_currency) {
-                count_again(s.vat_total_accounting);
-            } else {
-                count_again(s.vat_total);
-            }
-        }
+        if (Element amount = first(e, "TaxAmount")) add_vat_total(inv_, amount);
         each(e, "TaxSubtotal", [&](Element t) {
             VatBreakdown v;
             v.element = t;
@@ -461,11 +451,8 @@ private:
         if (period) this->period(l.period, period);
         take(l.order_line_reference, first(e, "OrderLineReference"), "LineID");
         each(e, "DocumentReference", [&](Element d) {
-            if (trimmed(reader::child(d, "DocumentTypeCode").text()) != "130") return;
-            if (!l.object_identifier.present())
-                take(l.object_identifier, d, "ID");
-            else
-                count_again(l.object_identifier);
+            if (trimmed(reader::child(d, "DocumentTypeCode").text()) == "130")
+                object_identifier(l.object_identifier, d);
         });
         each(e, "AllowanceCharge", [&](Element a) { push_allowance_charge(l.allowances, l.charges, a, true); });
 
@@ -524,6 +511,16 @@ private:
 
 void build_ubl(Invoice& invoice, reader::Element root, bool credit_note, std::size_t max_lines) {
     UblBuilder(invoice, credit_note, max_lines).build(root);
+}
+
+void each_ubl_line(reader::Element root, bool credit_note, const std::function<void(const InvoiceLine&)>& visit) {
+    Invoice unused;
+    UblBuilder builder(unused, credit_note, ALL_LINES);
+    each(root, credit_note ? "CreditNoteLine" : "InvoiceLine", [&](Element e) {
+        InvoiceLine line;
+        builder.read_line(line, e);
+        visit(line);
+    });
 }
 
 }  // namespace kolvaro::model::build

@@ -27,6 +27,7 @@
 #include "reader/xml_tree.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,18 @@ struct InvoiceLine : Group {
     std::vector<InvoiceLine> sub_lines;
     Text parent_line_id;           // CII ParentLineID as written; no term
     Code line_status_reason_code;  // CII LineStatusReasonCode (DETAIL, GROUP, INFORMATION)
+    Text delivery_note;            // CII: the line's first delivery note number; no term
+};
+
+// A discount for early payment in the CII payment terms (ApplicableTradePaymentDiscountTerms,
+// Factur-X EXTENDED and ZUGFeRD); no business term. XRechnung writes its discounts into BT-20.
+struct PaymentDiscountTerms : Group {
+    Date basis_date;        // BasisDateTime: the day the period starts
+    Quantity basis_period;  // BasisPeriodMeasure, @unitCode DAY, WEE or MON
+    Amount basis_amount;    // BasisAmount
+    Number percent;         // CalculationPercent
+    Amount actual_amount;   // ActualDiscountAmount
+    Date term_due_date;     // DueDateDateTime of the payment term that holds it
 };
 
 // BG-DEX-09 THIRD PARTY PAYMENT (UBL PrepaidPayment).
@@ -431,6 +444,13 @@ struct ThirdPartyPayment : Group {
     Text type = detail::term<Text>("BT-DEX-001");
     Amount amount = detail::term<Amount>("BT-DEX-002");
     Text description = detail::term<Text>("BT-DEX-003");
+};
+
+// A delivery note the invoice refers to: CII DeliveryNoteReferencedDocument, UBL
+// DespatchDocumentReference (whose first is also BT-16). No term; the summary lists them.
+struct DeliveryNote : Group {
+    Text number;  // IssuerAssignedID / ID
+    Date date;    // CII FormattedIssueDateTime; absent in UBL
 };
 
 struct Invoice {
@@ -475,6 +495,10 @@ struct Invoice {
     std::vector<InvoiceLine> lines;                       // BG-25, top level
     std::size_t rows_left_out = 0;                        // lines and sub-lines beyond build_invoice's max_lines
     std::vector<ThirdPartyPayment> third_party_payments;  // BG-DEX-09
+    // In document order: CII's wherever they stand, the lines' (also those beyond max_lines)
+    // and their sub-lines' included; UBL's the root's own.
+    std::vector<DeliveryNote> delivery_notes;
+    std::vector<PaymentDiscountTerms> payment_discounts;  // CII only, in document order
 };
 
 // Fills the model from a parsed invoice's root element (an absent root gives Syntax::Other).
@@ -483,5 +507,14 @@ struct Invoice {
 // `rows_left_out`, and sub-lines that name a parent among them by ParentLineID stay top lines.
 inline constexpr std::size_t ALL_LINES = static_cast<std::size_t>(-1);
 Invoice build_invoice(reader::Element root, std::size_t max_lines = ALL_LINES);
+
+// Every line element of the document in document order, each read as build_invoice reads a line
+// (sub-lines included) but one at a time, so that a table of a huge invoice's lines never holds
+// them all. CII: every IncludedSupplyChainTradeLineItem wherever it stands, as the CII rules read
+// them (a line nested in another comes after it); UBL: the root's InvoiceLine or CreditNoteLine
+// children. The line passed is valid only during the call. Other roots have no lines.
+void for_each_line(reader::Element root, const std::function<void(const InvoiceLine&)>& visit);
+// How many lines for_each_line visits, without reading them.
+std::size_t line_count(reader::Element root);
 
 }  // namespace kolvaro::model

@@ -1,5 +1,7 @@
 #include "payment/payment.hpp"
 
+#include "payment/discount.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -131,12 +133,17 @@ std::string cut(std::string_view utf8, std::size_t limit) {
     return out;
 }
 
+bool is_transfer(std::string_view code) {
+    return code == "30" || code == "58";
+}
+
+// The first credit transfer to an IBAN: the account the invoice asks to be paid to. Wrong check
+// digits there are not mended by taking another account; an identifier that is no IBAN at all
+// (a national account number) is passed over, a code could not name it anyway.
 const model::PaymentMeans* chosen_means(const model::PaymentInstructions& pay) {
-    for (const auto& m : pay.means) {
-        const std::string& code = m.type_code.text;
-        if ((code == "30" || code == "58") && iban_is_valid(compact(m.credit_transfer.account_identifier.text)))
+    for (const auto& m : pay.means)
+        if (is_transfer(m.type_code.text) && iban_is_shaped(compact(m.credit_transfer.account_identifier.text)))
             return &m;
-    }
     for (const auto& m : pay.means)
         if (!m.credit_transfer.account_identifier.blank()) return &m;
     return pay.means.empty() ? nullptr : &pay.means.front();
@@ -153,13 +160,16 @@ std::string joined(const std::array<std::string, 11>& lines) {
 
 }  // namespace
 
-bool iban_is_valid(std::string_view iban) {
+bool iban_is_shaped(std::string_view iban) {
     if (iban.size() < 5 || iban.size() > 34) return false;
     if (!is_upper(iban[0]) || !is_upper(iban[1]) || !is_digit(iban[2]) || !is_digit(iban[3])) return false;
     if (!std::all_of(iban.begin() + 4, iban.end(), [](char c) { return is_upper(c) || is_digit(c); })) return false;
     const int expected = iban_length(iban.substr(0, 2));
-    if (expected != 0 && static_cast<int>(iban.size()) != expected) return false;
-    return mod97_is_one(iban);
+    return expected == 0 || static_cast<int>(iban.size()) == expected;
+}
+
+bool iban_is_valid(std::string_view iban) {
+    return iban_is_shaped(iban) && mod97_is_one(iban);
 }
 
 std::string iban_grouped(std::string_view iban) {
@@ -171,7 +181,7 @@ std::string iban_grouped(std::string_view iban) {
     return out;
 }
 
-std::optional<Payment> payment_of(const model::Invoice& invoice) {
+std::optional<Payment> payment_of(const model::Invoice& invoice, const PaymentContext& context) {
     const model::PaymentInstructions& pay = invoice.payment;
     const model::DirectDebit& dd = pay.direct_debit;
     const bool names_payment = !pay.means.empty() || !pay.remittance_information.blank() ||
@@ -202,8 +212,71 @@ std::optional<Payment> payment_of(const model::Invoice& invoice) {
     p.mandate_reference = dd.mandate_reference.text;
     p.creditor_identifier = dd.creditor_identifier.text;
     if (p.debited_account.empty()) p.debited_account = dd.debited_account.text;
+    for (const auto& m : pay.means) {
+        const model::CreditTransfer& ct = m.credit_transfer;
+        if (ct.account_identifier.blank()) continue;
+        Account account;
+        account.iban = compact(ct.account_identifier.text);
+        account.bic = compact(ct.service_provider_identifier.text);
+        account.name = ct.account_name.text;
+        account.iban_valid = iban_is_valid(account.iban);
+        account.means_code = m.type_code.text;
+        p.accounts.push_back(std::move(account));
+    }
+
+    p.credit_note = invoice.syntax == model::Syntax::UblCreditNote || is_credit_note_code(invoice.type_code.text);
+    p.nothing_to_pay = p.credit_note || (p.amount_due_value.is_number() && p.amount_due_value.sign() <= 0);
+    const std::string today = context.today.empty() ? today_iso() : context.today;
+    p.discounts = detail::discounts_of(invoice);
+    for (const Discount& d : p.discounts) {
+        if (!d.until.empty() && today <= d.until) {
+            p.discount = d;
+            p.discount_running = true;
+            break;
+        }
+    }
+    if (!p.discount && !p.discounts.empty()) p.discount = p.discounts.back();
+    if (p.nothing_to_pay) return p;
+
+    if (is_transfer(p.means_code) && !p.iban.empty()) {
+        const auto contradiction = std::find_if(context.contradicted.begin(), context.contradicted.end(),
+                                                [&](const auto& c) { return compact(c.iban) == p.iban; });
+        if (!p.iban_valid) {
+            p.no_code_reason =
+                "Kein GiroCode: Die Prüfziffern der IBAN stimmen nicht. Bitte die Bankverbindung "
+                "beim Rechnungssteller erfragen.";
+            return p;
+        }
+        if (contradiction != context.contradicted.end()) {
+            p.no_code_reason = contradiction->page_iban.empty()
+                                   ? "Kein GiroCode: Die IBAN der XML steht nirgends auf den Rechnungsseiten. Bitte "
+                                     "vor der Zahlung beim Rechnungssteller nachfragen."
+                                   : "Kein GiroCode: Die Rechnungsseite nennt die IBAN " + contradiction->page_iban +
+                                         ", die XML " + iban_grouped(p.iban) +
+                                         ". Bitte vor der Zahlung beim Rechnungssteller nachfragen.";
+            return p;
+        }
+        if (upper_ascii(p.currency) != "EUR") {
+            p.no_code_reason = "Kein GiroCode: Er gilt nur für Überweisungen in Euro.";
+            return p;
+        }
+    }
     p.epc_qr = epc_payload(p);
+    if (p.epc_qr && p.discount_running && p.discount->amount_due_with_discount.is_number()) {
+        Payment discounted = p;
+        discounted.amount_due_value = p.discount->amount_due_with_discount;
+        p.epc_qr_discounted = epc_payload(discounted);
+    }
     return p;
+}
+
+bool is_credit_note_code(std::string_view code) {
+    static constexpr std::string_view CODES[] = {"381", "261", "262", "296", "308", "396", "420", "458", "532"};
+    return std::find(std::begin(CODES), std::end(CODES), code) != std::end(CODES);
+}
+
+std::string today_iso() {
+    return detail::local_today();
 }
 
 std::optional<std::string> epc_payload(const Payment& payment) {

@@ -23,6 +23,40 @@ public:
     using kolvaro::Error::Error;
 };
 
+// One payment account (BG-17) of the invoice.
+struct Account {
+    std::string iban;  // BT-84, blanks removed, upper case
+    std::string bic;   // BT-86
+    std::string name;  // BT-85
+    bool iban_valid = false;
+    std::string means_code;  // BT-81 of its payment means
+};
+
+// A discount for early payment: XRechnung's "#SKONTO#TAGE=14#PROZENT=2.00#…#" lines in BT-20, or
+// CII's ApplicableTradePaymentDiscountTerms.
+struct Discount {
+    model::Decimal percent;                   // 2.00
+    model::Decimal amount;                    // the discount, two decimals
+    std::string until;                        // last day to pay with it, YYYY-MM-DD; empty when unknown
+    model::Decimal amount_due_with_discount;  // the amount due less the discount
+};
+
+// What the payment box knows besides the invoice: today's date, and what the invoice's own pages
+// say about its accounts.
+struct PaymentContext {
+    std::string today;  // YYYY-MM-DD; empty: today's local date (today_iso)
+    // An IBAN of the XML (compact) that the page text contradicts, with what the pages show
+    // instead (grouped; empty when they show no other).
+    struct Contradiction {
+        std::string iban;
+        std::string page_iban;
+    };
+    std::vector<Contradiction> contradicted;
+};
+
+// Today's local date as YYYY-MM-DD.
+std::string today_iso();
+
 // The payment box. Texts are trimmed as written; an empty text means the invoice does not say.
 struct Payment {
     std::string amount_due;           // BT-115 as written ("1190.00"); empty when absent
@@ -44,13 +78,34 @@ struct Payment {
     std::string terms;                // BT-20 payment terms, as written
     // The exact text of the EPC QR code, or nullopt when no code is shown (see epc_payload).
     std::optional<std::string> epc_qr;
+
+    // Every payment account, in the invoice's order; the code is for the first credit transfer.
+    std::vector<Account> accounts;
+    // A credit note (BT-3 381, 261, 262, 296, 308, 396, 420, 458, 532, or a UBL CreditNote).
+    bool credit_note = false;
+    // Nothing to pay: a credit note, or an amount due of zero or less. No code then.
+    bool nothing_to_pay = false;
+    // Every discount of the terms, soonest first; `discount` is the one that runs today, else the
+    // last one (expired, or without a known end).
+    std::vector<Discount> discounts;
+    std::optional<Discount> discount;
+    bool discount_running = false;  // today is no later than discount->until
+    // While the discount runs: the code for the discounted amount (epc_qr stays the full one).
+    std::optional<std::string> epc_qr_discounted;
+    // German, why a credit transfer gets no code (wrong check digits, contradicted by the pages,
+    // not in euro); empty when there is a code or no transfer to make.
+    std::string no_code_reason;
 };
 
 // The payment box of an invoice, or nullopt when the invoice names no payment at all (no payment
-// means, no direct debit, no remittance information, no due date, no payment terms). Of several payment means the
-// first credit transfer (30, 58) with a valid IBAN is chosen, else the first one with an account,
-// else the first.
-std::optional<Payment> payment_of(const model::Invoice& invoice);
+// means, no direct debit, no remittance information, no due date, no payment terms). Of several
+// payment means the first credit transfer (30, 58) to an IBAN (by its shape) is chosen, else the
+// first one with an account, else the first. Its IBAN gets a code only when its check digits are right and
+// the context does not list it as contradicted.
+std::optional<Payment> payment_of(const model::Invoice& invoice, const PaymentContext& context = {});
+
+// The credit note codes of BT-3.
+bool is_credit_note_code(std::string_view code);
 
 // The EPC069-12 version 002 payload (UTF-8, SCT, lines joined with "\n": BCD, 002, 1, SCT, BIC,
 // name, IBAN, EUR amount with two decimals, purpose, reference, text), or nullopt unless the
@@ -61,8 +116,9 @@ std::optional<Payment> payment_of(const model::Invoice& invoice);
 std::optional<std::string> epc_payload(const Payment& payment);
 
 // True for an IBAN without blanks: two letters, two check digits, up to 30 letters or digits, the
-// country's length where it is known, and mod 97 == 1.
+// country's length where it is known, and mod 97 == 1. iban_is_shaped: all but the check digits.
 bool iban_is_valid(std::string_view iban);
+bool iban_is_shaped(std::string_view iban);
 
 // "DE89370400440532013000" → "DE89 3704 0044 0532 0130 00" (for reading; copy the compact form).
 std::string iban_grouped(std::string_view iban);

@@ -21,14 +21,14 @@ std::string document_title(const model::Invoice& invoice) {
 
 }  // namespace
 
-ReadableInvoice build_readable_invoice(const model::Invoice& invoice) {
+ReadableInvoice build_readable_invoice(const model::Invoice& invoice, const payment::PaymentContext& payment) {
     ReadableInvoice document;
     document.title = document_title(invoice);
     document.number = Value{invoice.number.text, invoice.number.term};
     document.issue_date = Value{format_date(invoice.issue_date), invoice.issue_date.term};
     document.seller_name = invoice.seller.name.text;
 
-    const detail::Context context{invoice, invoice.currency_code.text};
+    const detail::Context context{invoice, invoice.currency_code.text, &payment};
     detail::build_overview(context, document.sections);
     detail::build_positions(context, document.sections);
     detail::build_additions(context, document.sections);
@@ -36,8 +36,9 @@ ReadableInvoice build_readable_invoice(const model::Invoice& invoice) {
     return document;
 }
 
-ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines) {
-    return build_readable_invoice(model::build_invoice(root, max_lines));
+ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines,
+                                    const payment::PaymentContext& payment) {
+    return build_readable_invoice(model::build_invoice(root, max_lines), payment);
 }
 
 std::size_t position_rows(const ReadableInvoice& document) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/invoice.hpp"
+#include "payment/payment.hpp"
 #include "readable/readable_invoice.hpp"
 
 namespace kolvaro::readable::detail {
@@ -30,7 +31,8 @@ void add_address(std::vector<Value>& lines, const model::Address& address);
 // "Art: 10,00 EUR" style helpers need the document currency.
 struct Context {
     const model::Invoice& invoice;
-    std::string currency;  // BT-5 as written
+    std::string currency;                              // BT-5 as written
+    const payment::PaymentContext* payment = nullptr;  // for the payment box; null: none
 
     std::string amount(const model::Amount& value) const;
 };

@@ -103,8 +103,15 @@ std::string format_quantity(const model::Number& number) {
 }
 
 std::string format_date(const model::Date& date) {
-    if (date.iso.size() == 10) return date.iso.substr(8, 2) + "." + date.iso.substr(5, 2) + "." + date.iso.substr(0, 4);
-    return date.text;
+    return format_date(date.iso, date.text);
+}
+
+std::string format_date(std::string_view iso, std::string_view written) {
+    if (iso.size() != 10) return std::string(written);
+    std::string out;
+    out.reserve(10);
+    out.append(iso.substr(8, 2)).append(".").append(iso.substr(5, 2)).append(".").append(iso.substr(0, 4));
+    return out;
 }
 
 std::string format_period(const model::Period& period) {

@@ -31,6 +31,8 @@ std::string format_quantity(const model::Number& number);
 
 // DD.MM.YYYY for a valid date, else the date's text as written (empty when blank).
 std::string format_date(const model::Date& date);
+// The same from a date's two forms: `iso` (YYYY-MM-DD, empty unless valid) and as `written`.
+std::string format_date(std::string_view iso, std::string_view written);
 
 // "start – end", or the one that is there ("ab …" / "bis …" when only one end is given).
 std::string format_period(const model::Period& period);

@@ -58,7 +58,7 @@ std::string plain_text(const ReadableInvoice& document) {
                         append_table(out, item);
                     } else {
                         append_block(out, item.block);
-                        if (!item.qr_caption.empty()) out += item.qr_caption + "\n\n";
+                        for (const auto& code : item.codes) out += code.caption + "\n\n";
                     }
                 },
                 part);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "payment/payment.hpp"
 #include "reader/xml_tree.hpp"
 
 namespace kolvaro::model {
@@ -33,6 +34,7 @@ struct Field {
     bool emphasis = false;  // the one value of a block that matters most (the amount due)
     // A value the reader wants to take elsewhere (an IBAN): the view offers to copy this text.
     std::string copy_text;
+    bool warning = false;  // a doubt the reader must see (an IBAN the pages contradict)
 };
 
 // A titled box: a party with its address lines, the invoice data, the notes.
@@ -72,13 +74,18 @@ struct Table {
     std::size_t rows_left_out = 0;  // rows after these, not built (a view of the first lines)
 };
 
-// The payment box: what to pay, to whom and how, and the QR code for a banking app.
+// One EPC QR code ("GiroCode"): a square module matrix, row by row, and what it pays.
+struct PaymentCode {
+    int size = 0;
+    std::vector<bool> modules;
+    std::string caption;
+};
+
+// The payment box: what to pay, to whom and how, and the QR codes for a banking app: none, one,
+// or while a discount runs the discounted amount first and the full one second.
 struct PaymentBox {
     Block block;
-    // Square module matrix of the QR code, row by row; empty when no code is to be shown.
-    int qr_size = 0;
-    std::vector<bool> qr_modules;
-    std::string qr_caption;
+    std::vector<PaymentCode> codes;
 };
 
 using Part = std::variant<BlockRow, Table, PaymentBox>;
@@ -97,13 +104,15 @@ struct ReadableInvoice {
 };
 
 // The readable form of `invoice`. Never throws on content (absent or faulty values are left out
-// or shown as written); only std::bad_alloc.
-ReadableInvoice build_readable_invoice(const model::Invoice& invoice);
+// or shown as written); only std::bad_alloc. `payment` says today's date and which accounts the
+// invoice's pages contradict, for the payment box.
+ReadableInvoice build_readable_invoice(const model::Invoice& invoice, const payment::PaymentContext& payment = {});
 
 // The model of the invoice under `root` (an invoice XML's root element), made readable. A view
 // of the first rows asks for at most `max_lines` top-level lines (see model::build_invoice): a
 // huge invoice's model is never whole then, and the positions table counts the rest.
-ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines = static_cast<std::size_t>(-1));
+ReadableInvoice readable_invoice_of(reader::Element root, std::size_t max_lines = static_cast<std::size_t>(-1),
+                                    const payment::PaymentContext& payment = {});
 
 // The whole document as text: titles, "label: value" lines, table rows with their cells separated
 // by tabs, in document order. What a user gets by selecting everything and copying.

@@ -187,7 +187,7 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     }
     if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
 
-    doc.attachments = read_pdf_attachments(resolved, {}, control);
+    doc.attachments = read_pdf_attachments(resolved, {}, control, &doc.pdf_facts);
     auto candidates = xml_candidates(doc.attachments, control);
     if (candidates.empty()) return doc;
 

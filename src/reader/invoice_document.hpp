@@ -24,6 +24,7 @@ struct InvoiceDocument {
     std::shared_ptr<const XmlTree> tree;    // null exactly when there is no invoice XML
     std::vector<EmbeddedFile> attachments;  // for a PDF, in its order; empty for an XML file
     XmlAttachments xml_attachments;         // the files and links inside the invoice XML
+    PdfFacts pdf_facts;                     // for a PDF: what its catalog says of it (XMP)
 
     Element root() const { return tree ? tree->root() : Element(); }
     bool has_xml() const { return tree != nullptr; }

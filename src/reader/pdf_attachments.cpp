@@ -248,7 +248,43 @@ struct Listing {
     std::uint64_t total_left;
     const LoadControl* control;
     std::vector<EmbeddedFile> files;
+    std::set<QPDFObjGen> associated = {};  // the file specifications the catalog's /AF names
 };
+
+// Collects what it is given, up to a bound.
+class Collector final : public Sink {
+public:
+    explicit Collector(std::size_t limit) : limit_(limit) {}
+    std::string bytes;
+
+private:
+    void take(std::string_view piece) override {
+        if (bytes.size() + piece.size() > limit_) throw std::runtime_error("too large");
+        bytes.append(piece);
+    }
+    std::size_t limit_;
+};
+
+void read_catalog_facts(QPDF& pdf, PdfFacts& facts, Listing& listing) {
+    facts.read = true;
+    auto root = pdf.getRoot();
+    auto af = root.getKey("/AF");
+    if (af.isArray())
+        for (int i = 0; i < af.getArrayNItems(); ++i) {
+            auto item = af.getArrayItem(i);
+            if (item.isIndirect()) listing.associated.insert(item.getObjGen());
+        }
+    auto metadata = root.getKey("/Metadata");
+    if (!metadata.isStream()) return;
+    Collector collector(PdfFacts::MAX_METADATA_BYTES);
+    try {
+        if (collector.pipe(metadata)) facts.metadata = std::move(collector.bytes);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Unreadable or too large: as if there were none; the facts' judge says so.
+    }
+}
 
 void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec) {
     auto stream = embedded_stream(filespec);
@@ -265,6 +301,13 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
         throw InvoiceReadError(MSG_UNREADABLE + ("Der Datenstrom von „" + file.name + "“ lässt sich nicht entpacken."));
     file.size = lister.size;
     file.head = std::move(lister.head);
+    if (filespec.isDictionary()) {
+        auto relationship = filespec.getKey("/AFRelationship");
+        if (relationship.isName()) file.relationship = relationship.getName().substr(1);
+        if (filespec.isIndirect()) file.associated = listing.associated.count(filespec.getObjGen()) > 0;
+    }
+    auto subtype = stream.getDict().getKey("/Subtype");
+    if (subtype.isName()) file.mime = subtype.getName().substr(1);
     file.held = lister.held();
     if (!file.held)
         file.stored = std::make_shared<const PdfStreamContent>(listing.pdf, stream.getObjGen(), file.name, file.size);
@@ -329,8 +372,8 @@ void EmbeddedFile::read(const std::function<void(std::string_view)>& sink) const
     }
 }
 
-std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits,
-                                               LoadControl* control) {
+std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits, LoadControl* control,
+                                               PdfFacts* facts) {
     if (fs::file_size(path) > MAX_PDF_BYTES)
         throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
 
@@ -348,6 +391,7 @@ std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const Embed
     if (control) control->check();
     Listing listing{path, limits, limits.total_bytes, control, {}};
     try {
+        if (facts) read_catalog_facts(pdf, *facts, listing);
         list_embedded_files(pdf, listing);
     } catch (const std::bad_alloc&) {
         throw;

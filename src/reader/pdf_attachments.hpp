@@ -48,6 +48,12 @@ struct EmbeddedFile {
     std::string head;                         // the content's first EMBEDDED_HEAD_BYTES bytes, all of a shorter one
     std::shared_ptr<const std::string> held;  // the content, when kept in memory
     std::shared_ptr<const EmbeddedContent> stored;  // otherwise where it is read from
+    // What the PDF says of the file besides its content (PDF/A-3): its /AFRelationship ("Data",
+    // "Source", "Alternative", …; empty when none), its MIME type (the stream's /Subtype), and
+    // whether the document's /AF array names it.
+    std::string relationship;
+    std::string mime;
+    bool associated = false;
 
     // The whole content: the held bytes, or read anew. Throws InvoiceReadError when the PDF
     // cannot be read again or no longer holds this file as it was listed.
@@ -56,13 +62,21 @@ struct EmbeddedFile {
     void read(const std::function<void(std::string_view)>& sink) const;
 };
 
+// What a PDF's catalog says of the document as a whole.
+struct PdfFacts {
+    bool read = false;     // false for a file that is no PDF
+    std::string metadata;  // the catalog's /Metadata stream (XMP), decoded; empty when none
+    inline static constexpr std::size_t MAX_METADATA_BYTES = 4 * 1024 * 1024;
+};
+
 // Every embedded file with byte content, in name-tree order. Those that may hold the invoice
 // XML (a name ending in ".xml", or content that looks like XML) and are no larger than
 // MAX_XML_BYTES are held. Throws InvoiceReadError; an operating-system error while asking for
 // the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
 // file count against its total (the file's size; a damaged file is read more than once), and a
 // cancel stops the reading and the inflating with LoadCancelled.
+// With `facts`, the catalog's facts are read in the same pass.
 std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, const EmbeddedLimits& limits = {},
-                                               LoadControl* control = nullptr);
+                                               LoadControl* control = nullptr, PdfFacts* facts = nullptr);
 
 }  // namespace kolvaro::reader

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct CheckCase {
     std::vector<const char*> files;  // "fatal", "old", "missing"
     int status;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckStatus : public ::testing::TestWithParam<CheckCase> {};
 

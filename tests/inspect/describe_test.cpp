@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,23 @@ Json example_payment(const char* amount, const char* due, const char* remittance
             {"iban", "DE51123456780000471100"},
             {"bic", ""},
             {"remittance", remittance},
-            {"epc_qr", qr}};
+            {"epc_qr", qr},
+            {"accounts",
+             Json::array({{{"iban", "DE51123456780000471100"}, {"bic", ""}, {"name", "Lindenhof Büromöbel GmbH"}}})},
+            {"credit_note", false},
+            {"discount", nullptr}};
+}
+
+Json not_compared(const char* reason) {
+    return {{"checked", false},
+            {"reason", reason},
+            {"confirmed", Json::array()},
+            {"differences", Json::array()},
+            {"not_checked", Json::array()}};
+}
+
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+    *os << c.file;
 }
 
 class ExampleRecord : public ::testing::TestWithParam<ExampleCase> {};
@@ -148,6 +165,13 @@ TEST_P(ExampleRecord, HasEveryFieldInOrder) {
         {"summary", c.summary()},
         {"line_items", c.line_items()},
         {"payment", c.payment()},
+        {"pdf_consistency",
+         c.embedded ? Json{{"checked", true},
+                           {"reason", ""},
+                           {"confirmed", {"BT-1", "BT-2", "BT-9", "BT-27", "BT-31", "BT-84", "BT-112", "BT-115"}},
+                           {"differences", Json::array()},
+                           {"not_checked", Json::array()}}
+                    : not_compared("Die Rechnung ist keine PDF: Es gibt keine Rechnungsseiten zum Vergleich.")},
     };
     // The verdict itself is the checks' business (tests/checks); here: it comes last and names
     // the rule set.
@@ -206,6 +230,9 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\"issue_date\":\"\",\"delivery_note\":\"\",\"delivery_date\":\"\","
                         "\"due_date\":\"\",\"seller\":\"\",\"buyer\":\"\",\"delivery_address\":\"\","
                         "\"currency\":\"\",\"grand_total\":\"\"},\"line_items\":[],\"payment\":null,"
+                        "\"pdf_consistency\":{\"checked\":false,\"reason\":\"Die Rechnung ist keine PDF: Es "
+                        "gibt keine Rechnungsseiten zum Vergleich.\",\"confirmed\":[],\"differences\":[],"
+                        "\"not_checked\":[]},"
                         "\"validation\":{\"rule_set\":\"kein CII- oder UBL-Dokument\",\"checked\":false,"
                         "\"reason\":\"Das Wurzelelement „Invoice“ gehört weder zu CII noch zu UBL; die "
                         "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"conformant\":false,"
@@ -248,6 +275,7 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
         {"summary", nullptr},
         {"line_items", Json::array()},
         {"payment", nullptr},
+        {"pdf_consistency", not_compared("Die Datei enthält keine Rechnungs-XML.")},
         {"validation",
          {{"rule_set", "keine Rechnungs-XML"},
           {"checked", false},
@@ -313,6 +341,10 @@ struct ErrorCase {
     const char* message;  // exact message, or its beginning when `prefix_only`
     bool prefix_only;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ErrorRecord : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct UsageCase {
     const char* out_part;  // expected in stdout, or null for empty stdout
     const char* err_part;  // expected in stderr, or null for empty stderr
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Usage : public ::testing::TestWithParam<UsageCase> {};
 
@@ -148,6 +153,10 @@ struct ExtractFailure {
     const char* name;
     const char* message_part;
 };
+
+void PrintTo(const ExtractFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExtractFails : public ::testing::TestWithParam<ExtractFailure> {};
 

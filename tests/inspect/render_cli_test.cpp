@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,10 @@ struct RenderCase {
     std::uint32_t width, height;       // of the A4 example page, 595.28 × 841.89 pt
 };
 
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RenderWrites : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderWrites, APngOfTheExactSize) {
@@ -65,6 +70,10 @@ struct RenderFailure {
     int status;
     const char* message_part;
 };
+
+void PrintTo(const RenderFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RenderFails : public ::testing::TestWithParam<RenderFailure> {};
 

@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <ostream>
 #include <string>
 
 #include "inspect_test_support.hpp"
@@ -127,6 +128,10 @@ struct ExtractAttachmentFailure {
     const char* message;
 };
 
+void PrintTo(const ExtractAttachmentFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ExtractAttachmentFails : public ::testing::TestWithParam<ExtractAttachmentFailure> {};
 
 TEST_P(ExtractAttachmentFails, WithGermanMessageAndWritesNothing) {
@@ -184,7 +189,10 @@ TEST(PaymentJson, TheBoxAndTheQrCodesText) {
                            {"remittance", "R-9"},
                            {"epc_qr",
                             "BCD\n002\n1\nSCT\n\nNordlicht Werkstatt e.K.\nDE89370400440532013000\n"
-                            "EUR77.70\n\n\nR-9"}};
+                            "EUR77.70\n\n\nR-9"},
+                           {"accounts", Json::array({{{"iban", "DE89370400440532013000"}, {"bic", ""}, {"name", ""}}})},
+                           {"credit_note", false},
+                           {"discount", nullptr}};
     EXPECT_EQ(record["payment"], expected);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 using namespace kolvaro;
@@ -278,6 +279,10 @@ struct DateCase {
     const char* xml_date;  // UBL form
     const char* iso;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.xml_date)) << " -> " << testing::PrintToString(std::string(c.iso));
+}
 
 class UblDates : public testing::TestWithParam<DateCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using kolvaro::model::Decimal;
@@ -16,6 +17,12 @@ struct ParseCase {
     const char* value;  // to_string()
     int fraction_digits;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.text)) << (c.number ? " is " : " is not a number")
+        << (c.number ? testing::PrintToString(std::string(c.value)) : std::string()) << ", " << c.fraction_digits
+        << " decimals";
+}
 
 class Parse : public testing::TestWithParam<ParseCase> {};
 
@@ -52,6 +59,10 @@ struct ArithmeticCase {
     const char* b;
     const char* result;  // to_string(); empty: not a number
 };
+
+void PrintTo(const ArithmeticCase& c, std::ostream* os) {
+    *os << c.a << ' ' << c.op << ' ' << c.b << " = " << testing::PrintToString(std::string(c.result));
+}
 
 class Arithmetic : public testing::TestWithParam<ArithmeticCase> {};
 
@@ -96,6 +107,10 @@ struct RoundCase {
     const char* xpath;  // round(x * 10^p) div 10^p: halves towards positive infinity
     const char* away;   // halves away from zero
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.value << " to " << c.places << " places: " << c.xpath << " (XPath), " << c.away << " (away from zero)";
+}
 
 class Round : public testing::TestWithParam<RoundCase> {};
 

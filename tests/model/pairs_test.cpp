@@ -3,6 +3,8 @@
 #include "dump.hpp"
 
 #include "model/invoice.hpp"
+#include "model/summary.hpp"
+#include "payment/payment.hpp"
 #include "reader/invoice_document.hpp"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,48 @@ TEST_P(Pairs, BothSyntaxesGiveTheSameBusinessTerms) {
             ADD_FAILURE() << "order differs at " << i << ": " << a[i] << " / " << b[i];
             break;
         }
+}
+
+// A number as its value: the two files of a pair write the same amount with other digits
+// ("100.0000" and "100"), and every view shows it as written.
+std::string value(const std::string& written) {
+    const model::Decimal d = model::Decimal::parse(written);
+    return d.is_number() ? d.to_string() : written;
+}
+
+// What the window shows of the pair: the summary panel, every position and the payment box, field
+// by field. Left out: the format's name, which says the syntax, and the delivery date, whose
+// rules differ (CII takes the billing period first, UBL the actual delivery date).
+std::vector<std::string> shown(const reader::InvoiceDocument& document) {
+    const model::Invoice invoice = model::build_invoice(document.root());
+    const model::InvoiceSummary s = model::extract_summary(invoice);
+    std::vector<std::string> out = {"Rechnungsnummer " + s.invoice_number,
+                                    "Rechnungsdatum " + s.issue_date,
+                                    "Lieferschein " + s.delivery_note,
+                                    "Fällig " + s.due_date,
+                                    "Verkäufer " + s.seller,
+                                    "Käufer " + s.buyer,
+                                    "Lieferanschrift " + s.delivery_address,
+                                    "Währung " + s.currency,
+                                    "Bruttobetrag " + value(s.grand_total)};
+    for (const model::LineItem& i : model::extract_line_items(document.root()))
+        out.push_back("Position " + i.position + " | " + i.item_id + " | " + i.name + " | " + i.description + " | " +
+                      value(i.quantity) + " | " + std::string(reader::trim(i.unit)) + " | " + value(i.unit_price) +
+                      " | " + value(i.price_basis) + " | " + value(i.tax_rate) + " | " + value(i.line_total));
+    if (const auto p = payment::payment_of(invoice))
+        out.push_back("Zahlung " + value(p->amount_due) + " " + p->currency + " | " + p->due_date + " | " + p->payee +
+                      " | " + p->means_code + " | " + p->iban + " | " + p->bic + " | " + p->remittance + " | " +
+                      (p->epc_qr ? "QR" : "kein QR"));
+    return out;
+}
+
+// The summary's delivery address and the positions' delivery note are read where only one
+// syntax has them (UBL: the delivery party's address; CII: a line's delivery note).
+TEST_P(Pairs, BothSyntaxesShowTheSame) {
+    const std::vector<std::string> cii = shown(reader::load_invoice(GetParam() + "_uncefact.xml"));
+    const std::vector<std::string> ubl = shown(reader::load_invoice(GetParam() + "_ubl.xml"));
+    ASSERT_EQ(cii.size(), ubl.size());
+    for (std::size_t i = 0; i < cii.size(); ++i) EXPECT_EQ(cii[i], ubl[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Validation, Pairs, testing::ValuesIn(pair_names()), test_name);

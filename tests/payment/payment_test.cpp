@@ -387,3 +387,210 @@ TEST(QrCode, TooMuchForACodeIsAGermanError) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the box's judgement: credit notes, accounts, discounts, doubtful accounts ---------------
+
+constexpr const char* DE_A = "DE89370400440532013000";
+constexpr const char* DE_B = "DE12500105170648489890";
+constexpr const char* DE_WRONG = "DE89370400440532013001";
+
+std::string means(const char* code, const char* iban) {
+    return std::string("<ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>") + code +
+           "</ram:TypeCode><ram:PayeePartyCreditorFinancialAccount><ram:IBANID>" + iban +
+           "</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>";
+}
+
+// A CII invoice of 14.03.2025 with these payment parts, type code and amount due.
+std::string invoice(const char* type, const std::string& settlement, const char* due = "3334.10") {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+  xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
+<rsm:ExchangedDocument><ram:ID>R-1</ram:ID><ram:TypeCode>)") +
+           type + R"(</ram:TypeCode>
+  <ram:IssueDateTime><udt:DateTimeString format="102">20250314</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
+<rsm:SupplyChainTradeTransaction>
+<ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty><ram:Name>Verkäufer AG</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>
+<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>)" +
+           settlement + R"(<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>)" + due +
+           R"(</ram:DuePayableAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>)";
+}
+
+std::string terms(const char* description) {
+    return std::string("<ram:SpecifiedTradePaymentTerms><ram:Description>") + description +
+           "</ram:Description></ram:SpecifiedTradePaymentTerms>";
+}
+
+struct BoxCase {
+    const char* name;
+    std::string xml;
+    const char* today = "2025-03-20";
+    std::vector<payment::PaymentContext::Contradiction> contradicted = {};
+    // expected
+    bool nothing_to_pay = false;
+    bool code = true;
+    std::size_t accounts = 1;
+    const char* discount_until = "";  // empty: no discount
+    const char* discount_amount = "";
+    bool discounted_code = false;
+    const char* reason_part = "";  // in no_code_reason
+};
+
+std::ostream& operator<<(std::ostream& out, const BoxCase& c) {
+    return out << c.name;
+}
+
+const std::string SKONTO = terms("Zahlbar in 30 Tagen.\n#SKONTO#TAGE=14#PROZENT=2.00#\n");
+
+const BoxCase BOX_CASES[] = {
+    {"plain_transfer", invoice("380", means("58", DE_A))},
+    {"credit_note", invoice("381", means("58", DE_A), "100.00"), "2025-03-20", {}, true, false},
+    {"corrected_credit_note_code", invoice("532", means("58", DE_A), "100.00"), "2025-03-20", {}, true, false},
+    {"nothing_left_to_pay", invoice("380", means("58", DE_A), "0.00"), "2025-03-20", {}, true, false},
+    {"several_accounts_code_for_the_first",
+     invoice("380", means("58", DE_A) + means("58", DE_B)),
+     "2025-03-20",
+     {},
+     false,
+     true,
+     2},
+    {"wrong_check_digits_no_code_and_no_other_account",
+     invoice("380", means("58", DE_WRONG) + means("58", DE_B)),
+     "2025-03-20",
+     {},
+     false,
+     false,
+     2,
+     "",
+     "",
+     false,
+     "Prüfziffern"},
+    {"contradicted_by_the_pages",
+     invoice("380", means("58", DE_A)),
+     "2025-03-20",
+     {{DE_A, "DE12 5001 0517 0648 4898 90"}},
+     false,
+     false,
+     1,
+     "",
+     "",
+     false,
+     "DE12 5001 0517 0648 4898 90"},
+    {"skonto_running",
+     invoice("380", means("58", DE_A) + SKONTO),
+     "2025-03-28",
+     {},
+     false,
+     true,
+     1,
+     "2025-03-28",
+     "66.68",
+     true},
+    {"skonto_expired",
+     invoice("380", means("58", DE_A) + SKONTO),
+     "2025-03-29",
+     {},
+     false,
+     true,
+     1,
+     "2025-03-28",
+     "66.68",
+     false},
+    {"skonto_on_a_base_amount",
+     invoice("380", means("58", DE_A) + terms("#SKONTO#TAGE=7#PROZENT=3.00#BASISBETRAG=1000.00#\n")),
+     "2025-03-20",
+     {},
+     false,
+     true,
+     1,
+     "2025-03-21",
+     "30.00",
+     true},
+    {"skonto_line_not_in_the_form_is_ignored",
+     invoice("380", means("58", DE_A) + terms("#SKONTO#TAGE=14#PROZENT=2,00#\n")),
+     "2025-03-20",
+     {},
+     false,
+     true,
+     1},
+    {"cii_discount_terms",
+     invoice(
+         "380",
+         means("58", DE_A) +
+             "<ram:SpecifiedTradePaymentTerms><ram:ApplicableTradePaymentDiscountTerms>"
+             "<ram:BasisDateTime><udt:DateTimeString format=\"102\">20250314</udt:DateTimeString></ram:BasisDateTime>"
+             "<ram:BasisPeriodMeasure unitCode=\"DAY\">10</ram:BasisPeriodMeasure>"
+             "<ram:CalculationPercent>2.00</ram:CalculationPercent>"
+             "</ram:ApplicableTradePaymentDiscountTerms></ram:SpecifiedTradePaymentTerms>"),
+     "2025-03-24",
+     {},
+     false,
+     true,
+     1,
+     "2025-03-24",
+     "66.68",
+     true},
+    {"credit_note_offers_no_discount_code",
+     invoice("381", means("58", DE_A) + SKONTO),
+     "2025-03-20",
+     {},
+     true,
+     false,
+     1,
+     "2025-03-28",
+     "66.68",
+     false},
+};
+
+class Box : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(Box, JudgesCodeAccountsAndDiscount) {
+    const BoxCase& c = GetParam();
+    const Built b = build(c.xml);
+    payment::PaymentContext context;
+    context.today = c.today;
+    context.contradicted = c.contradicted;
+    const auto p = payment::payment_of(b.invoice, context);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->nothing_to_pay, c.nothing_to_pay);
+    EXPECT_EQ(p->epc_qr.has_value(), c.code) << p->no_code_reason;
+    EXPECT_EQ(p->accounts.size(), c.accounts);
+    if (p->epc_qr) {
+        EXPECT_NE(p->epc_qr->find(DE_A), std::string::npos);
+    }
+    if (c.discount_until[0] == '\0') {
+        EXPECT_FALSE(p->discount);
+    } else {
+        ASSERT_TRUE(p->discount);
+        EXPECT_EQ(p->discount->until, c.discount_until);
+        EXPECT_EQ(p->discount->amount.to_fixed(2), c.discount_amount);
+    }
+    EXPECT_EQ(p->epc_qr_discounted.has_value(), c.discounted_code);
+    if (p->epc_qr_discounted) {
+        const std::string with = "EUR" + p->discount->amount_due_with_discount.to_fixed(2);
+        EXPECT_NE(p->epc_qr_discounted->find(with), std::string::npos);
+    }
+    EXPECT_NE(p->no_code_reason.find(c.reason_part), std::string::npos) << p->no_code_reason;
+    if (c.code) {
+        EXPECT_TRUE(p->no_code_reason.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Box, ::testing::ValuesIn(BOX_CASES),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST(Box, TheDiscountedAmountIsTheDueLessTheDiscount) {
+    const Built b = build(invoice("380", means("58", DE_A) + SKONTO));
+    payment::PaymentContext context;
+    context.today = "2025-03-14";
+    const auto p = payment::payment_of(b.invoice, context);
+    ASSERT_TRUE(p && p->discount);
+    EXPECT_EQ(p->discount->amount_due_with_discount.to_fixed(2), "3267.42");
+    EXPECT_EQ(p->accounts[0].iban, DE_A);
+    EXPECT_TRUE(p->accounts[0].iban_valid);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include "pdf_fixtures.hpp"
@@ -93,6 +94,11 @@ struct ExtentCase {
     int pixels_wide, pixels_high;
 };
 
+void PrintTo(const ExtentCase& c, std::ostream* os) {
+    *os << c.width << " x " << c.height << " pt at " << c.scale << " -> " << c.pixels_wide << " x " << c.pixels_high
+        << " px";
+}
+
 class PixelSize : public ::testing::TestWithParam<ExtentCase> {};
 
 TEST_P(PixelSize, IsPointsTimesScaleRounded) {
@@ -121,6 +127,10 @@ struct RotationCase {
     int rotate;
     bool swapped;
 };
+
+void PrintTo(const RotationCase& c, std::ostream* os) {
+    *os << "/Rotate " << c.rotate << (c.swapped ? ", width and height swapped" : "");
+}
 
 class Rotation : public ::testing::TestWithParam<RotationCase> {};
 
@@ -251,6 +261,10 @@ struct OpenFailure {
     std::string bytes;
     std::string reason;
 };
+
+void PrintTo(const OpenFailure& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class UnopenableBytes : public ::testing::TestWithParam<OpenFailure> {};
 

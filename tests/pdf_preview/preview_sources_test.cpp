@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,10 @@ struct NameCase {
     std::string name;
     std::string expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.name) << " -> " << testing::PrintToString(c.expected);
+}
 
 class DisplayFilename : public ::testing::TestWithParam<NameCase> {};
 
@@ -42,6 +47,10 @@ struct MarkerCase {
     bool expected;
 };
 
+void PrintTo(const MarkerCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.data.substr(0, 24)) << (c.expected ? " is a PDF" : " is no PDF");
+}
+
 class LooksLikePdf : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(LooksLikePdf, FindsTheMarkerWithinTheWindow) {
@@ -62,6 +71,11 @@ struct KindCase {
     std::string xml_name;
     std::string expected;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.name) << " / " << testing::PrintToString(c.xml_name) << " -> "
+        << testing::PrintToString(c.expected);
+}
 
 class AttachmentKind : public ::testing::TestWithParam<KindCase> {};
 

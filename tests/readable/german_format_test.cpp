@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace kolvaro;
@@ -17,6 +18,11 @@ struct DecimalCase {
     int min_fraction;
     const char* expected;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.written)) << " with at least " << c.min_fraction << " decimals -> "
+        << testing::PrintToString(std::string(c.expected));
+}
 
 class GermanDecimal : public ::testing::TestWithParam<DecimalCase> {};
 
@@ -43,6 +49,10 @@ struct PercentCase {
     const char* written;
     const char* expected;
 };
+
+void PrintTo(const PercentCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.written)) << " -> " << testing::PrintToString(std::string(c.expected));
+}
 
 class GermanPercent : public ::testing::TestWithParam<PercentCase> {};
 
@@ -109,6 +119,10 @@ struct IbanCase {
     const char* expected;
 };
 
+void PrintTo(const IbanCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.account)) << " -> " << testing::PrintToString(std::string(c.expected));
+}
+
 class GroupIban : public ::testing::TestWithParam<IbanCase> {};
 
 TEST_P(GroupIban, GroupsOfFour) {
@@ -128,6 +142,10 @@ struct CodeCase {
     const char* code;
     const char* expected;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.code)) << " -> " << testing::PrintToString(std::string(c.expected));
+}
 
 class CodeTexts : public ::testing::TestWithParam<CodeCase> {};
 

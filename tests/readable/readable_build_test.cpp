@@ -220,16 +220,17 @@ TEST(ReadableBuild, PaymentBoxWithIbanToCopyAndTheQrCode) {
                           "Verwendungszweck: RE-2024-001 [BT-83]"}));
     EXPECT_TRUE(box->block.fields.front().emphasis);
     EXPECT_EQ(box->block.fields[4].copy_text, "DE02120300000000202051");  // copied without blanks
-    ASSERT_GT(box->qr_size, 20);
-    EXPECT_EQ(box->qr_modules.size(), static_cast<std::size_t>(box->qr_size * box->qr_size));
-    EXPECT_FALSE(box->qr_caption.empty());
+    ASSERT_EQ(box->codes.size(), 1u);
+    ASSERT_GT(box->codes[0].size, 20);
+    EXPECT_EQ(box->codes[0].modules.size(), static_cast<std::size_t>(box->codes[0].size * box->codes[0].size));
+    EXPECT_FALSE(box->codes[0].caption.empty());
 }
 
 TEST(ReadableBuild, NoQrCodeOutsideEuroCreditTransfers) {
     // Another currency: the box, but no code a banking app would take as euros.
     const ReadableInvoice francs = readable_of(with_payment("CHF", CREDIT_TRANSFER));
     ASSERT_NE(payment_box(francs), nullptr);
-    EXPECT_EQ(payment_box(francs)->qr_size, 0);
+    EXPECT_TRUE(payment_box(francs)->codes.empty());
     EXPECT_EQ(payment_box(francs)->block.fields.front().value.text, "1.487,50 CHF");
 
     // A direct debit: mandate and creditor, nothing to transfer.
@@ -238,7 +239,7 @@ TEST(ReadableBuild, NoQrCodeOutsideEuroCreditTransfers) {
       <cac:PayerFinancialAccount><cbc:ID>DE75512108001245126199</cbc:ID></cac:PayerFinancialAccount></cac:PaymentMandate>)"));
     const PaymentBox* box = payment_box(debit);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->qr_size, 0);
+    EXPECT_TRUE(box->codes.empty());
     const std::string text = plain_text(debit);
     EXPECT_NE(text.find("Mandatsreferenz: MANDAT-9"), std::string::npos) << text;
     EXPECT_NE(text.find("Belastetes Konto: DE75 5121 0800 1245 1261 99"), std::string::npos) << text;

@@ -4,8 +4,7 @@
 #include "readable/german_format.hpp"
 #include "readable/readable_invoice.hpp"
 #include "reader/invoice_document.hpp"
-#include "reader/line_items.hpp"
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -72,7 +71,7 @@ TEST(ReadableCorpus, KeyValuesOfEverySyntax) {
         if (!document.root()) continue;
         const readable::ReadableInvoice view = readable::readable_invoice_of(document.root());
         const std::string text = readable::plain_text(view);
-        const reader::InvoiceSummary summary = reader::extract_summary(document.root());
+        const model::InvoiceSummary summary = model::extract_summary(model::build_invoice(document.root()));
         if (summary.format_name.find("Unbekannt") != std::string::npos) continue;
         ++checked[entry.syntax];
 
@@ -89,7 +88,7 @@ TEST(ReadableCorpus, KeyValuesOfEverySyntax) {
             const std::string name = party.substr(0, party.find(','));
             EXPECT_TRUE(contains(text, name)) << name;
         }
-        for (const auto& line : reader::extract_line_items(document.root())) {
+        for (const auto& line : model::extract_line_items(document.root())) {
             if (line.line_total.empty()) continue;
             const std::string amount = readable::german_decimal(line.line_total, 2);
             EXPECT_TRUE(contains(text, "\t" + amount + (entry.currency.empty() ? "" : " " + entry.currency)))

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct Base64Case {
     const char* text;
     std::optional<std::string> decoded;
 };
+
+void PrintTo(const Base64Case& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.text)) << " -> "
+        << (c.decoded ? testing::PrintToString(*c.decoded) : std::string("not base64"));
+}
 
 class Base64 : public ::testing::TestWithParam<Base64Case> {};
 

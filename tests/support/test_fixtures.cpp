@@ -9,6 +9,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <stdexcept>
+
 namespace kolvaro::test {
 
 void add_blank_page(QPDF& pdf) {
@@ -38,6 +40,23 @@ std::string pdf_bytes(QPDF& pdf, const WriteOptions& options) {
     writer.write();
     const auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::string with_embedded_file(const fs::path& path, std::string_view name, std::string_view data) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.string().c_str());
+    const auto file = QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFile(std::string(name));
+    if (!file) throw std::runtime_error("no embedded file " + std::string(name));
+    auto stream = file->getEmbeddedFileStream();
+    stream.replaceStreamData(std::string(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    // The size and checksum that describe the old content would no longer fit.
+    auto params = stream.getDict().getKey("/Params");
+    if (params.isDictionary()) {
+        params.removeKey("/CheckSum");
+        params.replaceKey("/Size", QPDFObjectHandle::newInteger(static_cast<long long>(data.size())));
+    }
+    return pdf_bytes(pdf);
 }
 
 std::string blank_pdf(const Files& files) {

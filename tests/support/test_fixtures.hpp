@@ -36,6 +36,10 @@ struct WriteOptions {
 };
 std::string pdf_bytes(QPDF& pdf, const WriteOptions& options = {});
 
+// The PDF at `path` with the content of its embedded file `name` (as the name tree lists it)
+// replaced by `data`, everything else as it was. Throws std::runtime_error when there is no such file.
+std::string with_embedded_file(const fs::path& path, std::string_view name, std::string_view data);
+
 // One blank A4 page, with these files in the EmbeddedFiles name tree.
 std::string blank_pdf(const Files& files = {});
 

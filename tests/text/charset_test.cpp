@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 using namespace kolvaro::text;
@@ -29,6 +30,10 @@ struct ConvertCase {
     std::string bytes;
     std::optional<std::string> utf8;
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ToUtf8 : public ::testing::TestWithParam<ConvertCase> {};
 

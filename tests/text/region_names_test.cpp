@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace kolvaro::text;
@@ -12,6 +13,10 @@ struct RegionCase {
     const char* code;
     const char* name;
 };
+
+void PrintTo(const RegionCase& c, std::ostream* os) {
+    *os << c.code << " -> " << c.name;
+}
 
 class GermanRegionName : public ::testing::TestWithParam<RegionCase> {};
 

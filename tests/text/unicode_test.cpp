@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 
 using namespace kolvaro::text;
@@ -27,6 +28,10 @@ struct TextCase {
 
 std::string case_name(const ::testing::TestParamInfo<TextCase>& info) {
     return info.param.name;
+}
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class Trim : public ::testing::TestWithParam<TextCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct StepCase {
     std::size_t length;
     bool valid;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecodeUtf8 : public ::testing::TestWithParam<StepCase> {};
 
@@ -57,6 +62,10 @@ struct ReplaceCase {
     std::string bytes;
     std::string expected;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplaceInvalid : public ::testing::TestWithParam<ReplaceCase> {};
 
@@ -107,6 +116,10 @@ struct Utf16Case {
     std::u16string units;
     std::string utf8;
 };
+
+void PrintTo(const Utf16Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf16 : public ::testing::TestWithParam<Utf16Case> {};
 

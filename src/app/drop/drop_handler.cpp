@@ -67,7 +67,7 @@ DropPayload drop_payload(const QMimeData& mime) {
     if (mime.hasText()) {
         payload.type = "text/plain";
         payload.data = to_utf8(mime.text());
-        payload.paths = parse_drop_paths(payload.data);
+        payload.paths = outlook_drop::parse_drop_paths(payload.data);
         return payload;
     }
     const QStringList formats = mime.formats();
@@ -180,7 +180,7 @@ void DropHandler::on_windows_drop_leave() {
 
 void DropHandler::on_windows_drop_files(const std::vector<fs::path>& paths) {
     on_windows_drop_leave();
-    const auto files = supported_invoice_paths(paths);
+    const auto files = outlook_drop::supported_invoice_paths(paths);
     if (files.empty()) {
         on_windows_drop_error(QString::fromUtf8(NOTHING_READABLE));
         return;
@@ -271,7 +271,7 @@ void DropHandler::on_drop_enter(QDragEnterEvent& event) {
         event.ignore();
         return;
     }
-    drop_snapshot_ = snapshot_drop_directory(drop_folder_);
+    drop_snapshot_ = outlook_drop::snapshot_drop_directory(drop_folder_);
     zone_.set_highlighted(true);
     access_.set_drop_hint(QString::fromUtf8(HINT_RELEASE));
     access_.set_status(QStringLiteral("XML oder PDF zum Öffnen loslassen"));
@@ -309,9 +309,9 @@ void DropHandler::complete_drop(const DropPayload& payload, int attempt) {
     if (closed_) {
         return;
     }
-    auto files = supported_invoice_paths(payload.paths);
+    auto files = outlook_drop::supported_invoice_paths(payload.paths);
     if (files.empty()) {
-        files = new_drop_files(drop_folder_, drop_snapshot_);
+        files = outlook_drop::new_drop_files(drop_folder_, drop_snapshot_);
     }
     emit drop_examined(attempt);
     if (files.empty() && attempt < LAST_DROP_ATTEMPT) {
@@ -360,7 +360,7 @@ fs::path DropHandler::write_drop_diagnostic(std::string_view type, std::string_v
         return ignored ? std::uintmax_t{0} : size;
     };
     const auto before = size_of();
-    outlook_drop::append_drop_log(log, drop_diagnostic_message(type, data, drop_folder_));
+    outlook_drop::append_drop_log(log, outlook_drop::drop_diagnostic_message(type, data, drop_folder_));
     return size_of() > before ? log : drop_folder_;
 }
 

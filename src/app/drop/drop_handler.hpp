@@ -18,7 +18,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/drop/drop_files.hpp"
+#include "outlook_drop/drop_files.hpp"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -122,7 +122,7 @@ private:
     std::filesystem::path drop_log_;
     DropTimings timings_;
     WindowAccess access_;
-    DropSnapshot drop_snapshot_;
+    outlook_drop::DropSnapshot drop_snapshot_;
     std::unique_ptr<NativeDropTarget> native_;
     bool closed_ = false;
     bool inner_drag_ = false;  // a file drag is over a widget inside the window

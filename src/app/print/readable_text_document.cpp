@@ -37,6 +37,8 @@ const QColor TEXT_COLOR(0x22, 0x22, 0x22);
 const QColor LABEL_COLOR(0x5A, 0x63, 0x6E);
 const QColor RULE_COLOR(0xC8, 0xD3, 0xDE);
 const QColor BAND_COLOR(0xF6, 0xF9, 0xFC);
+// A doubt the reader must see before paying: the red of the header's failed verdict.
+const QColor WARNING_COLOR(0xC6, 0x28, 0x28);
 
 // Sizes in points; on screen the document's default font decides, in print 72 dpi makes a
 // pixel a point.
@@ -199,7 +201,9 @@ private:
             QTextCursor value = table->cellAt(row, 1).firstCursorPosition();
             value.setBlockFormat(block_format(1, 1));
             insert_value(value, field.value,
-                         text_format(field.emphasis ? metrics_.base + 1 : metrics_.base, field.emphasis));
+                         field.warning
+                             ? text_format(metrics_.base, true, WARNING_COLOR)
+                             : text_format(field.emphasis ? metrics_.base + 1 : metrics_.base, field.emphasis));
             insert_copy_link(value, field.copy_text);
         }
     }
@@ -378,8 +382,8 @@ private:
     }
 
     void write_payment(const readable::PaymentBox& box) {
-        const bool with_code = box.qr_size > 0;
-        QTextTableFormat format = layout_table_format(with_code ? 2 : 1);
+        const int codes = static_cast<int>(box.codes.size());
+        QTextTableFormat format = layout_table_format(1 + codes);
         format.setBorder(0.8);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderBrush(QColor(BLUE));
@@ -387,20 +391,23 @@ private:
         format.setCellPadding(8);
         format.setTopMargin(8);
         format.setBottomMargin(6);
-        if (with_code) {
-            format.setColumnWidthConstraints(
-                {QTextLength(QTextLength::PercentageLength, 72), QTextLength(QTextLength::PercentageLength, 28)});
+        if (codes > 0) {
+            const int code_share = codes == 1 ? 28 : 23;
+            QVector<QTextLength> widths{QTextLength(QTextLength::PercentageLength, 100 - code_share * codes)};
+            for (int i = 0; i < codes; ++i) widths.append(QTextLength(QTextLength::PercentageLength, code_share));
+            format.setColumnWidthConstraints(widths);
         }
-        QTextTable* const table = cursor_.insertTable(1, with_code ? 2 : 1, format);
+        QTextTable* const table = cursor_.insertTable(1, 1 + codes, format);
         QTextCursor cursor = table->cellAt(0, 0).firstCursorPosition();
         write_block(cursor, box.block);
-        if (with_code) {
-            QTextCursor code = table->cellAt(0, 1).firstCursorPosition();
+        for (int i = 0; i < codes; ++i) {
+            const readable::PaymentCode& qr = box.codes[static_cast<std::size_t>(i)];
+            QTextCursor code = table->cellAt(0, 1 + i).firstCursorPosition();
             QTextBlockFormat centered = block_format();
             centered.setAlignment(Qt::AlignCenter);
             code.setBlockFormat(centered);
-            const QString name = QStringLiteral("kolvaro-qr://payment");
-            document_.addResource(QTextDocument::ImageResource, QUrl(name), qr_image(box));
+            const QString name = QStringLiteral("kolvaro-qr://payment/%1").arg(i);
+            document_.addResource(QTextDocument::ImageResource, QUrl(name), qr_image(qr));
             QTextImageFormat image;
             image.setName(name);
             image.setWidth(use_ == DocumentUse::Print ? 108 : 150);
@@ -408,23 +415,23 @@ private:
             image.setToolTip(QStringLiteral("EPC-QR-Code (GiroCode)"));
             code.insertImage(image);
             code.insertBlock(centered);
-            code.insertText(qt(box.qr_caption), text_format(metrics_.small, false, LABEL_COLOR));
+            code.insertText(qt(qr.caption), text_format(metrics_.small, false, LABEL_COLOR));
         }
         cursor_.movePosition(QTextCursor::End);
     }
 
     // Drawn at eight pixels per module with the quiet zone of four modules, so the edges stay
     // sharp when the image is scaled to its place.
-    static QImage qr_image(const readable::PaymentBox& box) {
+    static QImage qr_image(const readable::PaymentCode& qr) {
         constexpr int quiet = 4;
         constexpr int scale = 8;
-        const int side = (box.qr_size + 2 * quiet) * scale;
+        const int side = (qr.size + 2 * quiet) * scale;
         QImage image(side, side, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        for (int row = 0; row < box.qr_size; ++row)
-            for (int column = 0; column < box.qr_size; ++column)
-                if (box.qr_modules[static_cast<std::size_t>(row * box.qr_size + column)])
+        for (int row = 0; row < qr.size; ++row)
+            for (int column = 0; column < qr.size; ++column)
+                if (qr.modules[static_cast<std::size_t>(row * qr.size + column)])
                     painter.fillRect((column + quiet) * scale, (row + quiet) * scale, scale, scale, Qt::black);
         return image;
     }

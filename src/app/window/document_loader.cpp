@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/platform/background_thread.hpp"
-#include "reader/line_items.hpp"
+#include "app/print/readable_text_document.hpp"
 
 namespace kolvaro::app {
 
@@ -15,16 +15,23 @@ PreparedDocument prepare_document(reader::InvoiceDocument document, const reader
     if (const auto root = shared->root()) {
         control.check();
         // Four pieces that only read the document, side by side: the raw text's index needs the
-        // bytes alone, the others the tree.
+        // bytes alone, the others the tree. The lines are read one at a time for the table, so a
+        // huge invoice's model is never whole.
         auto raw = std::async(std::launch::async, [&shared] { return prepare_raw_xml(shared); });
         auto shape = std::async(std::launch::async,
                                 [&shared] { return std::make_shared<const TreeShape>(TreeShape::of(shared->tree)); });
-        auto items =
-            std::async(std::launch::async, [root] { return pack_position_rows(reader::extract_line_items(root)); });
-        prepared.summary = reader::extract_summary(root);
+        auto items = std::async(std::launch::async, [root] { return position_rows_of(root); });
+        // Reading a PDF's page text is the slowest piece for a typical invoice: it runs beside
+        // the others, never on the UI thread.
+        auto consistency = std::async(std::launch::async, [&shared] {
+            return std::make_shared<const pdf_consistency::Consistency>(pdf_consistency::check_document(*shared));
+        });
+        prepared.invoice = std::make_shared<const model::Invoice>(model::build_invoice(root, SCREEN_ROWS));
+        prepared.summary = model::extract_summary(*prepared.invoice);
         prepared.positions = items.get();
         prepared.shape = shape.get();
         prepared.raw = raw.get();
+        prepared.consistency = consistency.get();
         control.check();
     }
     prepared.document = std::move(shared);

@@ -1,7 +1,8 @@
 #pragma once
 // Opening a file off the UI thread: a worker reads it (load_invoice) and makes ready what the
-// views would otherwise build on the UI thread (summary, tree shape, line items, the raw text's
-// line index). The window then only fills the views. One load at a time: a new one, a cancel or
+// views would otherwise build on the UI thread (the business-term model and the summary from it,
+// tree shape, line items, the raw text's line index, the comparison of a PDF's pages with its
+// XML). The window then only fills the views. One load at a time: a new one, a cancel or
 // the loader's end abandons the running one, whose result then never arrives.
 
 #include <atomic>
@@ -18,9 +19,11 @@
 #include "app/tabs/positions/positions_model.hpp"
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/tree/tree_shape.hpp"
+#include "pdf_consistency/consistency.hpp"
 #include "reader/invoice_document.hpp"
 #include "reader/load_control.hpp"
-#include "reader/summary.hpp"
+#include "model/invoice.hpp"
+#include "model/summary.hpp"
 
 namespace kolvaro::app {
 
@@ -29,10 +32,16 @@ using InvoiceLoader = std::function<reader::InvoiceDocument(const std::filesyste
 // What the views show of one document, made ready off the UI thread.
 struct PreparedDocument {
     std::shared_ptr<const reader::InvoiceDocument> document;
-    std::optional<reader::InvoiceSummary> summary;  // absent without an XML root
-    std::shared_ptr<const TreeShape> shape;         // null without an XML root
+    // The model of the header and the first lines, as the readable view shows them (its
+    // rows_left_out counts the others); the summary is made from it. Null without an XML root.
+    std::shared_ptr<const model::Invoice> invoice;
+    std::optional<model::InvoiceSummary> summary;  // absent without an XML root
+    std::shared_ptr<const TreeShape> shape;        // null without an XML root
     PositionRows positions;
     std::optional<RawXmlText> raw;  // absent without an XML root
+    // The PDF's pages against its XML; its elements point into document's tree. Null without an
+    // XML root.
+    std::shared_ptr<const pdf_consistency::Consistency> consistency;
 };
 
 // Everything but the reading itself; checks `control` between the pieces.

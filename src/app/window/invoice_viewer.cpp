@@ -254,6 +254,11 @@ void InvoiceViewer::build_notebook() {
     positions_tab_ = new PositionsTab(notebook_);
     connect(positions_tab_, &PositionsTab::row_copied, this,
             [this] { set_status(QStringLiteral("Ausgewählte Zeile wurde kopiert")); });
+    connect(positions_tab_, &PositionsTab::reveal_requested, this, [this](reader::Element element) {
+        notebook_->setCurrentWidget(content_tab_);
+        content_tab_->reveal_element(element);
+        content_tab_->tree()->setFocus();
+    });
     checks_tab_ = new ChecksTab(*dialogs_, notebook_);
     connect(checks_tab_, &ChecksTab::status_reported, this, &InvoiceViewer::set_status);
     connect(checks_tab_, &ChecksTab::verdict_changed, this, [this] {
@@ -458,7 +463,7 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     const reader::InvoiceDocument& document = *document_;
     remember_opened(document.source_path);
     // One summary serves the panel and the title.
-    const std::optional<reader::InvoiceSummary> summary = prepared.summary;
+    const std::optional<model::InvoiceSummary> summary = prepared.summary;
     populate_document(prepared);
     header_bar_->save_xml_button()->setEnabled(document.has_xml());
     header_bar_->open_original_button()->setEnabled(true);
@@ -467,6 +472,9 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
+    if (prepared.consistency)
+        checks_tab_->set_pdf_findings(pdf_consistency::findings_of(*prepared.consistency),
+                                      to_qstring(pdf_consistency::summary_text(*prepared.consistency)));
     // The views have let go of the previous document by now; freeing a large tree takes a while.
     if (previous) {
         try {
@@ -502,7 +510,9 @@ void InvoiceViewer::populate_document(PreparedDocument& prepared) {
     }
     positions_tab_->populate_positions(std::move(prepared.positions));
     raw_tab_->populate_raw_xml(std::move(*prepared.raw));
-    readable_tab_->populate_readable(document);
+    readable_tab_->populate_readable(
+        document, std::move(prepared.invoice),
+        prepared.consistency ? pdf_consistency::payment_context_of(*prepared.consistency) : payment::PaymentContext());
     // Both trees read the same element tree through one shape. They come last: the tree on
     // screen lays its rows out on a later turn, which then follows whatever waited meanwhile, and
     // the path tree opens its rows a turn after that.

@@ -22,7 +22,7 @@
 #include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
 #include "readable/readable_invoice.hpp"
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 
 class QAction;
 class QSettings;

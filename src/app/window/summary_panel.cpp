@@ -93,7 +93,7 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QFrame(parent) {
     }
 }
 
-void SummaryPanel::show_summary(const reader::InvoiceSummary& summary) {
+void SummaryPanel::show_summary(const model::InvoiceSummary& summary) {
     set_value("format", summary.format_name);
     set_value("number", summary.invoice_number);
     set_value("date", summary.issue_date);

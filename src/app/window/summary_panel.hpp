@@ -8,7 +8,7 @@
 
 #include <QFrame>
 
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 
 namespace kolvaro::app {
 
@@ -33,7 +33,7 @@ public:
     explicit SummaryPanel(QWidget* parent);
 
     // Every field from the summary, "–" for an empty text.
-    void show_summary(const reader::InvoiceSummary& summary);
+    void show_summary(const model::InvoiceSummary& summary);
     // A PDF without invoice XML: the format field says so, the others stay as they are.
     void show_no_xml();
     // Whether the document is an E-Rechnung: "ja – …" / "nein – …".

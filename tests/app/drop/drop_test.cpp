@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/drop/drop_files.hpp"
+#include "outlook_drop/drop_files.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
 #include "app/window/header_bar.hpp"
@@ -190,7 +190,7 @@ private slots:
     void parse_drop_paths() {
         QFETCH(std::string, data);
         QFETCH(PathList, paths);
-        QCOMPARE(as_strings(kolvaro::app::parse_drop_paths(data)), paths);
+        QCOMPARE(as_strings(kolvaro::outlook_drop::parse_drop_paths(data)), paths);
     }
 
     void drop_log_literal_data() {
@@ -214,7 +214,7 @@ private slots:
     void drop_log_literal() {
         QFETCH(std::string, data);
         QFETCH(std::string, literal);
-        QCOMPARE(kolvaro::app::drop_log_literal(data), literal);
+        QCOMPARE(kolvaro::outlook_drop::drop_log_literal(data), literal);
     }
 
     void supported_invoice_paths_data() {
@@ -243,19 +243,19 @@ private slots:
         for (const auto& name : kept) {
             expected.push_back(dir().string() + "/" + name);
         }
-        QCOMPARE(as_strings(kolvaro::app::supported_invoice_paths(paths)), expected);
+        QCOMPARE(as_strings(kolvaro::outlook_drop::supported_invoice_paths(paths)), expected);
     }
 
     void new_drop_files_take_only_new_or_changed_invoices() {
         const fs::path folder = dir() / "drop";
-        QVERIFY(snapshot_drop_directory(folder).empty());  // missing folder
+        QVERIFY(kolvaro::outlook_drop::snapshot_drop_directory(folder).empty());  // missing folder
         fs::create_directories(folder / "sub");
         write_file(folder / "alt.pdf", "1");
         const auto rewritten = write_file(folder / "sub" / "neu.xml", "1");
         write_file(folder / "liesmich.txt", "1");
-        const DropSnapshot before = snapshot_drop_directory(folder);
+        const kolvaro::outlook_drop::DropSnapshot before = kolvaro::outlook_drop::snapshot_drop_directory(folder);
         QCOMPARE(before.size(), std::size_t{3});
-        QVERIFY(new_drop_files(folder, before).empty());
+        QVERIFY(kolvaro::outlook_drop::new_drop_files(folder, before).empty());
 
         write_file(rewritten, "22");  // same name, another size
         const auto added = write_file(folder / "Rechnung.PDF", "3");
@@ -264,7 +264,8 @@ private slots:
         const auto now = fs::file_time_type::clock::now();
         fs::last_write_time(rewritten, now - std::chrono::hours(1));
         fs::last_write_time(added, now);
-        QCOMPARE(as_strings(new_drop_files(folder, before)), (PathList{added.string(), rewritten.string()}));
+        QCOMPARE(as_strings(kolvaro::outlook_drop::new_drop_files(folder, before)),
+                 (PathList{added.string(), rewritten.string()}));
     }
 
     // --- the window, through Qt's drag and drop -------------------------------------------------

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include "app/tabs/positions/positions_model.hpp"
+#include "app/tabs/content/content_tab.hpp"
+#include "app/tabs/tree/tree_view.hpp"
 #include "app/tabs/positions/positions_tab.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
@@ -30,12 +32,12 @@
 #include "app/window/summary_value_field.hpp"
 #include "checks/checks.hpp"
 #include "common/version.hpp"
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
 using namespace kolvaro::app::testing;
-using kolvaro::reader::LineItem;
+using kolvaro::model::LineItem;
 namespace fs = std::filesystem;
 
 namespace {
@@ -219,7 +221,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(QString, shown);
         Harness h = make_viewer();
-        kolvaro::reader::InvoiceSummary summary;
+        kolvaro::model::InvoiceSummary summary;
         summary.grand_total = grand_total.toStdString();
         summary.currency = currency.toStdString();
 
@@ -293,7 +295,8 @@ private slots:
         QCOMPARE(h.positions().rowCount(), lines);
 
         // Every field shows its summary text, "–" where that is empty.
-        const auto summary = kolvaro::reader::extract_summary(h.viewer->document()->root());
+        const auto summary =
+            kolvaro::model::extract_summary(kolvaro::model::build_invoice(h.viewer->document()->root()));
         const std::string expected[] = {
             summary.format_name,
             summary.invoice_number,
@@ -692,6 +695,25 @@ private slots:
         QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\t7\t\t\t\t1\tH87 – Stück\t\t\t\t\t"));
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Ausgewählte Zeile wurde kopiert"));
+    }
+
+    // A double click on a row shows its line in the content tree, opened down to it.
+    void a_row_reveals_its_line() {
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, write_file(dir() / "zwei.xml", cii_with_lines({{"7", "H87"}, {"8", ""}})));
+        h.viewer->notebook()->setCurrentWidget(h.viewer->positions_tab());
+        QTreeView& tree = h.positions_tree();
+        const QModelIndex second = h.positions().index(1, 2);
+        const kolvaro::reader::Element line = h.positions().line_element(1);
+        QCOMPARE(line.local(), std::string_view("IncludedSupplyChainTradeLineItem"));
+        QCOMPARE(kolvaro::reader::descendant_text(line, "LineID"), std::string("8"));
+
+        emit tree.doubleClicked(second);  // the window is not shown: no mouse reaches the rows
+        ContentTab* content = h.viewer->content_tab();
+        QCOMPARE(h.viewer->notebook()->currentWidget(), static_cast<QWidget*>(content));
+        const QModelIndex current = content->tree()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.internalId(), quintptr(line.index()));
     }
 };
 

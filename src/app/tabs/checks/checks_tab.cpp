@@ -1,5 +1,6 @@
 #include "app/tabs/checks/checks_tab.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <QClipboard>
@@ -111,6 +112,8 @@ void ChecksTab::clear_checks() {
     checking_ = false;
     document_.reset();
     result_.reset();
+    pdf_findings_.clear();
+    pdf_note_.clear();
     model_->clear();
     save_button_->setEnabled(false);
     show_summary();
@@ -120,16 +123,51 @@ void ChecksTab::clear_checks() {
 void ChecksTab::show_result(checks::ValidationResult result) {
     checking_ = false;
     result_ = std::move(result);
-    model_->set_findings(result_->findings);
+    show_findings();
     save_button_->setEnabled(true);
     show_summary();
     emit verdict_changed();
 }
 
+void ChecksTab::set_pdf_findings(std::vector<checks::Finding> findings, QString note) {
+    pdf_findings_ = std::move(findings);
+    pdf_note_ = std::move(note);
+    show_findings();
+    show_summary();
+    emit verdict_changed();
+}
+
+// The pages' differences first: they decide whether to pay at all.
+void ChecksTab::show_findings() {
+    std::vector<checks::Finding> shown = pdf_findings_;
+    if (result_) shown.insert(shown.end(), result_->findings.begin(), result_->findings.end());
+    if (shown.empty()) {
+        model_->clear();
+    } else {
+        model_->set_findings(std::move(shown));
+    }
+}
+
+namespace {
+
+QString pdf_count_text(std::size_t count) {
+    return QStringLiteral("%1 %2 PDF/XML")
+        .arg(static_cast<qsizetype>(count))
+        .arg(count == 1 ? QStringLiteral("Abweichung") : QStringLiteral("Abweichungen"));
+}
+
+}  // namespace
+
 QString ChecksTab::verdict_text() const {
-    if (checking_) return RUNNING;
-    if (!result_) return {};
-    return to_qstring(checks::verdict_text(*result_));
+    QString text;
+    if (checking_) {
+        text = RUNNING;
+    } else if (result_) {
+        text = to_qstring(checks::verdict_text(*result_));
+    }
+    // Beside the rules' verdict, never part of it.
+    if (!text.isEmpty() && !pdf_findings_.empty()) text += QStringLiteral(" · ") + pdf_count_text(pdf_findings_.size());
+    return text;
 }
 
 QString ChecksTab::verdict_details() const {
@@ -149,7 +187,13 @@ QString ChecksTab::verdict_details() const {
 VerdictTone ChecksTab::tone() const {
     if (checking_) return VerdictTone::running;
     if (!result_) return VerdictTone::none;
-    return verdict_tone(*result_);
+    const VerdictTone rules = verdict_tone(*result_);
+    const bool fatal = std::any_of(pdf_findings_.begin(), pdf_findings_.end(),
+                                   [](const checks::Finding& f) { return f.severity == checks::Severity::fatal; });
+    if (fatal) return VerdictTone::failed;
+    if (!pdf_findings_.empty() && (rules == VerdictTone::passed || rules == VerdictTone::not_checked))
+        return VerdictTone::warnings;
+    return rules;
 }
 
 void ChecksTab::show_summary() {
@@ -185,6 +229,7 @@ void ChecksTab::show_summary() {
             text += QStringLiteral("\nNicht geprüft: ") + families.join(QStringLiteral("; "));
         }
     }
+    if (!pdf_note_.isEmpty()) text += QStringLiteral("\n") + pdf_note_;
     summary_->setText(text);
 }
 
@@ -201,7 +246,12 @@ void ChecksTab::save_report() {
     if (!target) {
         return;
     }
-    const std::string report = checks::report_text(*result_, to_utf8(source));
+    std::string report = checks::report_text(*result_, to_utf8(source));
+    if (!pdf_findings_.empty()) {
+        report += "\nRechnungsseiten und XML (kein Teil des Regelwerks):\n";
+        for (const checks::Finding& finding : pdf_findings_)
+            report += checks::severity_text(finding.severity) + " " + finding.rule + ": " + finding.message + "\n";
+    }
     // Written beside the target and renamed over it, as every other save.
     QSaveFile file(path_to_qstring(*target));
     file.setDirectWriteFallback(true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
@@ -36,6 +37,12 @@ public:
     void start_check(std::shared_ptr<const reader::InvoiceDocument> document);
     // No document: no findings, nothing running, and any running check's result dropped.
     void clear_checks();
+    // The differences between the shown PDF's pages and its XML: listed first, and counted in the
+    // verdict beside the rules' own, which they never change. Cleared with the checks.
+    // `note` is one line for the summary ("Rechnungsseiten und XML: 8 Angaben bestätigt"); may
+    // be empty.
+    void set_pdf_findings(std::vector<checks::Finding> findings, QString note = {});
+    const std::vector<checks::Finding>& pdf_findings() const { return pdf_findings_; }
 
     bool checking() const { return checking_; }
     const std::optional<checks::ValidationResult>& result() const { return result_; }
@@ -69,6 +76,7 @@ protected:
 private:
     void show_result(checks::ValidationResult result);
     void show_summary();
+    void show_findings();
 
     Dialogs& dialogs_;
     FindingsModel* model_ = nullptr;
@@ -78,6 +86,8 @@ private:
 
     std::shared_ptr<const reader::InvoiceDocument> document_;
     std::optional<checks::ValidationResult> result_;
+    std::vector<checks::Finding> pdf_findings_;
+    QString pdf_note_;
     std::uint64_t generation_ = 0;  // of the document whose result is awaited
     bool checking_ = false;
 };

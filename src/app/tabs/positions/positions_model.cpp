@@ -1,5 +1,6 @@
 #include "app/tabs/positions/positions_model.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <QColor>
@@ -17,7 +18,7 @@ const char* const HEADINGS[PositionsModel::ColumnsCount] = {
     "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
 };
 
-const std::string& item_field(const reader::LineItem& item, int column) {
+const std::string& item_field(const model::LineItem& item, int column) {
     switch (column) {
         case PositionsModel::Position:
             return item.position;
@@ -44,27 +45,53 @@ const std::string& item_field(const reader::LineItem& item, int column) {
     }
 }
 
+void add_line(PositionRows& rows, reader::Element line) {
+    if (line && !rows.tree) rows.tree = line.tree();
+    rows.lines.push_back(line && line.tree() == rows.tree ? line.index() : PositionRows::NO_LINE);
+}
+
+void append_row(PositionRows& rows, const model::LineItem& item) {
+    for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+        rows.texts += item_field(item, column);
+        rows.ends.push_back(static_cast<std::uint32_t>(rows.texts.size()));
+    }
+    add_line(rows, item.element);
+}
+
 }  // namespace
 
-PositionRows pack_position_rows(const std::vector<reader::LineItem>& items) {
+PositionRows pack_position_rows(const std::vector<model::LineItem>& items) {
     PositionRows rows;
     std::size_t size = 0;
     for (const auto& item : items)
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) size += item_field(item, column).size();
     rows.texts.reserve(size);
     rows.ends.reserve(items.size() * PositionsModel::ColumnsCount);
-    for (const auto& item : items) {
-        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
-            rows.texts += item_field(item, column);
-            rows.ends.push_back(static_cast<std::uint32_t>(rows.texts.size()));
-        }
-    }
+    rows.lines.reserve(items.size());
+    for (const auto& item : items) append_row(rows, item);
+    return rows;
+}
+
+// Sized once where it can be: after the first lines the texts' buffer is reserved for all of
+// them as those lines go, with a margin, so that a huge invoice's buffer seldom grows by copies
+// (which the allocator may keep); the margin's pages are never touched.
+PositionRows position_rows_of(reader::Element root) {
+    PositionRows rows;
+    const std::size_t lines = model::line_count(root);
+    rows.ends.reserve(lines * PositionsModel::ColumnsCount);
+    rows.lines.reserve(lines);
+    constexpr std::size_t SAMPLE = 256;
+    model::for_each_line_item(root, [&](const model::LineItem& item) {
+        append_row(rows, item);
+        if (rows.lines.size() == SAMPLE && lines > SAMPLE)
+            rows.texts.reserve(rows.texts.size() / SAMPLE * lines / 4 * 5 + PositionsModel::ColumnsCount * lines);
+    });
     return rows;
 }
 
 PositionsModel::PositionsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void PositionsModel::set_items(const std::vector<reader::LineItem>& items) {
+void PositionsModel::set_items(const std::vector<model::LineItem>& items) {
     set_rows(pack_position_rows(items));
 }
 
@@ -93,6 +120,12 @@ QString PositionsModel::cell_text(int row, int column) const {
         return text.empty() ? QString() : to_qstring(labels::explain_code(text));
     }
     return to_qstring(text);
+}
+
+reader::Element PositionsModel::line_element(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const std::uint32_t line = rows_.lines[static_cast<std::size_t>(row)];
+    return line == PositionRows::NO_LINE ? reader::Element() : rows_.tree->element(line);
 }
 
 int PositionsModel::rowCount(const QModelIndex& parent) const {

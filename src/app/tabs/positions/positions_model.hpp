@@ -1,8 +1,8 @@
 #pragma once
-// The invoice lines as a flat table, one row per LineItem in the reader's order. The texts are
+// The invoice lines as a flat table, one row per LineItem in the model's order. The texts are
 // made when a cell is painted, so tens of thousands of lines cost nothing until they are seen.
 // The fields are kept back to back in one buffer: a LineItem costs some 350 bytes besides its
-// texts, a row here 44.
+// texts, a row here 48.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 #include <QAbstractTableModel>
 
-#include "reader/line_items.hpp"
+#include "model/summary.hpp"
 
 namespace kolvaro::app {
 
@@ -21,8 +21,13 @@ namespace kolvaro::app {
 struct PositionRows {
     std::string texts;
     std::vector<std::uint32_t> ends;  // where each field ends in `texts`
+    const reader::XmlTree* tree = nullptr;
+    std::vector<std::uint32_t> lines;  // each row's line element in `tree`; NO_LINE without one
+    static constexpr std::uint32_t NO_LINE = static_cast<std::uint32_t>(-1);
 };
-PositionRows pack_position_rows(const std::vector<reader::LineItem>& items);
+PositionRows pack_position_rows(const std::vector<model::LineItem>& items);
+// Every line of the invoice under `root`, read one at a time and packed as it comes.
+PositionRows position_rows_of(reader::Element root);
 
 class PositionsModel : public QAbstractTableModel {
 public:
@@ -44,12 +49,14 @@ public:
     explicit PositionsModel(QObject* parent = nullptr);
 
     // Replaces every row; the rows keep the order of `items`.
-    void set_items(const std::vector<reader::LineItem>& items);
+    void set_items(const std::vector<model::LineItem>& items);
     void set_rows(PositionRows rows);
     void clear();
 
     // The cell's display text: the field as written, the unit with its explanation.
     QString cell_text(int row, int column) const;
+    // The row's line element, to reveal it; absent for a row that is not there.
+    reader::Element line_element(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

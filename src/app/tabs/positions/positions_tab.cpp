@@ -58,6 +58,9 @@ PositionsTab::PositionsTab(QWidget* parent)
 
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
+    connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const reader::Element line = model_->line_element(index.row())) emit reveal_requested(line);
+    });
 }
 
 // The column's planned width, or more where its heading needs it in the font actually used (a

@@ -34,6 +34,8 @@ public:
 
 signals:
     void row_copied();
+    // A double click on a row: its line element, to be shown in the content tree.
+    void reveal_requested(reader::Element element);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

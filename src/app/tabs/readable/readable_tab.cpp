@@ -49,9 +49,12 @@ struct ReadableTab::Built {
     std::shared_ptr<QTextDocument> text;
 };
 
-void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document) {
+void ReadableTab::populate_readable(std::shared_ptr<const reader::InvoiceDocument> document,
+                                    std::shared_ptr<const model::Invoice> invoice, payment::PaymentContext payment) {
     clear_readable();
     document_ = std::move(document);
+    invoice_ = std::move(invoice);
+    payment_ = std::move(payment);
     start_build();
 }
 
@@ -67,7 +70,9 @@ void ReadableTab::clear_readable() {
     browser_->clear();
     text_.reset();
     shown_.reset();
+    invoice_.reset();
     document_.reset();
+    payment_ = {};
     building_ = false;
     in_view_ = false;
 }
@@ -75,7 +80,8 @@ void ReadableTab::clear_readable() {
 std::shared_ptr<const readable::ReadableInvoice> ReadableTab::printable_invoice() {
     if (!document_ || !document_->root()) return nullptr;
     if (shown_ && readable::has_every_line(*shown_)) return shown_;
-    return std::make_shared<const readable::ReadableInvoice>(readable::readable_invoice_of(document_->root()));
+    return std::make_shared<const readable::ReadableInvoice>(
+        readable::readable_invoice_of(document_->root(), model::ALL_LINES, payment_));
 }
 
 // Right away, beside the other views: the first lines' model is small, and the view is ready
@@ -97,10 +103,11 @@ void ReadableTab::start_build() {
         if (isVisible()) put_in_view();
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_] {
+    watcher->setFuture(QtConcurrent::run([document = document_, invoice = invoice_, payment = payment_] {
         Built built;
         built.invoice = std::make_shared<const readable::ReadableInvoice>(
-            readable::readable_invoice_of(document->root(), SCREEN_ROWS));
+            invoice ? readable::build_readable_invoice(*invoice, payment)
+                    : readable::readable_invoice_of(document->root(), SCREEN_ROWS, payment));
         built.text = make_text_document(*built.invoice, DocumentUse::Screen);
         built.text->moveToThread(nullptr);
         return built;

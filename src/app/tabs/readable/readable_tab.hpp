@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "model/invoice.hpp"
 #include "readable/readable_invoice.hpp"
 #include "reader/invoice_document.hpp"
 
@@ -26,8 +27,12 @@ public:
     explicit ReadableTab(QWidget* parent);
     ~ReadableTab() override;
 
-    // Starts building the view of `document`, which must have a root.
-    void populate_readable(std::shared_ptr<const reader::InvoiceDocument> document);
+    // Starts building the view of `document`, which must have a root, from `invoice`, the model
+    // of its first lines (made now when null). `payment` names the accounts the invoice's pages
+    // contradict, for the payment box (today's date is the clock's).
+    void populate_readable(std::shared_ptr<const reader::InvoiceDocument> document,
+                           std::shared_ptr<const model::Invoice> invoice = nullptr,
+                           payment::PaymentContext payment = {});
     // A file without invoice XML: a short notice instead of a document.
     void show_no_xml();
     void clear_readable();
@@ -60,6 +65,8 @@ private:
 
     QTextBrowser* browser_ = nullptr;
     std::shared_ptr<const reader::InvoiceDocument> document_;
+    std::shared_ptr<const model::Invoice> invoice_;  // refers into document_'s tree
+    payment::PaymentContext payment_;
     std::shared_ptr<const readable::ReadableInvoice> shown_;  // the view's, of the first lines only
     std::shared_ptr<QTextDocument> text_;
     bool building_ = false;

@@ -16,10 +16,14 @@
 #include "app/tabs/checks/findings_model.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/positions/positions_tab.hpp"
+#include "app/tabs/readable/readable_tab.hpp"
 #include "app/tabs/tree/tree_view.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "checks/report_text.hpp"
+#include "readable/readable_invoice.hpp"
+#include "reader/invoice_document.hpp"
+#include "test_fixtures.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
@@ -180,6 +184,57 @@ private slots:
         QCOMPARE(h.tab()->tone(), VerdictTone::not_checked);
         QVERIFY2(h.verdict()->text().startsWith(QStringLiteral("Nicht geprüft")), qPrintable(h.verdict()->text()));
         QCOMPARE(h.tab()->model()->rowCount(), 0);
+    }
+
+    // A PDF whose XML pays another account than its pages name: the difference heads the list,
+    // the header counts it beside the rules' verdict, and the payment box offers no code.
+    void pages_and_xml_that_differ_are_reported_beside_the_rules() {
+        Harness h = make_viewer();
+        const fs::path original = EXAMPLES / "rechnung-zugferd.pdf";
+        load_and_wait(*h.viewer, original);
+        QVERIFY(h.wait_for_result());
+        QVERIFY(h.tab()->pdf_findings().empty());
+        QVERIFY2(
+            h.tab()->summary_label()->text().contains(QStringLiteral("Rechnungsseiten und XML: 8 Angaben bestätigt")),
+            qPrintable(h.tab()->summary_label()->text()));
+        const bool conformant = h.tab()->result()->conformant;
+        const QString verdict = h.verdict()->text();
+
+        std::string xml;
+        for (const auto& attachment : kolvaro::reader::load_invoice(original).attachments)
+            if (attachment.name == "factur-x.xml") xml = *attachment.bytes();
+        QVERIFY(!xml.empty());
+        const std::string iban = "DE51123456780000471100";
+        for (auto at = xml.find(iban); at != std::string::npos; at = xml.find(iban, at))
+            xml.replace(at, iban.size(), "DE12500105170648489890");
+        const fs::path changed =
+            file("geaendert.pdf", kolvaro::test::with_embedded_file(original, "factur-x.xml", xml));
+        load_and_wait(*h.viewer, changed);
+        QVERIFY(h.wait_for_result());
+        QCOMPARE(h.tab()->pdf_findings().size(), std::size_t{1});
+        QCOMPARE(h.tab()->model()->index(0, FindingsModel::Rule).data().toString(), QStringLiteral("PDF-XML-IBAN"));
+        QCOMPARE(h.tab()->model()->index(0, FindingsModel::Severity).data().toString(), QStringLiteral("Fehler"));
+        QCOMPARE(h.tab()->result()->conformant, conformant);
+        QCOMPARE(h.verdict()->text(), verdict + QStringLiteral(" · 1 Abweichung PDF/XML"));
+        QCOMPARE(h.tab()->tone(), VerdictTone::failed);
+        QVERIFY(h.tab()->summary_label()->text().contains(QStringLiteral("7 Angaben bestätigt, 1 abweichend")));
+
+        const auto readable = h.viewer->readable_tab()->printable_invoice();
+        QVERIFY(readable);
+        const QString text = QString::fromStdString(kolvaro::readable::plain_text(*readable));
+        QVERIFY2(text.contains(QStringLiteral("Abgleich mit der PDF: Die Rechnungsseite nennt die IBAN DE51 1234 "
+                                              "5678 0000 4711 00, die XML DE12 5001 0517 0648 4898 90.")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("GiroCode: Kein GiroCode")));
+        QVERIFY(!text.contains(QStringLiteral("mit der Banking-App scannen")));
+
+        // The saved report names it after the rules' own findings.
+        const fs::path target = fs::path(dir_.path().toStdU16String()) / "bericht-pdf.txt";
+        h.dialogs->save_answers.push_back(target);
+        QTest::mouseClick(h.tab()->save_button(), Qt::LeftButton);
+        const std::string report = read_file(target);
+        QVERIFY(report.starts_with(kolvaro::checks::report_text(*h.tab()->result(), "geaendert.pdf")));
+        QVERIFY(report.find("Fehler PDF-XML-IBAN: Die Rechnungsseite nennt die IBAN") != std::string::npos);
     }
 };
 

@@ -1,17 +1,26 @@
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "reader/invoice_document.hpp"
 #include "reader/xml_parse.hpp"
 
-namespace kolvaro::reader {
+namespace kolvaro::model {
 namespace {
 
+using reader::Element;
+using reader::XmlTree;
+
 std::shared_ptr<const XmlTree> parse(const std::string& xml) {
-    return safe_parse_xml(xml);
+    return reader::safe_parse_xml(xml);
+}
+
+// The summary as the window makes it: from the model of the document.
+InvoiceSummary summary_of(const std::shared_ptr<const XmlTree>& tree) {
+    return extract_summary(build_invoice(tree->root()));
 }
 
 // A CII document whose transaction holds `transaction`; `document` goes into ExchangedDocument.
@@ -74,7 +83,7 @@ TEST(CiiSummary, ReadsEveryField) {
                                  "<ram:LineTotalAmount>100.00</ram:LineTotalAmount>"
                                  "<ram:GrandTotalAmount>119.00</ram:GrandTotalAmount>"
                                  "</ram:SpecifiedTradeSettlementHeaderMonetarySummation>")));
-    const InvoiceSummary s = extract_summary(tree->root());
+    const InvoiceSummary s = summary_of(tree);
     EXPECT_EQ(s.format_name, "CII-Rechnung");
     EXPECT_EQ(s.invoice_number, "RE-2024-17");
     EXPECT_EQ(s.issue_date, "15.02.2024");
@@ -89,18 +98,21 @@ TEST(CiiSummary, ReadsEveryField) {
     EXPECT_EQ(s.grand_total, "119.00");
 }
 
-TEST(CiiSummary, AnchorsAreTheFirstOfTheirNameEvenInsideALine) {
+// The header's parties are the invoice's: a line's own (a ship-to party of EXTENDED, or one
+// misplaced there) stands earlier in the file and is still not taken.
+TEST(CiiSummary, TheHeadersPartiesWinOverALines) {
     const auto tree = parse(cii(
         "<ram:ID>1</ram:ID>", cii_line("<ram:SellerTradeParty><ram:Name>Aus der Zeile</ram:Name></ram:SellerTradeParty>"
-                                       "<ram:ShipToTradeParty><ram:PostalTradeAddress><ram:CityName>Zeilenort"
-                                       "</ram:CityName></ram:PostalTradeAddress></ram:ShipToTradeParty>") +
+                                       "<ram:SpecifiedLineTradeDelivery><ram:ShipToTradeParty><ram:PostalTradeAddress>"
+                                       "<ram:CityName>Zeilenort</ram:CityName></ram:PostalTradeAddress>"
+                                       "</ram:ShipToTradeParty></ram:SpecifiedLineTradeDelivery>") +
                                   "<ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty><ram:Name>Kopf</ram:Name>"
                                   "</ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
                                   "<ram:ApplicableHeaderTradeDelivery><ram:ShipToTradeParty><ram:Name>Kopf</ram:Name>"
                                   "</ram:ShipToTradeParty></ram:ApplicableHeaderTradeDelivery>"));
-    const InvoiceSummary s = extract_summary(tree->root());
-    EXPECT_EQ(s.seller, "Aus der Zeile");
-    EXPECT_EQ(s.delivery_address, "Zeilenort");
+    const InvoiceSummary s = summary_of(tree);
+    EXPECT_EQ(s.seller, "Kopf");
+    EXPECT_EQ(s.delivery_address, "Kopf");
 }
 
 TEST(CiiSummary, OnlyTheFirstPaymentTermsGiveTheDueDate) {
@@ -109,7 +121,7 @@ TEST(CiiSummary, OnlyTheFirstPaymentTermsGiveTheDueDate) {
                                  "</ram:Description></ram:SpecifiedTradePaymentTerms>"
                                  "<ram:SpecifiedTradePaymentTerms>" +
                                  dt("DueDateDateTime", "20240316") + "</ram:SpecifiedTradePaymentTerms>")));
-    EXPECT_EQ(extract_summary(tree->root()).due_date, "");
+    EXPECT_EQ(summary_of(tree).due_date, "");
 }
 
 struct DeliveryCase {
@@ -125,7 +137,7 @@ void PrintTo(const DeliveryCase& c, std::ostream* os) {
 class CiiDeliveryDate : public testing::TestWithParam<DeliveryCase> {};
 
 TEST_P(CiiDeliveryDate, PeriodThenEventThenDeliveryNotes) {
-    EXPECT_EQ(extract_summary(parse(cii("", GetParam().transaction))->root()).delivery_date, GetParam().shown);
+    EXPECT_EQ(summary_of(parse(cii("", GetParam().transaction))).delivery_date, GetParam().shown);
 }
 
 std::string period(const std::string& start, const std::string& end) {
@@ -197,7 +209,7 @@ TEST(UblSummary, ReadsEveryField) {
                   "<cac:LegalMonetaryTotal><cbc:LineExtensionAmount>1</cbc:LineExtensionAmount>"
                   "<cbc:TaxInclusiveAmount currencyID='CHF'>1.19</cbc:TaxInclusiveAmount>"
                   "</cac:LegalMonetaryTotal>"));
-    const InvoiceSummary s = extract_summary(tree->root());
+    const InvoiceSummary s = summary_of(tree);
     EXPECT_EQ(s.format_name, "UBL-Rechnung");
     EXPECT_EQ(s.invoice_number, "INV-9");
     EXPECT_EQ(s.issue_date, "15.02.2024");
@@ -220,7 +232,7 @@ TEST(UblSummary, CreditNoteTakesOnlyTheRootsDueDate) {
                   "<cbc:PaymentDueDate>2024-03-16</cbc:PaymentDueDate>"
                   "</cac:PaymentMeans>",
                   "CreditNote"));
-    const InvoiceSummary s = extract_summary(tree->root());
+    const InvoiceSummary s = summary_of(tree);
     EXPECT_EQ(s.format_name, "UBL-Gutschrift");
     EXPECT_EQ(s.invoice_number, "GS-1");
     EXPECT_EQ(s.due_date, "");
@@ -228,7 +240,7 @@ TEST(UblSummary, CreditNoteTakesOnlyTheRootsDueDate) {
 
 TEST(UblSummary, RulesApplyOutsideAUblNamespace) {
     const auto tree = parse("<Invoice><ID>7</ID></Invoice>");
-    const InvoiceSummary s = extract_summary(tree->root());
+    const InvoiceSummary s = summary_of(tree);
     EXPECT_EQ(s.format_name, "XML-Dokument (Invoice)");
     EXPECT_EQ(s.invoice_number, "7");
 }
@@ -236,7 +248,7 @@ TEST(UblSummary, RulesApplyOutsideAUblNamespace) {
 class UblDeliveryDate : public testing::TestWithParam<DeliveryCase> {};
 
 TEST_P(UblDeliveryDate, ActualDateThenPeriodThenInvoicePeriod) {
-    EXPECT_EQ(extract_summary(parse(ubl(GetParam().transaction))->root()).delivery_date, GetParam().shown);
+    EXPECT_EQ(summary_of(parse(ubl(GetParam().transaction))).delivery_date, GetParam().shown);
 }
 
 std::string ubl_period(const std::string& name, const std::string& start, const std::string& end) {
@@ -293,7 +305,7 @@ class UblDeliveryAddress : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(UblDeliveryAddress, PartyAddressThenLocationThenDeliveryAddress) {
     const auto tree = parse(ubl("<cac:Delivery>" + GetParam().delivery + "</cac:Delivery>"));
-    EXPECT_EQ(delivery_address_ubl(tree->root()), GetParam().shown);
+    EXPECT_EQ(summary_of(tree).delivery_address, GetParam().shown);
 }
 
 const std::string LOCATION =
@@ -325,7 +337,7 @@ TEST(Summary, OtherRootFillsOnlyTheFormat) {
     const auto tree = parse(
         "<Order xmlns='urn:x'><ID>1</ID><IssueDate>2024-01-01</IssueDate>"
         "<ExchangedDocument><ID>2</ID></ExchangedDocument></Order>");
-    const InvoiceSummary s = extract_summary(tree->root());
+    const InvoiceSummary s = summary_of(tree);
     EXPECT_EQ(s.format_name, "XML-Dokument (Order)");
     for (const auto* field : {&s.invoice_number, &s.issue_date, &s.delivery_note, &s.delivery_date, &s.due_date,
                               &s.seller, &s.buyer, &s.delivery_address, &s.currency, &s.grand_total})
@@ -334,10 +346,10 @@ TEST(Summary, OtherRootFillsOnlyTheFormat) {
 
 TEST(Summary, DefaultFormatNameAndAbsentParties) {
     EXPECT_EQ(InvoiceSummary().format_name, "Unbekanntes XML-Rechnungsformat");
-    EXPECT_EQ(party_name_cii(Element()), "");
-    EXPECT_EQ(party_name_ubl(Element()), "");
-    EXPECT_EQ(delivery_address_cii(Element()), "");
-    EXPECT_EQ(delivery_address_ubl(Element()), "");
+    const InvoiceSummary none = extract_summary(build_invoice(Element()));
+    EXPECT_EQ(none.format_name, reader::detect_format(Element()));
+    EXPECT_EQ(none.seller, "");
+    EXPECT_EQ(none.delivery_address, "");
 }
 
 TEST(FormatPostalAddress, TrimsDropsBlanksAndRepeats) {
@@ -349,4 +361,4 @@ TEST(FormatPostalAddress, TrimsDropsBlanksAndRepeats) {
 }
 
 }  // namespace
-}  // namespace kolvaro::reader
+}  // namespace kolvaro::model

@@ -1,4 +1,4 @@
-#include "app/drop/drop_files.hpp"
+#include "outlook_drop/drop_files.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include "outlook_drop/payloads.hpp"
 #include "outlook_drop/text.hpp"
 
-namespace kolvaro::app {
+namespace kolvaro::outlook_drop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +223,4 @@ std::string drop_diagnostic_message(std::string_view type, std::string_view data
     return message;
 }
 
-}  // namespace kolvaro::app
+}  // namespace kolvaro::outlook_drop

@@ -1,7 +1,7 @@
 #pragma once
-// The window's side of a drop that needs no widget: splitting a dropped text into paths, picking
-// the invoice files among them, watching the drop folder for files that a drag source writes
-// there, and the window's line in the drop log. Standard C++ only; paths and text are UTF-8.
+// What the window does with a drop that needs no widget: splitting a dropped text into paths,
+// picking the invoice files among them, watching the drop folder for files that a drag source
+// writes there, and the window's line in the drop log. Standard C++ only; paths and text are UTF-8.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kolvaro::app {
+namespace kolvaro::outlook_drop {
 
 // Items of a list in the braced-list syntax: separated by white space; an item with white space
 // in it enclosed in braces (which nest) or double quotes. Text that is not such a list (an
@@ -48,4 +48,4 @@ std::string drop_log_literal(std::string_view data);
 std::string drop_diagnostic_message(std::string_view type, std::string_view data,
                                     const std::filesystem::path& drop_folder);
 
-}  // namespace kolvaro::app
+}  // namespace kolvaro::outlook_drop

@@ -8,10 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "reader/invoice_document.hpp"
-#include "reader/line_items.hpp"
-#include "reader/summary.hpp"
+#include "model/summary.hpp"
 
-namespace kolvaro::reader {
+namespace kolvaro::model {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,9 +26,9 @@ TEST(CorpusExtraction, AgreesWithTheRecordedFacts) {
         const auto has = [&](const char* key) { return fact.contains(key) && !fact[key].is_null(); };
         if (!has("invoice_number") && !has("currency") && !has("grand_total") && !has("line_items")) continue;
         SCOPED_TRACE(fact["path"].get<std::string>());
-        const auto document = load_invoice(corpus / fact["path"].get<std::string>());
+        const auto document = reader::load_invoice(corpus / fact["path"].get<std::string>());
         ASSERT_TRUE(document.has_xml());
-        const InvoiceSummary summary = extract_summary(document.root());
+        const InvoiceSummary summary = extract_summary(build_invoice(document.root()));
         if (has("invoice_number")) {
             EXPECT_EQ(summary.invoice_number, fact["invoice_number"]);
         }
@@ -48,4 +47,4 @@ TEST(CorpusExtraction, AgreesWithTheRecordedFacts) {
 }
 
 }  // namespace
-}  // namespace kolvaro::reader
+}  // namespace kolvaro::model

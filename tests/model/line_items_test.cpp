@@ -1,4 +1,4 @@
-#include "reader/line_items.hpp"
+#include "model/summary.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +7,28 @@
 
 #include "reader/xml_parse.hpp"
 
-namespace kolvaro::reader {
+namespace kolvaro::model {
 
 // Readable failures: the fields in column order.
 void PrintTo(const LineItem& i, std::ostream* os) {
     *os << '[' << i.position << '|' << i.item_id << '|' << i.name << '|' << i.description << '|' << i.quantity << '|'
         << i.unit << '|' << i.unit_price << '|' << i.price_basis << '|' << i.tax_rate << '|' << i.line_total << '|'
-        << i.delivery_note << ']';
+        << i.delivery_note << '|' << i.order_line << ']';
 }
 
 bool operator==(const LineItem& a, const LineItem& b) {
     return a.position == b.position && a.item_id == b.item_id && a.name == b.name && a.description == b.description &&
            a.quantity == b.quantity && a.unit == b.unit && a.unit_price == b.unit_price &&
            a.price_basis == b.price_basis && a.tax_rate == b.tax_rate && a.line_total == b.line_total &&
-           a.delivery_note == b.delivery_note;
+           a.delivery_note == b.delivery_note && a.order_line == b.order_line;
 }
 
 namespace {
 
-std::shared_ptr<const XmlTree> parse(const std::string& xml) {
-    return safe_parse_xml(xml);
+using reader::Element;
+
+std::shared_ptr<const reader::XmlTree> parse(const std::string& xml) {
+    return reader::safe_parse_xml(xml);
 }
 
 // A line with only the first four columns filled.
@@ -85,7 +87,7 @@ TEST(CiiLineItems, ReadsEveryField) {
     ASSERT_EQ(items.size(), 1u);
     // Net price only; the quantity's unit code stays untrimmed, as written.
     EXPECT_EQ(items[0], (LineItem{"10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00",
-                                  "30.00", "LS-7"}));
+                                  "30.00", "LS-7", ""}));
 }
 
 TEST(CiiLineItems, RunningNumbersAndFallbacks) {
@@ -97,7 +99,7 @@ TEST(CiiLineItems, RunningNumbersAndFallbacks) {
                   cii_line(line_id(" ") + product("<ram:GlobalID>GTIN</ram:GlobalID>"
                                                   "<ram:BuyerAssignedID>KD-1</ram:BuyerAssignedID>")) +
                   cii_line(line_id("30") + product("<ram:GlobalID>GTIN</ram:GlobalID>")) + cii_line("")));
-    const auto items = extract_cii_line_items(tree->root());
+    const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], head("10", "", "Nur Beschreibung", "Nur Beschreibung"));
     EXPECT_EQ(items[1], head("2", "KD-1"));
@@ -142,7 +144,7 @@ std::string with_quantity(const std::string& name) {
     return line;
 }
 
-const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", ""};
+const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", "", ""};
 
 TEST(UblLineItems, InvoiceReadsEveryField) {
     const auto tree = parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity"))));
@@ -158,8 +160,6 @@ TEST(UblLineItems, CreditNoteTakesCreditNoteLinesAndCreditedQuantities) {
     const auto items = extract_line_items(tree->root());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], FULL_UBL_ITEM);
-    // The same tree read as an invoice finds the invoice line.
-    EXPECT_EQ(extract_ubl_line_items(tree->root()).size(), 1u);
 }
 
 TEST(UblLineItems, InvoiceLineWithCreditedQuantityHasNoQuantity) {
@@ -201,4 +201,4 @@ TEST(LineItems, NoLinesOrAnotherRootGiveAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace kolvaro::reader
+}  // namespace kolvaro::model
