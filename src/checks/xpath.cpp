@@ -1477,6 +1477,12 @@ public:
                             return false;
                         }
                     }
+                    // Functions that give exactly one string: one comparison, no values built.
+                    if (other.kind == Expr::call &&
+                        (other.function == Function::normalize_space || other.function == Function::upper_case ||
+                         other.function == Function::lower_case || other.function == Function::concat)) {
+                        return (string_of(other, f) == literal) == (e.text == "=");
+                    }
                 }
                 const auto boolean_literal = [](const Expr& x) {
                     return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
@@ -1517,6 +1523,28 @@ public:
 
     // The string value of the first item, without building values for the common shapes.
     std::string string_of(const Expr& e, const Focus& f) const {
+        if (f.item && (e.kind == Expr::context_item || (e.kind == Expr::call && e.args.empty()))) {
+            // The focus is an atomic value, not a node: no shortcut.
+            return string_arg(eval(e, f));
+        }
+        if (e.simple && e.start == Expr::relative && e.simple_steps.size() == 1 && !e.simple_steps[0].attribute &&
+            !f.node.is_document() && !f.node.is_attribute()) {
+            // "cbc:ID": the string value of the one child of that name, without a node list.
+            const auto& st = e.simple_steps[0];
+            const std::uint32_t a = doc_.name_id(st.slots[0]);
+            const std::uint32_t b = st.count == 2 ? doc_.name_id(st.slots[1]) : XmlTree::NONE;
+            std::uint32_t found = XmlTree::NONE;
+            std::size_t matches = 0;
+            for (std::uint32_t c = f.node.index + 1, end = tree_.node(f.node.index).subtree_end; c < end;
+                 c = tree_.node(c).subtree_end) {
+                const auto name = tree_.node(c).name;
+                if ((a != XmlTree::NONE && name == a) || (b != XmlTree::NONE && name == b)) {
+                    if (matches++ == 0) found = c;
+                }
+            }
+            if (matches > 1) error_ = true;
+            return found == XmlTree::NONE ? std::string() : string_value(NodeRef{found, -1});
+        }
         switch (e.kind) {
             case Expr::literal_string:
                 return e.text;
