@@ -13,6 +13,7 @@ packages=(
   libzstd-dev  # the stored XML, kept packed
   libxml2-dev  # the XML Schema step of the checks
   libqrencode-dev  # the EPC QR code of the payment box
+  qt6-image-formats-plugins  # TIFF attachments in the preview
   xdg-utils fonts-dejavu-core
 )
 

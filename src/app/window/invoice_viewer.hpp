@@ -35,6 +35,7 @@ namespace kolvaro::app {
 
 class AttachmentsTab;
 class ChecksTab;
+class OutputRunner;
 class ContentTab;
 class DropFolder;
 class DropZone;
@@ -98,6 +99,10 @@ public:
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
+    // Ctrl+W: the views back to the welcome rows, the document let go; the window stays.
+    void close_document();
+    // The next (1) or previous (-1) enabled tab, round the end.
+    void step_tab(int step);
     // Shows the next (previous) row of the content tree that holds the search field's text,
     // wrapping round; with an empty search field, puts the focus there instead.
     void find_next();
@@ -144,6 +149,10 @@ public:
     QAction* print_action() const { return print_action_; }
     QAction* save_pdf_action() const { return save_pdf_action_; }
 
+    // A print or PDF output runs on its worker (print_invoice, save_pdf return at once).
+    bool output_in_progress() const;
+    OutputRunner* output_runner() const { return output_runner_; }
+
 signals:
     // A load ended: shown, refused or cancelled.
     void load_finished();
@@ -174,7 +183,6 @@ private:
     void set_pdf_notice(const QString& text);
     void set_print_enabled(bool enabled);
     // For an invoice of thousands of lines, whose pages take minutes: true when the user goes on.
-    bool confirm_long_output(const readable::ReadableInvoice& invoice);
     void set_status(const QString& text);
     void search(bool forward);
     void remember_opened(const std::filesystem::path& path);
@@ -219,6 +227,9 @@ private:
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;
     QAction* automatic_update_action_ = nullptr;
+    OutputRunner* output_runner_ = nullptr;
+    QString document_status_;  // what the status line said when the document was shown
+    QString search_status_;    // the search's last status text, cleared by another tab
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
 

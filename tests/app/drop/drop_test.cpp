@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/drop/drop_texts.hpp"
 #include "outlook_drop/drop_files.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
@@ -272,9 +273,14 @@ private slots:
 
     void zone_and_hint_at_start() {
         Harness h = make_viewer(log());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
-        QCOMPARE(h.zone().label()->text(),
-                 QStringLiteral("PDF oder XML aus dem Explorer oder direkt aus Outlook hier ablegen"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_TOOLKIT));
+        QCOMPARE(h.zone().label()->text(), QString::fromUtf8(DROP_ZONE_TEXT));
+#ifndef _WIN32
+        // Windows' words only on Windows.
+        QVERIFY(!h.hint().contains(QStringLiteral("Explorer")) && !h.hint().contains(QStringLiteral("Outlook")));
+        QVERIFY(!h.zone().label()->text().contains(QStringLiteral("Explorer")));
+        QVERIFY(!h.zone().label()->text().contains(QStringLiteral("Outlook")));
+#endif
         QVERIFY(!h.zone().highlighted());
         QCOMPARE(h.zone().background_colour(), QStringLiteral("#F3F8FC"));
         // Outer margin 12 left and right, 8 above, none below; inner spacing 8 and 5.
@@ -305,7 +311,7 @@ private slots:
 
         drag_leave(target);
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Outlook"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_TOOLKIT_REST));
         QCOMPARE(h.status(), QStringLiteral("XML oder PDF zum Öffnen loslassen"));
         QVERIFY(h.viewer->document() == nullptr);
     }
@@ -353,7 +359,7 @@ private slots:
         QVERIFY(drag_enter(h.zone().frame(), *mime));
         QCOMPARE(drop(h.zone().frame(), *mime), Qt::CopyAction);
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Outlook"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_TOOLKIT_REST));
         QVERIFY(h.viewer->document() == nullptr);  // opened only by the timed examination
 
         QTRY_COMPARE(h.source(), files.front().string());
@@ -490,7 +496,7 @@ private slots:
         QCOMPARE(h.status(), QStringLiteral("XML oder PDF zum Öffnen loslassen"));
         handler.on_windows_drop_leave();
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Outlook nativ"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_NATIVE));
         QCOMPARE(h.status(), QStringLiteral("XML oder PDF zum Öffnen loslassen"));
     }
 
@@ -532,7 +538,7 @@ private slots:
             handler.on_windows_drop_error(cause);
         }
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Outlook nativ"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_NATIVE));
         QCOMPARE(h.warnings().size(), std::size_t{1});
         QCOMPARE(h.warnings().front().text,
                  QStringLiteral("Der abgelegte Outlook-Anhang konnte nicht als PDF- oder XML-Datei übernommen "
