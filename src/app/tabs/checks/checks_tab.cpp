@@ -224,6 +224,7 @@ QString ChecksTab::verdict_details() const {
     lines << to_qstring(checks::verdict_text(*result_));
     if (!result_->rule_sets.empty())
         lines << QStringLiteral("Regelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
+    if (!result_->note.empty()) lines << to_qstring(result_->note);
     if (!result_->e_invoice.reason.empty())
         lines << QStringLiteral("E-Rechnung: ") + to_qstring(checks::e_invoice_text(result_->e_invoice));
     if (const std::string note = checks::schema_note(*result_); !note.empty()) lines << to_qstring(note);
