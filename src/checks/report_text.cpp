@@ -1,7 +1,5 @@
 #include "checks/report_text.hpp"
 
-#include "checks/amount_text.hpp"
-
 namespace kolvaro::checks {
 
 namespace {
@@ -15,8 +13,15 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
+// "630.003": thousands grouped with ".".
 std::string count_text(std::size_t n) {
-    return format_decimal(std::to_string(n));
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
 }
 
 }  // namespace
@@ -45,6 +50,7 @@ std::string report_text(const ValidationResult& result, const std::string& file_
     }
     text += "Ergebnis: " + verdict_text(result) + "\n";
     if (!result.rule_sets.empty()) text += "Regelwerke: " + rule_sets_text(result) + "\n";
+    if (!result.note.empty()) text += result.note + "\n";
     if (!result.e_invoice.reason.empty()) text += "E-Rechnung: " + e_invoice_text(result.e_invoice) + "\n";
     if (!result.schema.checked && !result.schema.reason.empty())
         text += "XML-Schema nicht geprüft: " + result.schema.reason + "\n";

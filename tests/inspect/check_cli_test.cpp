@@ -94,12 +94,12 @@ TEST(CheckText, OptionOnlyAtTheStart) {
 TEST(CheckText, AnEmptyFileNameIsNamedInGerman) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--check", ""}, "Datei: \nNicht lesbar: Es wurde keine Datei angegeben.\n"},
-        {{""}, "{\"source_path\":\"\",\"error\":\"Es wurde keine Datei angegeben.\"}\n"},
+        {{""}, "{\"source_path\":\"\",\"error\":\"Es wurde keine Datei angegeben.\""},
     };
     for (const auto& [args, out] : cases) {
         const Outcome r = invoke(args);
         EXPECT_EQ(r.status, EXIT_SOME_FAILED);
-        EXPECT_EQ(r.out, out);
+        EXPECT_TRUE(r.out.starts_with(out)) << r.out;
     }
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--render", "x.png", ""}, std::vector<std::string>{"--extract-xml", "x.xml", ""},

@@ -30,6 +30,8 @@ public:
     QIODevice& device() { return file_; }
     // Ends a save whose content failed on the way; the target stays as it was.
     void fail(const QString& reason);
+    // Ends a save the user cancelled; the target stays as it was.
+    void cancel() { fail(QStringLiteral("Abgebrochen.")); }
     // Renames the finished file onto the target. False, with problem() set, when that failed.
     bool commit();
 

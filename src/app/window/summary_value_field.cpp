@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace kolvaro::app {
 
@@ -9,6 +11,22 @@ SummaryValueField::SummaryValueField(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     // The line edit's own menu would copy just the selected part.
     setContextMenuPolicy(Qt::NoContextMenu);
+    connect(this, &QLineEdit::textChanged, this, &SummaryValueField::update_tooltip);
+}
+
+void SummaryValueField::update_tooltip() {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // QLineEdit keeps two pixels each side of its text.
+    const int room = contents.width() - margins.left() - margins.right() - 4;
+    setToolTip(fontMetrics().horizontalAdvance(text()) > room ? text() : QString());
+}
+
+void SummaryValueField::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    update_tooltip();
 }
 
 void SummaryValueField::keyPressEvent(QKeyEvent* event) {

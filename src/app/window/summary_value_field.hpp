@@ -1,6 +1,7 @@
 #pragma once
 // One read-only value of the summary panel. A click, a drag or Ctrl+A always ends with the whole
 // text selected, and Ctrl+C never copies a part of it: the panel copies the whole value instead.
+// A value wider than its field has the whole text as its tooltip.
 
 #include <QLineEdit>
 
@@ -11,6 +12,8 @@ class SummaryValueField : public QLineEdit {
 
 public:
     explicit SummaryValueField(QWidget* parent);
+    // Sets the tooltip to the whole text when it does not fit, else none.
+    void update_tooltip();
 
 signals:
     // Ctrl+C was pressed in the field; nothing has been copied yet.
@@ -19,6 +22,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace kolvaro::app

@@ -16,7 +16,7 @@ namespace {
 
 const char* const HEADINGS[PositionsModel::ColumnsCount] = {
     "Pos.",        "Artikelnummer", "Bezeichnung", "Beschreibung",   "Menge",        "Einheit",
-    "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
+    "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein", "Bestellposition",
 };
 
 const std::string& item_field(const model::LineItem& item, int column) {
@@ -41,8 +41,10 @@ const std::string& item_field(const model::LineItem& item, int column) {
             return item.tax_rate;
         case PositionsModel::LineTotal:
             return item.line_total;
-        default:
+        case PositionsModel::DeliveryNote:
             return item.delivery_note;
+        default:
+            return item.order_line;
     }
 }
 
@@ -100,6 +102,12 @@ void PositionsModel::set_rows(PositionRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+bool PositionsModel::column_filled(int column) const {
+    for (int row = 0; row < rowCount(); ++row)
+        if (!field(row, column).empty()) return true;
+    return false;
 }
 
 std::string_view PositionsModel::field(int row, int column) const {

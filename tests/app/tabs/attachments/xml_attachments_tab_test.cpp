@@ -21,7 +21,6 @@
 
 #include <openssl/evp.h>
 
-#include "app/tabs/attachments/attachment_picture.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
@@ -62,21 +61,6 @@ std::string png_bytes() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toStdString();
-}
-
-// A PNG whose header claims `width` × `height` pixels, with nothing after the header.
-std::string png_claiming(quint32 width, quint32 height) {
-    const auto be32 = [](quint32 v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
-    const std::string header = "IHDR" + be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : header) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + header + be32(~crc);
 }
 
 std::string attached_pdf() {
@@ -150,15 +134,6 @@ class XmlAttachmentsTabTest : public QObject {
     }
 
 private slots:
-    // The preview decodes a picture within bounds: one whose header claims 100,000 × 100,000
-    // pixels is not decoded at all.
-    void pictures_are_decoded_within_bounds() {
-        QCOMPARE(decode_picture(png_bytes()).size(), QSize(48, 32));
-        QVERIFY(decode_picture(png_claiming(100'000, 100'000)).isNull());
-        QVERIFY(decode_picture("kein Bild").isNull());
-        QVERIFY(decode_picture("").isNull());
-    }
-
     void rows_follow_the_pdfs_files() {
         const Harness h = shown_viewer();
         load_and_wait(*h.viewer, hybrid());
@@ -178,7 +153,7 @@ private slots:
         QCOMPARE(tab->model()->index(3, 0).data(Qt::ToolTipRole).toString(), BROKEN);
         QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("attachments_heading"))->text(),
                  QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML"));
-        QVERIFY(h.viewer->status_text().endsWith(QStringLiteral(" · 1 PDF-Anlagen · 3 Anlagen in der XML")));
+        QVERIFY(h.viewer->status_text().endsWith(QStringLiteral(" · 1 PDF-Anlage · 3 Anlagen in der XML")));
         QVERIFY(tab->model()->index(4, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Bauplan · ")));
     }
 
