@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/drop/stale_drop_folders.hpp"
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 #include "common/error.hpp"
 
 namespace kolvaro::app {

@@ -18,8 +18,8 @@
 
 #include "app/drop/drop_zone.hpp"
 #include "app/platform/native_drop.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/qt_text.hpp"
+#include "app/shared/dialogs.hpp"
+#include "app/shared/qt_text.hpp"
 #include "common/version.hpp"
 #include "outlook_drop/drop_log.hpp"
 #include "outlook_drop/text.hpp"

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/drop/drop_texts.hpp"
-#include "app/window/window_style.hpp"
+#include "app/shared/window_style.hpp"
 
 namespace kolvaro::app {
 

@@ -15,7 +15,7 @@
 #include "app/inbox/inbox_filter.hpp"
 #include "app/inbox/inbox_model.hpp"
 #include "app/inbox/inbox_run.hpp"
-#include "app/window/dialogs.hpp"
+#include "app/shared/dialogs.hpp"
 #include "inbox/csv_table.hpp"
 #include "inbox/inbox_texts.hpp"
 #include "inbox/workspace.hpp"

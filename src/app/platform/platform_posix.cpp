@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 #include "common/error.hpp"
 
 namespace kolvaro::app {

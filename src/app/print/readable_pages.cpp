@@ -16,7 +16,7 @@
 #include <QPen>
 
 #include "app/print/text_wrap.hpp"
-#include "app/window/window_style.hpp"
+#include "app/shared/colours.hpp"
 #include "readable/readable_invoice.hpp"
 
 namespace kolvaro::app {

@@ -13,7 +13,7 @@
 #include <QPdfWriter>
 #include "app/print/readable_pages.hpp"
 #include "app/print/save_beside.hpp"
-#include "app/window/window_style.hpp"
+#include "app/shared/colours.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "readable/readable_invoice.hpp"

@@ -25,7 +25,7 @@
 #include <QTextTableFormat>
 #include <QUrl>
 
-#include "app/window/window_style.hpp"
+#include "app/shared/colours.hpp"
 #include "readable/readable_invoice.hpp"
 
 namespace kolvaro::app {

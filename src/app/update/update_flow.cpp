@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "app/platform/background_thread.hpp"
+#include "app/shared/dialogs.hpp"
+#include "app/shared/error_text.hpp"
+#include "app/shared/qt_text.hpp"
 #include "app/update/update_client.hpp"
 #include "app/update/update_queue.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/error_text.hpp"
-#include "app/window/qt_text.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/window/dialogs.hpp"
+#include "app/shared/dialogs.hpp"
 
 class QPlainTextEdit;
 class QTabWidget;

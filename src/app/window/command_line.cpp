@@ -7,7 +7,7 @@
 
 #include <QCommandLineParser>
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 #include "common/version.hpp"
 
 namespace kolvaro::app {

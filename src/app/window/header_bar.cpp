@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "app/drop/drop_texts.hpp"
+#include "app/shared/window_style.hpp"
 #include "app/window/elided_label.hpp"
-#include "app/window/window_style.hpp"
 
 namespace kolvaro::app {
 namespace {

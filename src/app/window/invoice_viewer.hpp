@@ -16,10 +16,10 @@
 #include <QTimer>
 
 #include "app/drop/drop_handler.hpp"
+#include "app/shared/dialogs.hpp"
 #include "app/tabs/pdf/page_render_worker.hpp"
 #include "app/window/document_loader.hpp"
 #include "app/platform/file_launcher.hpp"
-#include "app/window/dialogs.hpp"
 #include "reader/invoice_document.hpp"
 #include "readable/readable_invoice.hpp"
 #include "model/summary.hpp"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "app/shared/qt_text.hpp"
 #include "app/window/about_dialog.hpp"
-#include "app/window/qt_text.hpp"
 
 namespace kolvaro::app {
 namespace {

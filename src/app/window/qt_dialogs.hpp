@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/window/dialogs.hpp"
+#include "app/shared/dialogs.hpp"
 
 namespace kolvaro::app {
 

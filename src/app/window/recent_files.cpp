@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 
 namespace kolvaro::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 #include "app/window/recent_files.hpp"
 
 namespace kolvaro::app {

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
+#include "app/shared/window_style.hpp"
 #include "app/window/summary_value_field.hpp"
-#include "app/window/window_style.hpp"
 #include "text/long_numbers.hpp"
 
 namespace kolvaro::app {

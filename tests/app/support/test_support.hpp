@@ -15,8 +15,8 @@
 #include <QTest>
 
 #include "app/platform/file_launcher.hpp"
+#include "app/shared/dialogs.hpp"
 #include "app/update/update_client.hpp"
-#include "app/window/dialogs.hpp"
 #include "app/window/invoice_viewer.hpp"
 
 namespace kolvaro::app::testing {

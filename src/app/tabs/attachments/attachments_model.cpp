@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+#include "app/shared/qt_text.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
-#include "app/window/qt_text.hpp"
 #include "pdf_preview/preview_sources.hpp"
 
 namespace kolvaro::app {

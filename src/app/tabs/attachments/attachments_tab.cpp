@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 
 #include "app/print/save_beside.hpp"
+#include "app/shared/dialogs.hpp"
+#include "app/shared/qt_text.hpp"
 #include "app/tabs/attachments/attachment_image.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/qt_text.hpp"
 #include "common/version.hpp"
 #include "pdf_preview/preview_sources.hpp"
 #include "reader/errors.hpp"

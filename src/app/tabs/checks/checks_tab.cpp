@@ -18,10 +18,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/print/save_beside.hpp"
+#include "app/shared/dialogs.hpp"
+#include "app/shared/qt_text.hpp"
 #include "app/tabs/checks/findings_filter.hpp"
 #include "app/tabs/checks/findings_model.hpp"
-#include "app/window/dialogs.hpp"
-#include "app/window/qt_text.hpp"
 #include "checks/report_text.hpp"
 #include "common/version.hpp"
 

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QStringList>
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 
 namespace kolvaro::app {
 namespace {

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "app/platform/background_thread.hpp"
+#include "app/shared/qt_text.hpp"
 #include "app/tabs/content/content_tree_model.hpp"
 #include "app/tabs/tree/tree_search.hpp"
 #include "app/tabs/tree/tree_view.hpp"
-#include "app/window/qt_text.hpp"
 
 namespace kolvaro::app {
 

@@ -6,9 +6,9 @@
 #include <QColor>
 #include <QFont>
 
+#include "app/shared/qt_text.hpp"
+#include "app/shared/window_style.hpp"
 #include "app/tabs/tree/cell_text.hpp"
-#include "app/window/qt_text.hpp"
-#include "app/window/window_style.hpp"
 #include "labels/labels.hpp"
 
 namespace kolvaro::app {

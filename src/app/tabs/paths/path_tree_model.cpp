@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/shared/qt_text.hpp"
 #include "app/tabs/tree/cell_text.hpp"
-#include "app/window/qt_text.hpp"
 
 namespace kolvaro::app {
 

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/shared/qt_text.hpp"
 #include "app/tabs/pdf/elided_combo_box.hpp"
 #include "app/tabs/pdf/pdf_canvas.hpp"
 #include "app/tabs/pdf/pdf_geometry.hpp"
-#include "app/window/qt_text.hpp"
 #include "pdf_preview/errors.hpp"
 
 namespace kolvaro::app {

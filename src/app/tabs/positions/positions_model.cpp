@@ -5,9 +5,9 @@
 
 #include <QColor>
 
+#include "app/shared/qt_text.hpp"
+#include "app/shared/window_style.hpp"
 #include "app/tabs/tree/cell_text.hpp"
-#include "app/window/qt_text.hpp"
-#include "app/window/window_style.hpp"
 #include "labels/labels.hpp"
 #include "text/long_numbers.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/tabs/tree/cell_text.hpp"
 
-#include "app/window/qt_text.hpp"
+#include "app/shared/qt_text.hpp"
 
 namespace kolvaro::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/window/window_style.hpp"
+#include "app/shared/window_style.hpp"
 
 #include <QApplication>
 #include <QStyleFactory>

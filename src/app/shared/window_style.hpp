@@ -4,12 +4,11 @@
 
 #include <QString>
 
+#include "app/shared/colours.hpp"
+
 class QWidget;
 
 namespace kolvaro::app {
-
-inline constexpr const char* BLUE = "#1F4E78";
-inline constexpr const char* LIGHT_BLUE = "#EAF2F8";
 
 // Roles of the style sheet.
 inline constexpr const char* ROLE_HEADER_BAR = "header-bar";

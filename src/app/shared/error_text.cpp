@@ -1,4 +1,4 @@
-#include "app/window/error_text.hpp"
+#include "app/shared/error_text.hpp"
 
 #include <filesystem>
 #include <system_error>
