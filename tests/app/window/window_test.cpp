@@ -252,7 +252,7 @@ private slots:
         QVERIFY(fs::is_directory(folder));
         // Nothing but its lock, which names this process.
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-        QCOMPARE(read_file(folder / DROP_FOLDER_LOCK), std::to_string(QCoreApplication::applicationPid()) + "\n");
+        QCOMPARE(read_file(folder / FOLDER_LOCK), std::to_string(QCoreApplication::applicationPid()) + "\n");
         QVERIFY(folder != b.viewer->drop_folder_path());
         QVERIFY(qs(folder.filename()).startsWith("Kolvaro-Outlook-"));
         QCOMPARE(fs::canonical(folder.parent_path()), fs::canonical(fs::temp_directory_path()));
@@ -838,8 +838,8 @@ private slots:
         QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
     }
 
-    // A crash or a kill leaves the drop folder behind; the next start removes those of this user
-    // whose process is gone, and nothing else.
+    // A crash or a kill leaves the drop folder and the inbox's work folder behind; the next start
+    // removes those of this user whose process is gone, and nothing else.
     void stale_drop_folders_go_at_start() {
         const fs::path temp = fs::temp_directory_path();
         QProcess finished;
@@ -850,26 +850,31 @@ private slots:
             const fs::path path = temp / name;
             fs::create_directories(path / "unterordner");
             write_file(path / "unterordner" / "rechnung.pdf", "%PDF");
-            if (lock) write_file(path / DROP_FOLDER_LOCK, *lock);
+            if (lock) write_file(path / FOLDER_LOCK, *lock);
             return path;
         };
         const fs::path stale = folder("Kolvaro-Outlook-abgest", gone + "\n");
         const fs::path running = folder("Kolvaro-Outlook-laeuft", std::to_string(QCoreApplication::applicationPid()));
         const fs::path unlocked = folder("Kolvaro-Outlook-ohnesp", std::nullopt);
         const fs::path garbled = folder("Kolvaro-Outlook-kaputt", "keine Zahl");
+        const fs::path stale_inbox = folder("Kolvaro-Posteingang-abgest", gone + "\n");
+        const fs::path running_inbox =
+            folder("Kolvaro-Posteingang-laeuft", std::to_string(QCoreApplication::applicationPid()));
+        const fs::path unlocked_inbox = folder("Kolvaro-Posteingang-ohnesp", std::nullopt);
         const fs::path other_name = folder("Anderes-Programm-Ordner", gone);
         const fs::path target = folder("ziel-des-links", gone);
         fs::create_directory_symlink(target, temp / "Kolvaro-Outlook-verlinkt");
 
         Harness h = make_viewer();
         QVERIFY(!fs::exists(stale));
-        for (const fs::path& kept : {running, unlocked, garbled, other_name, target}) {
+        QVERIFY(!fs::exists(stale_inbox));
+        for (const fs::path& kept : {running, unlocked, garbled, other_name, target, running_inbox, unlocked_inbox}) {
             QVERIFY2(fs::exists(kept / "unterordner" / "rechnung.pdf"), kept.c_str());
         }
         QVERIFY(fs::is_symlink(temp / "Kolvaro-Outlook-verlinkt"));
         QVERIFY(fs::exists(h.viewer->drop_folder_path()));
-        for (const fs::path& path :
-             {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt"}) {
+        for (const fs::path& path : {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt",
+                                     running_inbox, unlocked_inbox}) {
             fs::remove_all(path);
         }
     }
