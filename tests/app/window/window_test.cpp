@@ -906,7 +906,9 @@ private slots:
         QFETCH(bool, from_menu);
         QFETCH(bool, by_key);
         const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
-        Harness h = make_viewer({qs(path)});
+        // Waiting for the window to take keys can outlast the start-up timer (slow under the
+        // sanitizers), so the key row starts without an argument.
+        Harness h = by_key ? make_viewer() : make_viewer({qs(path)});
         h.viewer->show();
         const fs::path folder = h.viewer->drop_folder_path();
         fs::create_directory(folder / "unterordner");
