@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                "Das Element „DocumentCurrencyCod“ ist hier nicht vorgesehen. Erwartet wird hier eines dieser "
                "Elemente: „Note“, „TaxPointDate“, „DocumentCurrencyCode“, „TaxCurrencyCode“, „PricingCurrencyCode“ "
                "und weitere."},
+        Mutant{"UblMissingIssueDate", "rechnung-ubl.xml", "<cbc:IssueDate>2025-03-21</cbc:IssueDate>", "", "XSD",
+               "DueDate", "Vor „DueDate“ fehlt ein Pflichtelement: erwartet wird „IssueDate“."},
         Mutant{"UblImpossibleDate", "rechnung-ubl.xml", "<cbc:IssueDate>2025-03-21</cbc:IssueDate>",
                "<cbc:IssueDate>2024-13-01</cbc:IssueDate>", "XSD", "IssueDate",
                "„2024-13-01“ ist kein gültiges Datum."},
@@ -133,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mutant{"CiiSwapped", "rechnung-cii.xml", "<ram:ID>RE-2025-04711</ram:ID>\n    <ram:TypeCode>380</ram:TypeCode>",
                "<ram:TypeCode>380</ram:TypeCode>\n    <ram:ID>RE-2025-04711</ram:ID>", "XSD", "TypeCode",
                "Das Element „TypeCode“ steht an einer Stelle, an der „ID“ erwartet wird."},
+        Mutant{"CiiMissingNumber", "rechnung-cii.xml", "<ram:ID>RE-2025-04711</ram:ID>\n    <ram:TypeCode>",
+               "<ram:TypeCode>", "XSD", "TypeCode", "Vor „TypeCode“ fehlt ein Pflichtelement: erwartet wird „ID“."},
         Mutant{"CiiUnknown", "rechnung-cii.xml", "<ram:TypeCode>380</ram:TypeCode>",
                "<ram:TypeCode>380</ram:TypeCode><ram:Foo/>", "XSD", "Foo",
                "Das Element „Foo“ ist hier nicht vorgesehen. Erwartet wird hier „IssueDateTime“."},
