@@ -188,6 +188,9 @@ std::string content_text(const Parsed& p, reader::Element element) {
         if (names.size() > 1) text += " Erwartet wird hier eines dieser Elemente: " + name_list(names, MAX_NAMES) + ".";
         return text;
     }
+    // An element of empty type may not even hold the line break between its two tags.
+    if (p.rest.find("content type is empty") != std::string::npos)
+        return "Das Element " + el + " muss ganz leer sein, auch ohne Leerzeichen oder Zeilenumbruch darin.";
     if (p.rest.find("Character content") != std::string::npos)
         return "Das Element " + el + " darf keinen Text enthalten, nur weitere Elemente.";
     if (p.rest.find("must not have element") != std::string::npos ||

@@ -158,6 +158,48 @@ INSTANTIATE_TEST_SUITE_P(
                "„20240230“ ist kein gültiges Datum der Form JJJJMMTT (Format 102)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// MINIMUM leaves the delivery empty by type: a line break inside is the whole fault, and the text
+// says so instead of asking for elements.
+TEST(SchemaStep, NamesALineBreakInAnEmptyElement) {
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+  xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
+  <rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>
+    <ram:ID>urn:factur-x.eu:1p0:minimum</ram:ID>
+  </ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>
+  <rsm:ExchangedDocument><ram:ID>471102</ram:ID><ram:TypeCode>380</ram:TypeCode>
+    <ram:IssueDateTime><udt:DateTimeString format="102">20180305</udt:DateTimeString></ram:IssueDateTime>
+  </rsm:ExchangedDocument>
+  <rsm:SupplyChainTradeTransaction>
+    <ram:ApplicableHeaderTradeAgreement>
+      <ram:SellerTradeParty><ram:Name>Lieferant GmbH</ram:Name>
+        <ram:PostalTradeAddress><ram:CountryID>DE</ram:CountryID></ram:PostalTradeAddress>
+      </ram:SellerTradeParty>
+      <ram:BuyerTradeParty><ram:Name>Kunden AG Mitte</ram:Name></ram:BuyerTradeParty>
+    </ram:ApplicableHeaderTradeAgreement>
+    <ram:ApplicableHeaderTradeDelivery>
+    </ram:ApplicableHeaderTradeDelivery>
+    <ram:ApplicableHeaderTradeSettlement>
+      <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>
+      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+        <ram:TaxBasisTotalAmount>198.00</ram:TaxBasisTotalAmount>
+        <ram:TaxTotalAmount currencyID="EUR">37.62</ram:TaxTotalAmount>
+        <ram:GrandTotalAmount>235.62</ram:GrandTotalAmount>
+        <ram:DuePayableAmount>235.62</ram:DuePayableAmount>
+      </ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+    </ram:ApplicableHeaderTradeSettlement>
+  </rsm:SupplyChainTradeTransaction>
+</rsm:CrossIndustryInvoice>)";
+    const Checked checked = check_text(xml);
+    std::string all;
+    for (const auto& f : checked.result.findings)
+        if (f.rule == "XSD") all += std::string(f.element.local()) + ": " + f.message + "\n";
+    EXPECT_EQ(all,
+              "ApplicableHeaderTradeDelivery: Das Element „ApplicableHeaderTradeDelivery“ muss ganz leer sein, auch "
+              "ohne Leerzeichen oder Zeilenumbruch darin.\n");
+}
+
 // A hostile file cannot make the list explode: the errors beyond the bound are only counted.
 TEST(SchemaStep, ListsABoundedNumberOfErrorsAndCountsTheRest) {
     // Each line with an element of its own that the schema does not know: one error a line.
