@@ -1,6 +1,7 @@
 #pragma once
 // One read-only value of the summary panel. A click, a drag or Ctrl+A always ends with the whole
 // text selected, and Ctrl+C never copies a part of it: the panel copies the whole value instead.
+// A value wider than the field ends in "…" and shows itself whole as the tooltip.
 
 #include <QLineEdit>
 
@@ -12,6 +13,9 @@ class SummaryValueField : public QLineEdit {
 public:
     explicit SummaryValueField(QWidget* parent);
 
+    // Whether the text is wider than the room the field gives it.
+    bool is_cut() const;
+
 signals:
     // Ctrl+C was pressed in the field; nothing has been copied yet.
     void copy_requested();
@@ -19,6 +23,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect text_rect() const;
+    void update_tooltip();
 };
 
 }  // namespace kolvaro::app
