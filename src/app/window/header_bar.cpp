@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "app/window/elided_label.hpp"
 #include "app/window/window_style.hpp"
@@ -15,6 +17,38 @@ QLabel* header_label(const QString& text, const char* role, QWidget* parent) {
     set_style_role(label, role);
     return label;
 }
+
+// The verdict chip: at the window's narrowest it gives way like the texts beside it, first
+// dropping the rule set's name, then ending in "…", rather than losing both ends; text() and the
+// tooltip keep the whole verdict.
+class VerdictChip : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize minimumSizeHint() const override {
+        const QSize full = sizeHint();
+        return {full.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(DOTS),
+                full.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(text());
+        const int room = width() - chrome;
+        // The verdict matters more than the rule set's name before it.
+        QString shown = text();
+        const qsizetype colon = shown.indexOf(QStringLiteral(": "));
+        if (fontMetrics().horizontalAdvance(shown) > room && colon > 0) shown = shown.mid(colon + 2);
+        option.text = fontMetrics().elidedText(shown, Qt::ElideRight, room);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    static inline const QString DOTS = QStringLiteral("…");
+};
 
 }  // namespace
 
@@ -48,7 +82,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     print_button_->setEnabled(false);
     save_pdf_button_->setEnabled(false);
 
-    verdict_button_ = new QPushButton(this);
+    verdict_button_ = new VerdictChip(this);
     verdict_button_->setObjectName(QStringLiteral("verdict_button"));
     verdict_button_->setCursor(Qt::PointingHandCursor);
     verdict_button_->setToolTip(QStringLiteral("Prüfergebnis anzeigen"));

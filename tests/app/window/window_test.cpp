@@ -213,6 +213,27 @@ private slots:
 
     // The about box carries the licence and a notice for every library the program links, all
     // compiled in.
+    // At the window's narrowest a long verdict gives way inside the bar instead of running over the
+    // commands or off the edge; its text stays whole for the reader and for tests.
+    void a_long_verdict_fits_the_narrowest_window() {
+        Harness h = make_viewer();
+        InvoiceViewer& viewer = *h.viewer;
+        const QString verdict = QStringLiteral("XRechnung 3.0 (Extension): nicht konform · 12 Fehler · 3 Warnungen");
+        viewer.header_bar()->set_verdict(verdict, VerdictTone::failed);
+        viewer.resize(viewer.minimumSize());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QPushButton* const chip = viewer.header_bar()->verdict_button();
+        QCOMPARE(chip->text(), verdict);
+        QVERIFY(chip->width() < chip->sizeHint().width());
+        QVERIFY(chip->width() >= chip->minimumSizeHint().width());
+        QVERIFY(chip->geometry().left() > viewer.header_bar()->save_pdf_button()->geometry().right());
+        QVERIFY(chip->geometry().right() < viewer.header_bar()->width());
+        // Every command keeps its full width.
+        for (QPushButton* const button : {viewer.header_bar()->open_button(), viewer.header_bar()->save_pdf_button()})
+            QVERIFY(button->width() >= button->sizeHint().width());
+    }
+
     void about_box_names_every_library_and_the_licence() {
         Harness h = make_viewer();
         h.viewer->show_about();
