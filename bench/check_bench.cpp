@@ -1,6 +1,8 @@
 // Checking time beyond the load, over documents already in memory: the whole layered check
-// (XML Schema, then the rules), each layer alone, and beside them a bare expat parse of the same
-// bytes (what xmlwf does), the yardstick for the schema step.
+// (XML Schema, then the rules), each layer alone, each rule table of the invoice's rule sets
+// alone, and beside them a bare expat parse of the same bytes (what xmlwf does), the yardstick.
+// Before the runs it prints how long the first use of every embedded rule table takes (reading
+// and compiling it, once per process).
 //
 //   build/bin/check_bench [benchmark flags] [FILE...]
 //
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "checks/checks.hpp"
+#include "checks/rule_set.hpp"
+#include "checks/rule_tables.hpp"
 #include "reader/invoice_document.hpp"
 #include "schema/validate.hpp"
 
@@ -53,6 +58,19 @@ void rules_only(benchmark::State& state, std::shared_ptr<const kolvaro::reader::
     }
 }
 
+// One rule table over the tree, without the rest of the check.
+void run_table(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document,
+               const kolvaro::checks::RuleTable* table) {
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        std::vector<kolvaro::checks::Finding> out;
+        kolvaro::checks::run_rule_table(*table, document->root(), out);
+        findings = out.size();
+        benchmark::DoNotOptimize(findings);
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+
 void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::reader::InvoiceDocument> document) {
     std::size_t findings = 0;
     for (auto _ : state) {
@@ -76,6 +94,16 @@ void load_and_check(benchmark::State& state, fs::path path) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t patterns = 0;
+        for (const auto& info : kolvaro::checks::embedded_tables()) {
+            patterns += kolvaro::checks::rule_table(info.name, info.release, info.syntax)->patterns.size();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::cerr << "first use of all " << kolvaro::checks::embedded_tables().size() << " rule tables (" << patterns
+                  << " patterns): " << ms << " ms\n";
+    }
     std::vector<fs::path> files(argv + 1, argv + argc);
     if (files.empty()) {
         const fs::path corpus = fs::path(KOLVARO_CORPUS_DIR);
@@ -99,6 +127,14 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
         benchmark::RegisterBenchmark(("rules/" + name).c_str(), rules_only, document)->Unit(benchmark::kMillisecond);
+        const auto choice = kolvaro::checks::choose_rule_set(document->root());
+        for (const auto& planned : choice.tables) {
+            const auto* table = kolvaro::checks::rule_table(planned.name, planned.release, choice.syntax);
+            if (!table) continue;
+            benchmark::RegisterBenchmark(("table/" + planned.name + " " + planned.release + "/" + name).c_str(),
+                                         run_table, document, table)
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark(("check/" + name).c_str(), check_document, document)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("load+check/" + name).c_str(), load_and_check, file)

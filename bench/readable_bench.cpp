@@ -98,6 +98,7 @@ void pdf(benchmark::State& state, const Input* in) {
         pages = kolvaro::app::print_readable(invoice, writer);
     }
     state.counters["pages"] = pages;
+    counters(state, in, invoice);
 }
 
 }  // namespace
@@ -129,8 +130,9 @@ int main(int argc, char** argv) {
             bench->Unit(unit);
             if (in.large) bench->Iterations(1);
         }
-        // Paginating tens of thousands of pages is not what anyone prints; typical invoices only.
-        if (!in.large) benchmark::RegisterBenchmark(("pdf/" + in.name).c_str(), pdf, &in)->Unit(unit);
+        // The export lays out and paints page by page: linear in the lines, also for the large ones.
+        auto* const d = benchmark::RegisterBenchmark(("pdf/" + in.name).c_str(), pdf, &in)->Unit(unit);
+        if (in.large) d->Iterations(1);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

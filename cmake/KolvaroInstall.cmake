@@ -75,7 +75,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${KOLVARO_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening a file in its own program goes through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# TIFF attachments are shown through Qt's image format plugins.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-image-formats-plugins")
 # The first line, the synopsis, is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kolvaro öffnet XRechnung und andere Rechnungs-XML in der Syntax CII oder UBL
 sowie ZUGFeRD- und Factur-X-PDFs und zeigt auf Deutsch, was darin steht:

@@ -13,6 +13,9 @@ packages=(
   libzstd-dev  # the stored XML, kept packed
   libxml2-dev  # the XML Schema step of the checks
   libqrencode-dev  # the EPC QR code of the payment box
+  qt6-image-formats-plugins  # TIFF attachments in the preview
+  # The inbox: ZIP archives, saved mails, winmail.dat and Outlook messages.
+  libarchive-dev libgmime-3.0-dev libytnef0-dev libgsf-1-dev
   xdg-utils fonts-dejavu-core
 )
 

@@ -2,10 +2,12 @@
 #include <exception>
 #include <new>
 #include <set>
+#include <tuple>
 
 #include "checks/calendar_dates.hpp"
 #include "checks/checks.hpp"
-#include "checks/rule_module.hpp"
+#include "checks/element_path.hpp"
+#include "checks/rule_tables.hpp"
 #include "checks/rule_set.hpp"
 
 namespace kolvaro::checks {
@@ -33,15 +35,29 @@ std::vector<std::string> rules_of(const std::vector<Finding>& findings, Severity
     return {ids.begin(), ids.end()};
 }
 
-bool family_in_rule_set(const RuleFamily& family, const RuleSet& rule_set, Syntax syntax) {
-    if (family.id.starts_with("CII-") && syntax != Syntax::cii) return false;
-    if (family.id.starts_with("UBL-") && syntax != Syntax::ubl) return false;
-    if (family.xrechnung_only && rule_set.profile != Profile::xrechnung) return false;
-    if (family.id == "BR-DEX" && !rule_set.xrechnung_extension) return false;
-    return true;
-}
-
 }  // namespace
+
+std::string element_path(reader::Element element) {
+    std::vector<std::string> steps;
+    for (reader::Element e = element; e; e = e.parent()) {
+        std::size_t position = 1;
+        reader::Element parent = e.parent();
+        if (parent) {
+            for (reader::Element s = parent.first_child(); s && !(s == e); s = s.next_sibling()) {
+                if (s.tag() == e.tag()) ++position;
+            }
+        }
+        std::string step = "/";
+        step += e.local();
+        step += '[';
+        step += std::to_string(position);
+        step += ']';
+        steps.push_back(std::move(step));
+    }
+    std::string path;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) path += *it;
+    return path;
+}
 
 std::vector<std::string> ValidationResult::fatal_rules() const {
     return rules_of(findings, Severity::fatal);
@@ -60,42 +76,56 @@ ValidationResult check_invoice(reader::Element root) {
         return result;
     }
     result.checked = true;
-    result.rule_set = choice.rule_set.name;
+    result.rule_set = choice.name;
+    result.note = choice.note;
 
-    const CheckContext context(root, choice.syntax, choice.rule_set);
-    FindingSink sink(context.rule_set);
-    std::set<std::string_view> failed_modules;
-    for (const auto& module : rule_modules()) {
+    for (const auto& planned : choice.tables) {
+        const RuleTable* table = rule_table(planned.name, planned.release, choice.syntax);
+        if (!table) {
+            result.families_not_checked.push_back(planned.name + " " + planned.release);
+            continue;
+        }
+        std::vector<Finding> findings;
         try {
-            module.run(context, sink);
+            run_rule_table(*table, root, findings);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception&) {
-            // A fault in one module must not cost the user the other modules' findings; its
-            // families are then reported as not checked.
-            failed_modules.insert(module.name);
+            // A fault in one rule set must not cost the user the others' findings; it is then
+            // named as not checked.
+            result.families_not_checked.push_back(table->name + " " + table->release);
+            continue;
+        }
+        result.rule_sets.push_back({table->name, table->release});
+        for (auto& f : findings) {
+            f.level = scenario_level(choice.scenario, root, choice.syntax, f.rule, f.level);
+            f.rule_set = table->name;
+            result.findings.push_back(std::move(f));
         }
     }
 
-    for (const auto& family : rule_families()) {
-        if (!family_in_rule_set(family, context.rule_set, context.syntax)) continue;
-        const RuleModule* module = module_checking(family.id);
-        if (!module || failed_modules.count(module->name)) result.families_not_checked.emplace_back(family.title);
-    }
-
-    result.findings = std::move(sink.findings());
     check_calendar_dates(root, result.findings);
     for (auto& f : result.findings) {
         if (!f.element) f.element = root;
-        f.path = element_path(f.element);
     }
+    // A rule the official rules check at several places with one outcome (the same message about
+    // the same element) is one finding.
+    {
+        std::set<std::tuple<std::string, std::string, std::uint32_t>> seen;
+        std::vector<Finding> unique;
+        unique.reserve(result.findings.size());
+        for (auto& f : result.findings) {
+            if (seen.emplace(f.rule, f.message, f.element.index()).second) unique.push_back(std::move(f));
+        }
+        result.findings = std::move(unique);
+    }
+    for (auto& f : result.findings) f.path = element_path(f.element);
     std::stable_sort(result.findings.begin(), result.findings.end(), [](const Finding& a, const Finding& b) {
         if (a.severity != b.severity) return a.severity == Severity::fatal;
         if (a.element.index() != b.element.index()) return a.element.index() < b.element.index();
         return a.rule < b.rule;
     });
-    result.rule_sets.push_back({"EN 16931", "1.3.16"});
-    result.conformant = result.count(Level::error) == 0;
+    result.conformant = result.families_not_checked.empty() && result.count(Level::error) == 0;
     return result;
 }
 

@@ -61,6 +61,7 @@ struct Finding {
     std::string path;                         // its XML path, "/CrossIndustryInvoice[1]/…"
     Level level = Level::error;               // after the levels of the reference configuration
     std::size_t line = 0;                     // 1-based line in the XML where known (schema errors); else 0
+    std::string rule_set = {};  // the rule set the rule belongs to, e.g. "XRechnung"; empty for a schema error
 };
 
 struct ValidationResult {
@@ -68,12 +69,14 @@ struct ValidationResult {
                            // subject ("ZUGFeRD 1.0") when not checked
     bool checked = false;
     std::string reason;  // German, why nothing was checked; empty when checked
+    // German, when the rules applied are not exactly those of the invoice's release (an XRechnung
+    // newer than the rules this build carries); empty otherwise.
+    std::string note;
     // Fatal findings first, then warnings; within each in document order of their element, then
     // by rule id.
     std::vector<Finding> findings;
-    // German names of the rule families that the chosen rule set includes but that this build
-    // does not check (e.g. "UBL-CR: Hinweise auf nicht vorgesehene Elemente"). Empty when every
-    // rule of the set was checked.
+    // The rule sets that should have run but could not ("XRechnung 3.0.2"), named so. Empty when
+    // every rule of the chosen sets was checked, which is the rule: every rule is data.
     std::vector<std::string> families_not_checked;
 
     std::vector<RuleSetRelease> rule_sets;  // every rule set applied, in the order they ran

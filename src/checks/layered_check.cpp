@@ -5,7 +5,7 @@
 #include <new>
 
 #include "checks/checks.hpp"
-#include "checks/rule_module.hpp"
+#include "checks/element_path.hpp"
 #include "reader/invoice_document.hpp"
 #include "schema/validate.hpp"
 

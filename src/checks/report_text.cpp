@@ -26,6 +26,7 @@ std::string report_text(const ValidationResult& result, const std::string& file_
     }
     text += "Ergebnis: " + verdict_text(result) + "\n";
     if (!result.rule_sets.empty()) text += "Regelwerke: " + rule_sets_text(result) + "\n";
+    if (!result.note.empty()) text += result.note + "\n";
     if (!result.e_invoice.reason.empty()) text += "E-Rechnung: " + e_invoice_text(result.e_invoice) + "\n";
     if (!result.schema.checked && !result.schema.reason.empty())
         text += "XML-Schema nicht geprüft: " + result.schema.reason + "\n";

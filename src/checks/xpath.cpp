@@ -1,36 +1,45 @@
 #include "checks/xpath.hpp"
 
+#include "model/decimal.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <unordered_set>
 
 namespace kolvaro::checks::xpath {
 
-namespace {
-
 using reader::XmlTree;
 
 // --- values -----------------------------------------------------------------------------------
 
 struct Atomic {
-    enum Type : std::uint8_t { untyped, string, number, boolean };
+    enum Type : std::uint8_t { untyped, string, number, boolean, decimal, integer, date };
     Type type = string;
-    std::string text;
+    std::string text;  // untyped, string, date ("YYYY-MM-DD" as written, trimmed)
     double number_value = 0;
     bool boolean_value = false;
+    model::Decimal exact;  // decimal, integer
 
-    static Atomic of_string(std::string s) { return {string, std::move(s), 0, false}; }
-    static Atomic of_untyped(std::string s) { return {untyped, std::move(s), 0, false}; }
-    static Atomic of_number(double d) { return {number, {}, d, false}; }
-    static Atomic of_boolean(bool b) { return {boolean, {}, 0, b}; }
+    static Atomic of_string(std::string s) { return {string, std::move(s), 0, false, {}}; }
+    static Atomic of_untyped(std::string s) { return {untyped, std::move(s), 0, false, {}}; }
+    static Atomic of_number(double d) { return {number, {}, d, false, {}}; }
+    static Atomic of_boolean(bool b) { return {boolean, {}, 0, b, {}}; }
+    static Atomic of_decimal(model::Decimal d, bool integer_type = false) {
+        return {integer_type ? integer : decimal, {}, 0, false, std::move(d)};
+    }
+    static Atomic of_integer(std::int64_t i) { return of_decimal(model::Decimal::from_integer(i), true); }
+    static Atomic of_date(std::string s) { return {date, std::move(s), 0, false, {}}; }
+    bool numeric() const { return type == number || type == decimal || type == integer; }
 };
 
 // A sequence: nodes in document order, or atomic values. Mixed sequences do not occur in the
-// rules and are not built.
+// rules; where one is built the nodes are atomized.
 struct Value {
     bool is_nodes = true;
     std::vector<NodeRef> nodes;
@@ -50,8 +59,6 @@ struct Value {
     std::size_t size() const { return is_nodes ? nodes.size() : atoms.size(); }
     bool empty() const { return size() == 0; }
 };
-
-}  // namespace
 
 // --- the syntax tree ----------------------------------------------------------------------------
 
@@ -111,6 +118,23 @@ enum class Function {
     position,
     last,
     translate,
+    abs,
+    floor,
+    ceiling,
+    replace,
+    tokenize,
+    string_join,
+    string_to_codepoints,
+    codepoints_to_string,
+    reverse,
+    xs_decimal,
+    xs_integer,
+    xs_double,
+    xs_string,
+    xs_date,
+    xs_boolean,
+    code_list,
+    user,
 };
 
 struct Step {
@@ -137,6 +161,17 @@ struct Expr {
         negate,
         call,
         filter,
+        variable,
+        sequence,  // (a, b, …) and (): the operands in order
+        range,
+        if_,
+        quantified,  // some / every $v in args[0] satisfies args[1]
+        for_,        // for $v in args[0] return args[1]
+        let_,        // let $v := args[0] return args[1]
+        cast,
+        castable,
+        literal_integer,
+        literal_decimal,
     } kind = literal_string;
     std::string text;  // literal, or the operator
     double number = 0;
@@ -152,6 +187,11 @@ struct Expr {
     // filter
     std::vector<std::shared_ptr<const Expr>> predicates;
     bool positional = false;
+    // variable, quantified, for_, let_: the variable; cast, castable: the type
+    std::uint32_t var = 0;
+    bool every = false;
+    SequenceType type = SequenceType::any;
+    model::Decimal exact;  // literal_integer, literal_decimal
     // A path of plain name steps on the child axis (the first from the root's descendants when
     // the path starts with "//"), each step one or two names, the last maybe an attribute: most
     // of the rules test only whether such a path exists or how often, which needs no node lists.
@@ -161,6 +201,9 @@ struct Expr {
         bool attribute = false;
     };
     bool simple = false;
+    // The value depends on nothing but the document (an absolute path, a function of such), so
+    // it is computed once per document however many nodes ask.
+    bool context_free = false;
     std::vector<SimpleStep> simple_steps;
 };
 
@@ -213,6 +256,7 @@ std::vector<Token> tokenize(std::string_view s) {
             std::size_t j = i;
             while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
             Token t{Token::numeric, std::string(s.substr(i, j - i)), 0};
+            if (t.text.find('.') != t.text.rfind('.')) throw std::invalid_argument("bad number " + t.text);
             t.number = std::stod(t.text);
             out.push_back(std::move(t));
             i = j;
@@ -234,7 +278,7 @@ std::vector<Token> tokenize(std::string_view s) {
             i = j;
             continue;
         }
-        static const char* const two[] = {"//", "::", "!=", "<=", ">=", ".."};
+        static const char* const two[] = {"//", "::", "!=", "<=", ">=", "..", ":="};
         bool matched = false;
         for (const char* t : two) {
             if (s.substr(i, 2) == t) {
@@ -245,7 +289,7 @@ std::vector<Token> tokenize(std::string_view s) {
             }
         }
         if (matched) continue;
-        if (std::string_view("/()[]@,|=<>+-*.$").find(c) != std::string_view::npos) {
+        if (std::string_view("/()[]@,|=<>+-*.$?").find(c) != std::string_view::npos) {
             out.push_back({Token::symbol, std::string(1, c), 0});
             ++i;
             continue;
@@ -289,6 +333,22 @@ Function function_named(const std::string& name, std::size_t arity) {
         {"position", Function::position},
         {"last", Function::last},
         {"translate", Function::translate},
+        {"abs", Function::abs},
+        {"floor", Function::floor},
+        {"ceiling", Function::ceiling},
+        {"replace", Function::replace},
+        {"tokenize", Function::tokenize},
+        {"string-join", Function::string_join},
+        {"string-to-codepoints", Function::string_to_codepoints},
+        {"codepoints-to-string", Function::codepoints_to_string},
+        {"reverse", Function::reverse},
+        {"xs:decimal", Function::xs_decimal},
+        {"xs:integer", Function::xs_integer},
+        {"xs:double", Function::xs_double},
+        {"xs:string", Function::xs_string},
+        {"xs:date", Function::xs_date},
+        {"xs:boolean", Function::xs_boolean},
+        {"code-list", Function::code_list},
     };
     for (const auto& [n, f] : table) {
         if (name == n) {
@@ -296,6 +356,9 @@ Function function_named(const std::string& name, std::size_t arity) {
             return f;
         }
     }
+    // A prefixed name outside fn: and xs: is a function the table defines.
+    const auto colon = name.find(':');
+    if (colon != std::string::npos && name.compare(0, colon, "xs") != 0) return Function::user;
     throw std::invalid_argument("unsupported function " + name + "()");
 }
 
@@ -309,7 +372,9 @@ bool calls_position(const Expr& e) {
 
 // Whether a predicate may select by position: a number, or a use of position() / last().
 bool uses_position(const Expr& e) {
-    if (e.kind == Expr::literal_number || e.kind == Expr::arith || e.kind == Expr::negate) return true;
+    if (e.kind == Expr::literal_number || e.kind == Expr::literal_integer || e.kind == Expr::literal_decimal ||
+        e.kind == Expr::arith || e.kind == Expr::negate || e.kind == Expr::variable || e.kind == Expr::if_)
+        return true;
     if (e.kind == Expr::call) {
         switch (e.function) {
             case Function::count:
@@ -317,6 +382,13 @@ bool uses_position(const Expr& e) {
             case Function::number:
             case Function::round:
             case Function::string_length:
+            case Function::abs:
+            case Function::floor:
+            case Function::ceiling:
+            case Function::xs_decimal:
+            case Function::xs_integer:
+            case Function::xs_double:
+            case Function::user:
                 return true;
             default:
                 break;
@@ -331,6 +403,8 @@ bool name_only(const Expr& e) {
     switch (e.kind) {
         case Expr::literal_string:
         case Expr::literal_number:
+        case Expr::literal_integer:
+        case Expr::literal_decimal:
             return true;
         case Expr::and_:
         case Expr::or_:
@@ -369,9 +443,88 @@ public:
     Parser(std::string_view text, NameTable& names) : tokens_(tokenize(text)), names_(names) {}
 
     std::shared_ptr<const Expr> parse() {
-        auto e = parse_or();
+        auto e = parse_expr();
         if (peek().kind != Token::end) throw std::invalid_argument("unexpected '" + peek().text + "'");
+        mark_context_free(const_cast<Expr&>(*e));
         return e;
+    }
+
+    struct Dependence {
+        bool context = false;             // on the focus
+        std::vector<std::uint32_t> free;  // on variables bound outside the expression
+    };
+
+    // Bottom-up: which expressions depend on the focus or on variables from outside. Our own
+    // nodes, just built.
+    static Dependence mark_context_free(Expr& e) {
+        Dependence d;
+        const auto add = [&](const std::shared_ptr<const Expr>& child, bool counts_context) {
+            if (!child) return;
+            Dependence c = mark_context_free(const_cast<Expr&>(*child));
+            d.free.insert(d.free.end(), c.free.begin(), c.free.end());
+            if (counts_context) d.context = d.context || c.context;
+        };
+        switch (e.kind) {
+            case Expr::context_item:
+                d.context = true;
+                break;
+            case Expr::variable:
+                d.free.push_back(e.var);
+                break;
+            case Expr::quantified:
+            case Expr::for_:
+            case Expr::let_: {
+                // args[0] the domain, args[1] the body (or the next binding), which sees e.var.
+                add(e.args[0], true);
+                Dependence body = mark_context_free(const_cast<Expr&>(*e.args[1]));
+                std::erase(body.free, e.var);
+                d.free.insert(d.free.end(), body.free.begin(), body.free.end());
+                d.context = d.context || body.context;
+                break;
+            }
+            case Expr::path:
+                d.context = e.start == Expr::relative;
+                for (std::size_t k = 0; k < e.steps.size(); ++k) {
+                    // A first filter step of a relative path reads the focus; everything else
+                    // reads the nodes the path reached.
+                    add(e.steps[k].filter, k == 0 && e.start == Expr::relative);
+                    for (const auto& p : e.steps[k].predicates) add(p, false);
+                }
+                break;
+            case Expr::filter:
+                add(e.args[0], true);
+                for (const auto& p : e.predicates) add(p, false);
+                break;
+            case Expr::call:
+                for (const auto& a : e.args) add(a, true);
+                switch (e.function) {
+                    case Function::position:
+                    case Function::last:
+                    case Function::user:
+                        d.context = true;
+                        break;
+                    case Function::name:
+                    case Function::local_name:
+                    case Function::normalize_space:
+                    case Function::string:
+                    case Function::string_length:
+                    case Function::number:
+                        d.context = d.context || e.args.empty();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                for (const auto& a : e.args) add(a, true);
+                break;
+        }
+        const bool worth_caching = e.kind == Expr::path || e.kind == Expr::call || e.kind == Expr::compare ||
+                                   e.kind == Expr::union_ || e.kind == Expr::filter || e.kind == Expr::arith ||
+                                   e.kind == Expr::and_ || e.kind == Expr::or_ || e.kind == Expr::quantified ||
+                                   e.kind == Expr::for_ || e.kind == Expr::let_ || e.kind == Expr::if_;
+        e.context_free = worth_caching && !d.context && d.free.empty();
+        return d;
     }
 
 private:
@@ -394,6 +547,81 @@ private:
         return e;
     }
 
+    // Expr: ExprSingle ("," ExprSingle)*
+    std::shared_ptr<const Expr> parse_expr() {
+        auto first = parse_single();
+        if (!is_symbol(",")) return first;
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::sequence;
+        e->args.push_back(std::move(first));
+        while (is_symbol(",")) {
+            ++pos_;
+            e->args.push_back(parse_single());
+        }
+        return e;
+    }
+
+    bool keyword_then_variable(std::string_view word) const { return is_keyword(word) && is_symbol("$", 1); }
+
+    std::uint32_t parse_variable_name() {
+        expect("$");
+        if (peek().kind != Token::name) throw std::invalid_argument("expected a variable name");
+        std::string name = peek().text;
+        ++pos_;
+        return names_.variable(name);
+    }
+
+    void expect_keyword(std::string_view word) {
+        if (!is_keyword(word)) throw std::invalid_argument("expected '" + std::string(word) + "'");
+        ++pos_;
+    }
+
+    // ExprSingle: for, let, some, every, if, or an OrExpr. Several bindings nest.
+    std::shared_ptr<const Expr> parse_single() {
+        if (keyword_then_variable("for") || keyword_then_variable("some") || keyword_then_variable("every") ||
+            keyword_then_variable("let")) {
+            const std::string word = peek().text;
+            ++pos_;
+            return parse_bindings(word);
+        }
+        if (is_keyword("if") && is_symbol("(", 1)) {
+            ++pos_;
+            expect("(");
+            auto e = std::make_shared<Expr>();
+            e->kind = Expr::if_;
+            e->args.push_back(parse_expr());
+            expect(")");
+            expect_keyword("then");
+            e->args.push_back(parse_single());
+            expect_keyword("else");
+            e->args.push_back(parse_single());
+            return e;
+        }
+        return parse_or();
+    }
+
+    std::shared_ptr<const Expr> parse_bindings(const std::string& word) {
+        auto e = std::make_shared<Expr>();
+        e->kind = word == "for" ? Expr::for_ : word == "let" ? Expr::let_ : Expr::quantified;
+        e->every = word == "every";
+        e->var = parse_variable_name();
+        if (word == "let") {
+            expect(":=");
+        } else {
+            expect_keyword("in");
+        }
+        e->args.push_back(parse_single());
+        if (is_symbol(",")) {
+            ++pos_;
+            if (!is_symbol("$")) throw std::invalid_argument("expected a binding");
+            e->args.push_back(parse_bindings(word));
+            return e;
+        }
+        expect_keyword(word == "for" || word == "let" ? "return" : "satisfies");
+        e->args.push_back(parse_single());
+        return e;
+    }
+
     std::shared_ptr<const Expr> parse_or() {
         auto left = parse_and();
         while (is_keyword("or")) {
@@ -411,12 +639,12 @@ private:
         return left;
     }
     std::shared_ptr<const Expr> parse_comparison() {
-        auto left = parse_additive();
+        auto left = parse_range();
         static const char* const ops[] = {"=", "!=", "<=", ">=", "<", ">"};
         for (const char* op : ops) {
             if (is_symbol(op)) {
                 ++pos_;
-                return binary(Expr::compare, op, left, parse_additive());
+                return binary(Expr::compare, op, left, parse_range());
             }
         }
         static const std::pair<const char*, const char*> value_ops[] = {{"eq", "="},  {"ne", "!="}, {"le", "<="},
@@ -424,8 +652,16 @@ private:
         for (const auto& [word, op] : value_ops) {
             if (is_keyword(word)) {
                 ++pos_;
-                return binary(Expr::compare, op, left, parse_additive());
+                return binary(Expr::compare, op, left, parse_range());
             }
+        }
+        return left;
+    }
+    std::shared_ptr<const Expr> parse_range() {
+        auto left = parse_additive();
+        if (is_keyword("to")) {
+            ++pos_;
+            return binary(Expr::range, "to", left, parse_additive());
         }
         return left;
     }
@@ -439,19 +675,59 @@ private:
         return left;
     }
     std::shared_ptr<const Expr> parse_multiplicative() {
-        auto left = parse_unary();
+        auto left = parse_union();
         for (;;) {
             if (is_symbol("*")) {
                 ++pos_;
-                left = binary(Expr::arith, "*", left, parse_unary());
+                left = binary(Expr::arith, "*", left, parse_union());
             } else if (is_keyword("div") || is_keyword("mod") || is_keyword("idiv")) {
                 std::string op = peek().text;
                 ++pos_;
-                left = binary(Expr::arith, op, left, parse_unary());
+                left = binary(Expr::arith, op, left, parse_union());
             } else {
                 return left;
             }
         }
+    }
+    std::shared_ptr<const Expr> parse_union() {
+        auto left = parse_castable();
+        while (is_symbol("|") || is_keyword("union")) {
+            ++pos_;
+            left = binary(Expr::union_, "|", left, parse_castable());
+        }
+        return left;
+    }
+    SequenceType parse_single_type() {
+        if (peek().kind != Token::name) throw std::invalid_argument("expected a type");
+        const SequenceType type = sequence_type(peek().text);
+        if (type == SequenceType::any) throw std::invalid_argument("unsupported type " + peek().text);
+        ++pos_;
+        if (is_symbol("?")) ++pos_;
+        return type;
+    }
+    std::shared_ptr<const Expr> parse_castable() {
+        auto operand = parse_cast();
+        if (is_keyword("castable") && peek(1).kind == Token::name && peek(1).text == "as") {
+            pos_ += 2;
+            auto e = std::make_shared<Expr>();
+            e->kind = Expr::castable;
+            e->args = {operand};
+            e->type = parse_single_type();
+            return e;
+        }
+        return operand;
+    }
+    std::shared_ptr<const Expr> parse_cast() {
+        auto operand = parse_unary();
+        if (is_keyword("cast") && peek(1).kind == Token::name && peek(1).text == "as") {
+            pos_ += 2;
+            auto e = std::make_shared<Expr>();
+            e->kind = Expr::cast;
+            e->args = {operand};
+            e->type = parse_single_type();
+            return e;
+        }
+        return operand;
     }
     std::shared_ptr<const Expr> parse_unary() {
         if (is_symbol("-")) {
@@ -461,15 +737,11 @@ private:
             e->args = {parse_unary()};
             return e;
         }
-        return parse_union();
-    }
-    std::shared_ptr<const Expr> parse_union() {
-        auto left = parse_path();
-        while (is_symbol("|") || is_keyword("union")) {
+        if (is_symbol("+")) {
             ++pos_;
-            left = binary(Expr::union_, "|", left, parse_path());
+            return parse_unary();
         }
-        return left;
+        return parse_path();
     }
 
     std::shared_ptr<const Expr> parse_path() {
@@ -636,7 +908,7 @@ private:
     void parse_predicates(std::vector<std::shared_ptr<const Expr>>& into, bool& positional) {
         while (is_symbol("[")) {
             ++pos_;
-            auto p = parse_or();
+            auto p = parse_expr();
             expect("]");
             if (uses_position(*p)) positional = true;
             into.push_back(std::move(p));
@@ -663,9 +935,16 @@ private:
             return e;
         }
         if (t.kind == Token::numeric) {
-            e->kind = Expr::literal_number;
+            // 1 is an xs:integer, 1.5 an xs:decimal, as XPath 2.0 types its literals.
+            e->kind = t.text.find('.') == std::string::npos ? Expr::literal_integer : Expr::literal_decimal;
             e->number = t.number;
+            e->exact = model::Decimal::parse(t.text);
             ++pos_;
+            return e;
+        }
+        if (is_symbol("$")) {
+            e->kind = Expr::variable;
+            e->var = parse_variable_name();
             return e;
         }
         if (is_symbol(".")) {
@@ -675,8 +954,12 @@ private:
         }
         if (is_symbol("(")) {
             ++pos_;
-            if (is_symbol(")")) throw std::invalid_argument("empty sequence () is not supported");
-            auto inner = parse_or();
+            if (is_symbol(")")) {
+                ++pos_;
+                e->kind = Expr::sequence;
+                return e;
+            }
+            auto inner = parse_expr();
             expect(")");
             return inner;
         }
@@ -686,14 +969,15 @@ private:
             pos_ += 2;
             e->kind = Expr::call;
             if (!is_symbol(")")) {
-                e->args.push_back(parse_or());
+                e->args.push_back(parse_single());
                 while (is_symbol(",")) {
                     ++pos_;
-                    e->args.push_back(parse_or());
+                    e->args.push_back(parse_single());
                 }
             }
             expect(")");
             e->function = function_named(name, e->args.size());
+            if (e->function == Function::user) e->text = name;
             optimise_call(*e);
             return e;
         }
@@ -701,7 +985,22 @@ private:
     }
 
     static void optimise_call(Expr& e) {
-        if (e.function == Function::matches && e.args.size() >= 2 && e.args[1]->kind == Expr::literal_string) {
+        if (e.function == Function::code_list) {
+            if (e.args.size() != 2 || e.args[1]->kind != Expr::literal_string)
+                throw std::invalid_argument("code-list() takes a value and a literal list");
+            auto words = std::make_shared<std::unordered_set<std::string>>();
+            const std::string& list = e.args[1]->text;
+            std::size_t i = 0;
+            while (i < list.size()) {
+                std::size_t j = list.find(' ', i);
+                if (j == std::string::npos) j = list.size();
+                if (j > i) words->insert(list.substr(i, j - i));
+                i = j + 1;
+            }
+            e.word_list = std::move(words);
+            return;
+        }
+        if (e.function == Function::matches && e.args.size() == 2 && e.args[1]->kind == Expr::literal_string) {
             if (e.args[1]->text.find("\\p{") != std::string::npos || e.args[1]->text.find("\\i") != std::string::npos ||
                 e.args[1]->text.find("\\c") != std::string::npos) {
                 throw std::invalid_argument("unsupported regular expression " + e.args[1]->text);
@@ -740,7 +1039,115 @@ struct Focus {
     NodeRef node;
     std::size_t position = 1;
     std::size_t size = 1;
+    const Atomic* item = nullptr;  // the context item when it is an atomic value
 };
+
+// A variable bound by for / some / every / let or a function's parameter.
+struct Frame {
+    std::uint32_t variable;
+    const Value* value;
+    const Frame* parent;
+};
+
+bool numeric_literal(const Expr& e) {
+    return e.kind == Expr::literal_number || e.kind == Expr::literal_integer || e.kind == Expr::literal_decimal;
+}
+
+// xs:date's lexical form: YYYY-MM-DD with an optional time zone, a day the calendar has.
+bool valid_date(std::string_view s, std::string& out) {
+    s = std::string_view(s);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (s.size() < 10) return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+        if (s[i] < '0' || s[i] > '9') return false;
+    }
+    if (s[4] != '-' || s[7] != '-') return false;
+    std::string_view zone = s.substr(10);
+    if (!(zone.empty() || zone == "Z" ||
+          (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':' &&
+           std::isdigit(static_cast<unsigned char>(zone[1])) && std::isdigit(static_cast<unsigned char>(zone[2])) &&
+           std::isdigit(static_cast<unsigned char>(zone[4])) && std::isdigit(static_cast<unsigned char>(zone[5])))))
+        return false;
+    const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+    const int month = (s[5] - '0') * 10 + (s[6] - '0');
+    const int day = (s[8] - '0') * 10 + (s[9] - '0');
+    if (month < 1 || month > 12 || day < 1) return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int limit = days[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day > limit) return false;
+    out = std::string(s.substr(0, 10));
+    return true;
+}
+
+bool integer_lexical(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// A double as the decimal it is exactly (0.1e0 → 0.1000000000000000055511151231257827…), as the
+// reference processor casts it; not a number for NaN and INF.
+model::Decimal decimal_of_double(double d) {
+    if (std::isnan(d) || std::isinf(d)) return {};
+    // Every double has a finite decimal expansion: at most 1074 fraction digits, 309 whole ones.
+    std::string buf(1400, '\0');
+    auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed, 1074);
+    if (ec != std::errc()) return {};
+    buf.resize(static_cast<std::size_t>(ptr - buf.data()));
+    if (buf.find('.') != std::string::npos) {
+        while (buf.back() == '0') buf.pop_back();
+        if (buf.back() == '.') buf.pop_back();
+    }
+    return model::Decimal::parse(buf);
+}
+
+std::string to_utf8(std::uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> code_points(std::string_view s) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+// Guards the recursion of table-defined functions (a hostile value must not exhaust the stack).
+constexpr int MAX_CALL_DEPTH = 64;
 
 std::uint64_t order_key(NodeRef n) {
     if (n.is_document()) return 0;
@@ -830,18 +1237,121 @@ std::size_t utf8_length(std::string_view s) {
 
 class Evaluator {
 public:
-    explicit Evaluator(const Document& doc) : doc_(doc), tree_(doc.tree()) {}
+    explicit Evaluator(const Document& doc, const Scope* scope = nullptr)
+        : doc_(doc), tree_(doc.tree()), scope_(scope) {}
+
+    const Document& document() const { return doc_; }
 
     Value eval(const Expr& e, const Focus& f) const {
+        if (e.context_free) {
+            if (const Value* cached = doc_.cached_value(&e)) {
+                error_ = error_ || doc_.cached_failed(&e);
+                return *cached;
+            }
+            const bool before = error_;
+            error_ = false;
+            Value v = eval_uncached(e, f);
+            doc_.cache_value(&e, v, error_);
+            error_ = error_ || before;
+            return v;
+        }
+        return eval_uncached(e, f);
+    }
+
+    Value eval_uncached(const Expr& e, const Focus& f) const {
         switch (e.kind) {
             case Expr::literal_string:
                 return Value::of(Atomic::of_string(e.text));
             case Expr::literal_number:
                 return Value::of(Atomic::of_number(e.number));
+            case Expr::literal_integer:
+                return Value::of(Atomic::of_decimal(e.exact, true));
+            case Expr::literal_decimal:
+                return Value::of(Atomic::of_decimal(e.exact));
             case Expr::context_item: {
+                if (f.item) return Value::of(*f.item);
                 Value v;
                 v.nodes.push_back(f.node);
                 return v;
+            }
+            case Expr::variable: {
+                const Value* v = lookup(e.var);
+                return v ? *v : Value::empty_atoms();
+            }
+            case Expr::sequence: {
+                std::vector<Value> parts;
+                bool all_nodes = true;
+                for (const auto& a : e.args) {
+                    parts.push_back(eval(*a, f));
+                    all_nodes = all_nodes && (parts.back().is_nodes || parts.back().empty());
+                }
+                Value out = all_nodes ? Value() : Value::empty_atoms();
+                for (auto& part : parts) {
+                    if (all_nodes) {
+                        out.nodes.insert(out.nodes.end(), part.nodes.begin(), part.nodes.end());
+                    } else {
+                        for (auto& a : atomize(part)) out.atoms.push_back(std::move(a));
+                    }
+                }
+                return out;
+            }
+            case Expr::range: {
+                const Value a = eval(*e.args[0], f), b = eval(*e.args[1], f);
+                if (a.empty() || b.empty()) return Value::empty_atoms();
+                const double from = std::floor(to_number(first_atom(a))), to = std::floor(to_number(first_atom(b)));
+                Value out = Value::empty_atoms();
+                if (std::isnan(from) || std::isnan(to)) return out;
+                for (double i = from; i <= to && out.atoms.size() < 100000; i += 1)
+                    out.atoms.push_back(Atomic::of_integer(static_cast<std::int64_t>(i)));
+                return out;
+            }
+            case Expr::if_:
+                return holds(*e.args[0], f) ? eval(*e.args[1], f) : eval(*e.args[2], f);
+            case Expr::quantified:
+                return Value::of(Atomic::of_boolean(holds(e, f)));
+            case Expr::for_: {
+                const Value domain = eval(*e.args[0], f);
+                std::vector<Value> parts;
+                bool all_nodes = true;
+                for_each_item(domain, [&](const Value& item) {
+                    const Frame frame{e.var, &item, frame_};
+                    const Frame* saved = frame_;
+                    frame_ = &frame;
+                    parts.push_back(eval(*e.args[1], f));
+                    frame_ = saved;
+                    all_nodes = all_nodes && (parts.back().is_nodes || parts.back().empty());
+                    return true;
+                });
+                Value out = all_nodes ? Value() : Value::empty_atoms();
+                for (auto& part : parts) {
+                    if (all_nodes) {
+                        out.nodes.insert(out.nodes.end(), part.nodes.begin(), part.nodes.end());
+                    } else {
+                        for (auto& a : atomize(part)) out.atoms.push_back(std::move(a));
+                    }
+                }
+                if (all_nodes) sort_unique(out.nodes);
+                return out;
+            }
+            case Expr::let_: {
+                const Value bound = eval(*e.args[0], f);
+                const Frame frame{e.var, &bound, frame_};
+                const Frame* saved = frame_;
+                frame_ = &frame;
+                Value out = eval(*e.args[1], f);
+                frame_ = saved;
+                return out;
+            }
+            case Expr::cast: {
+                const Value v = eval(*e.args[0], f);
+                if (v.empty()) return Value::empty_atoms();
+                auto a = cast_to(first_atom(v), e.type);
+                return a ? Value::of(std::move(*a)) : Value::empty_atoms();
+            }
+            case Expr::castable: {
+                const Value v = eval(*e.args[0], f);
+                if (v.size() != 1) return Value::of(Atomic::of_boolean(false));
+                return Value::of(Atomic::of_boolean(cast_to(first_atom(v), e.type).has_value()));
             }
             case Expr::path:
                 return eval_path(e, f);
@@ -877,8 +1387,54 @@ public:
 
     // The effective boolean value, without building values for the common shapes.
     bool holds(const Expr& e, const Focus& f) const {
+        if (e.context_free) {
+            if (const int cached = doc_.cached_truth(&e); cached >= 0) {
+                error_ = error_ || doc_.cached_failed(&e);
+                return cached == 1;
+            }
+            const bool before = error_;
+            error_ = false;
+            const bool truth = holds_uncached(e, f);
+            doc_.cache_truth(&e, truth, error_);
+            error_ = error_ || before;
+            return truth;
+        }
+        return holds_uncached(e, f);
+    }
+
+    bool holds_uncached(const Expr& e, const Focus& f) const {
         if (e.simple) return simple_count(e, f.node, 1) > 0;
+        if (e.kind == Expr::path && e.start == Expr::relative && e.steps.size() == 1 && !e.steps[0].filter &&
+            e.steps[0].axis == Axis::child && e.steps[0].test.kind == NodeTest::any && e.steps[0].predicates.empty() &&
+            !e.steps[0].descendant_before) {
+            // "*": whether the node has an element child.
+            if (f.item || f.node.is_attribute()) return false;
+            if (f.node.is_document()) return tree_.element_count() > 0;
+            return tree_.node(f.node.index).child_count > 0;
+        }
+        if (e.kind == Expr::call && e.function == Function::normalize_space && e.args.empty() && !f.item) {
+            return has_visible_text(f.node);
+        }
         switch (e.kind) {
+            case Expr::quantified: {
+                const Value domain = eval(*e.args[0], f);
+                bool found = false;
+                for_each_item(domain, [&](const Value& item) {
+                    const Frame frame{e.var, &item, frame_};
+                    const Frame* saved = frame_;
+                    frame_ = &frame;
+                    const bool ok = holds(*e.args[1], f);
+                    frame_ = saved;
+                    if (ok != e.every) {
+                        found = true;
+                        return false;
+                    }
+                    return true;
+                });
+                return e.every ? !found : found;
+            }
+            case Expr::if_:
+                return holds(*e.args[0], f) ? holds(*e.args[1], f) : holds(*e.args[2], f);
             case Expr::or_:
                 return holds(*e.args[0], f) || holds(*e.args[1], f);
             case Expr::and_:
@@ -921,6 +1477,12 @@ public:
                             return false;
                         }
                     }
+                    // Functions that give exactly one string: one comparison, no values built.
+                    if (other.kind == Expr::call &&
+                        (other.function == Function::normalize_space || other.function == Function::upper_case ||
+                         other.function == Function::lower_case || other.function == Function::concat)) {
+                        return (string_of(other, f) == literal) == (e.text == "=");
+                    }
                 }
                 const auto boolean_literal = [](const Expr& x) {
                     return x.kind == Expr::call && (x.function == Function::true_ || x.function == Function::false_);
@@ -961,6 +1523,28 @@ public:
 
     // The string value of the first item, without building values for the common shapes.
     std::string string_of(const Expr& e, const Focus& f) const {
+        if (f.item && (e.kind == Expr::context_item || (e.kind == Expr::call && e.args.empty()))) {
+            // The focus is an atomic value, not a node: no shortcut.
+            return string_arg(eval(e, f));
+        }
+        if (e.simple && e.start == Expr::relative && e.simple_steps.size() == 1 && !e.simple_steps[0].attribute &&
+            !f.node.is_document() && !f.node.is_attribute()) {
+            // "cbc:ID": the string value of the one child of that name, without a node list.
+            const auto& st = e.simple_steps[0];
+            const std::uint32_t a = doc_.name_id(st.slots[0]);
+            const std::uint32_t b = st.count == 2 ? doc_.name_id(st.slots[1]) : XmlTree::NONE;
+            std::uint32_t found = XmlTree::NONE;
+            std::size_t matches = 0;
+            for (std::uint32_t c = f.node.index + 1, end = tree_.node(f.node.index).subtree_end; c < end;
+                 c = tree_.node(c).subtree_end) {
+                const auto name = tree_.node(c).name;
+                if ((a != XmlTree::NONE && name == a) || (b != XmlTree::NONE && name == b)) {
+                    if (matches++ == 0) found = c;
+                }
+            }
+            if (matches > 1) error_ = true;
+            return found == XmlTree::NONE ? std::string() : string_value(NodeRef{found, -1});
+        }
         switch (e.kind) {
             case Expr::literal_string:
                 return e.text;
@@ -1001,12 +1585,14 @@ public:
             default:
                 break;
         }
-        return string_arg(eval(e, f));
+        const Value v = eval(e, f);
+        if (v.size() > 1) error_ = true;
+        return string_arg(v);
     }
 
     // Numbers that need no value: literals and counts of simple paths.
     bool quick_number(const Expr& e, const Focus& f, double& out) const {
-        if (e.kind == Expr::literal_number) {
+        if (e.kind == Expr::literal_number || e.kind == Expr::literal_integer) {
             out = e.number;
             return true;
         }
@@ -1019,8 +1605,36 @@ public:
 
     // Nodes of a simple path from `from`, counted up to `limit` (SIZE_MAX: all).
     std::size_t simple_count(const Expr& e, NodeRef from, std::size_t limit) const {
+        if (e.context_free) {
+            std::size_t count = doc_.cached_count(&e);
+            if (count == SIZE_MAX) {
+                count = simple_count_uncached(e, from, SIZE_MAX);
+                doc_.cache_count(&e, count);
+            }
+            return std::min(count, limit);
+        }
+        return simple_count_uncached(e, from, limit);
+    }
+
+    // Whether the string value has a character other than white space, without building it.
+    bool has_visible_text(NodeRef n) const {
+        const auto visible = [](std::string_view s) {
+            return s.find_first_not_of(" \t\r\n") != std::string_view::npos;
+        };
+        if (n.is_attribute() || n.is_document()) return visible(string_value(n));
+        const auto& top = tree_.node(n.index);
+        if (visible(tree_.chars(top.text_offset, top.text_length))) return true;
+        for (std::uint32_t i = n.index + 1; i < top.subtree_end; ++i) {
+            const auto& node = tree_.node(i);
+            if (visible(tree_.chars(node.text_offset, node.text_length))) return true;
+            if (visible(tree_.chars(node.tail_offset, node.tail_length))) return true;
+        }
+        return false;
+    }
+
+    std::size_t simple_count_uncached(const Expr& e, NodeRef from, std::size_t limit) const {
         std::uint32_t ids[16][2];
-        if (e.simple_steps.size() > 16) return eval(e, Focus{from, 1, 1}).size();
+        if (e.simple_steps.size() > 16) return eval(e, Focus{from, 1, 1, nullptr}).size();
         for (std::size_t k = 0; k < e.simple_steps.size(); ++k) {
             const auto& st = e.simple_steps[k];
             bool any = false;
@@ -1097,8 +1711,42 @@ public:
                 return a.boolean_value;
             case Atomic::number:
                 return a.number_value != 0 && !std::isnan(a.number_value);
+            case Atomic::decimal:
+            case Atomic::integer:
+                return !a.exact.is_zero();
             default:
                 return !a.text.empty();
+        }
+    }
+
+    const Value* lookup(std::uint32_t variable) const {
+        for (const Frame* fr = frame_; fr; fr = fr->parent) {
+            if (fr->variable == variable) return fr->value;
+        }
+        if (!scope_) return nullptr;
+        bool failed = false;
+        const Value* v = scope_->lookup(variable, &failed);
+        error_ = error_ || failed;
+        return v;
+    }
+
+    // A dynamic error happened (several items where one is expected): a pattern then does not
+    // match, as in XSLT; an assert goes on with the first item.
+    bool failed() const { return error_; }
+
+    // Calls `visit` with each item of a sequence as a one-item value, until it returns false.
+    template <typename Visit>
+    void for_each_item(const Value& v, Visit visit) const {
+        if (v.is_nodes) {
+            for (NodeRef n : v.nodes) {
+                Value item;
+                item.nodes.push_back(n);
+                if (!visit(item)) return;
+            }
+        } else {
+            for (const auto& a : v.atoms) {
+                if (!visit(Value::of(a))) return;
+            }
         }
     }
 
@@ -1153,7 +1801,7 @@ public:
 
     bool predicates_hold_at(const Step& s, NodeRef n) const {
         for (const auto& p : s.predicates) {
-            if (!holds(*p, Focus{n, 1, 1})) return false;
+            if (!holds(*p, Focus{n, 1, 1, nullptr})) return false;
         }
         return true;
     }
@@ -1177,7 +1825,7 @@ public:
         return p == XmlTree::NONE ? NodeRef{} : NodeRef{p, -1};
     }
 
-private:
+    // Everything is open to the match and public functions below.
     bool test(const NodeTest& t, NodeRef n, bool attribute_axis) const {
         if (n.is_document()) return t.kind == NodeTest::node;
         if (t.kind == NodeTest::node) return true;
@@ -1205,8 +1853,8 @@ private:
 
     bool predicate_true(const Expr& p, const Focus& f) const {
         Value v = eval(p, f);
-        if (!v.is_nodes && v.atoms.size() == 1 && v.atoms[0].type == Atomic::number) {
-            return v.atoms[0].number_value == static_cast<double>(f.position);
+        if (!v.is_nodes && v.atoms.size() == 1 && v.atoms[0].numeric()) {
+            return to_number(v.atoms[0]) == static_cast<double>(f.position);
         }
         return truth(v);
     }
@@ -1222,10 +1870,9 @@ private:
             } else {
                 std::vector<Atomic> kept;
                 for (std::size_t i = 0; i < v.atoms.size(); ++i) {
-                    // Predicates over atomic values only appear positionally in the rules.
-                    Value pv = eval(*p, Focus{NodeRef{}, i + 1, v.atoms.size()});
-                    bool keep = (!pv.is_nodes && pv.atoms.size() == 1 && pv.atoms[0].type == Atomic::number)
-                                    ? pv.atoms[0].number_value == static_cast<double>(i + 1)
+                    Value pv = eval(*p, Focus{NodeRef{}, i + 1, v.atoms.size(), &v.atoms[i]});
+                    bool keep = (!pv.is_nodes && pv.atoms.size() == 1 && pv.atoms[0].numeric())
+                                    ? to_number(pv.atoms[0]) == static_cast<double>(i + 1)
                                     : truth(pv);
                     if (keep) kept.push_back(v.atoms[i]);
                 }
@@ -1378,7 +2025,7 @@ private:
             if (s.filter) {
                 bool any_atoms = false;
                 for (std::size_t i = 0; i < contexts.size(); ++i) {
-                    Value v = eval(*s.filter, Focus{contexts[i], i + 1, contexts.size()});
+                    Value v = eval(*s.filter, Focus{contexts[i], i + 1, contexts.size(), nullptr});
                     if (v.is_nodes) {
                         next.insert(next.end(), v.nodes.begin(), v.nodes.end());
                     } else {
@@ -1395,6 +2042,16 @@ private:
                 current = std::move(next);
                 if (current.empty()) break;
                 continue;
+            }
+            if (s.test.kind == NodeTest::text && s.axis == Axis::child) {
+                // text(): the element's own text, as one untyped value (none when it has none).
+                for (NodeRef c : contexts) {
+                    if (c.is_document() || c.is_attribute()) continue;
+                    std::string own = direct_text(c.index);
+                    if (!own.empty()) atoms.push_back(Atomic::of_untyped(std::move(own)));
+                }
+                atomic_result = true;
+                break;
             }
             Step axis_step = s;
             if (s.descendant_before && s.axis == Axis::child && !s.positional) axis_step.axis = Axis::descendant;
@@ -1431,6 +2088,16 @@ private:
 
     Atomic atomize_one(NodeRef n) const { return Atomic::of_untyped(string_value(n)); }
 
+    std::string direct_text(std::uint32_t index) const {
+        const auto& node = tree_.node(index);
+        std::string out(tree_.chars(node.text_offset, node.text_length));
+        for (std::uint32_t c = index + 1; c < node.subtree_end; c = tree_.node(c).subtree_end) {
+            const auto& child = tree_.node(c);
+            out += tree_.chars(child.tail_offset, child.tail_length);
+        }
+        return out;
+    }
+
     std::vector<Atomic> atomize(const Value& v) const {
         if (!v.is_nodes) return v.atoms;
         std::vector<Atomic> out;
@@ -1444,12 +2111,15 @@ private:
         return v.atoms.empty() ? Atomic::of_string({}) : v.atoms.front();
     }
 
-    std::string to_string(const Atomic& a) const {
+    static std::string to_string(const Atomic& a) {
         switch (a.type) {
             case Atomic::number:
                 return number_to_string(a.number_value);
             case Atomic::boolean:
                 return a.boolean_value ? "true" : "false";
+            case Atomic::decimal:
+            case Atomic::integer:
+                return a.exact.to_string();
             default:
                 return a.text;
         }
@@ -1462,9 +2132,67 @@ private:
                 return a.number_value;
             case Atomic::boolean:
                 return a.boolean_value ? 1 : 0;
+            case Atomic::decimal:
+            case Atomic::integer:
+                return a.exact.is_number() ? parse_double(a.exact.to_string()) : std::nan("");
             default:
                 return parse_double(a.text);
         }
+    }
+
+    // Casting, as the constructor functions and "cast as" do; nullopt where XPath raises an error.
+    static std::optional<Atomic> cast_to(const Atomic& a, SequenceType type) {
+        switch (type) {
+            case SequenceType::any:
+                return a;
+            case SequenceType::string:
+                return Atomic::of_string(to_string(a));
+            case SequenceType::double_: {
+                const double d = to_number(a);
+                if (std::isnan(d) && !(a.type == Atomic::untyped || a.type == Atomic::string)) return std::nullopt;
+                if (std::isnan(d) && trim_xml(a.text) != "NaN") return std::nullopt;
+                return Atomic::of_number(d);
+            }
+            case SequenceType::decimal:
+            case SequenceType::integer: {
+                const bool integer = type == SequenceType::integer;
+                model::Decimal d;
+                if (a.type == Atomic::decimal || a.type == Atomic::integer) {
+                    d = a.exact;
+                } else if (a.type == Atomic::number) {
+                    d = decimal_of_double(a.number_value);
+                } else if (a.type == Atomic::boolean) {
+                    d = model::Decimal::from_integer(a.boolean_value ? 1 : 0);
+                } else {
+                    if (integer && !integer_lexical(a.text)) return std::nullopt;
+                    d = model::Decimal::parse(trim_xml(a.text));
+                }
+                if (!d.is_number()) return std::nullopt;
+                if (integer && d.fraction_digits() > 0) {
+                    // Towards zero, as casting a decimal to an integer does.
+                    const std::string text = d.to_string();
+                    const auto point = text.find('.');
+                    d = model::Decimal::parse(point == std::string::npos ? text : text.substr(0, point));
+                    if (d.is_zero()) d = model::Decimal::from_integer(0);
+                }
+                return Atomic::of_decimal(std::move(d), integer);
+            }
+            case SequenceType::boolean: {
+                if (a.type == Atomic::boolean) return a;
+                if (a.numeric()) return Atomic::of_boolean(to_number(a) != 0 && !std::isnan(to_number(a)));
+                const int b = to_boolean(a);
+                if (b < 0) return std::nullopt;
+                return Atomic::of_boolean(b == 1);
+            }
+            case SequenceType::date: {
+                if (a.type == Atomic::date) return a;
+                if (a.type != Atomic::untyped && a.type != Atomic::string) return std::nullopt;
+                std::string out;
+                if (!valid_date(a.text, out)) return std::nullopt;
+                return Atomic::of_date(std::move(out));
+            }
+        }
+        return std::nullopt;
     }
 
     // xs:boolean from an untyped value; nullopt when it is none.
@@ -1491,8 +2219,29 @@ private:
             if (x < 0 || y < 0) return false;
             return decide(x, y);
         }
-        if (a.type == Atomic::number || b.type == Atomic::number) {
-            return decide(to_number(a), to_number(b));
+        const bool exact_a = a.type == Atomic::decimal || a.type == Atomic::integer;
+        const bool exact_b = b.type == Atomic::decimal || b.type == Atomic::integer;
+        if (exact_a && exact_b) {
+            if (!a.exact.is_number() || !b.exact.is_number()) return false;
+            const auto order = a.exact <=> b.exact;
+            if (order == std::partial_ordering::unordered) return false;
+            return decide(order < 0 ? -1 : order > 0 ? 1 : 0, 0);
+        }
+        if (a.numeric() || b.numeric()) {
+            // An untyped value meets a number as an xs:double. The reference processor orders
+            // such a value's negative zero below zero ("-0.00" = 0 is false, "-0.00" < 0 true);
+            // so does this, for the same verdicts.
+            const double x = to_number(a), y = to_number(b);
+            if (x == 0 && y == 0 && (a.type == Atomic::untyped || b.type == Atomic::untyped) &&
+                std::signbit(x) != std::signbit(y)) {
+                return decide(std::signbit(x) ? -1 : 1, 0);
+            }
+            return decide(x, y);
+        }
+        if (a.type == Atomic::date || b.type == Atomic::date) {
+            std::string x, y;
+            if (!valid_date(a.text, x) || !valid_date(b.text, y)) return false;
+            return decide(std::string_view(x), std::string_view(y));
         }
         return decide(std::string_view(a.text), std::string_view(b.text));
     }
@@ -1507,10 +2256,44 @@ private:
         return false;
     }
 
+    // Exact arithmetic of two xs:decimal / xs:integer values; nullopt where XPath raises an error.
+    static std::optional<Atomic> exact_arith(const Atomic& a, const Atomic& b, std::string_view op) {
+        const model::Decimal& x = a.exact;
+        const model::Decimal& y = b.exact;
+        if (!x.is_number() || !y.is_number()) return std::nullopt;
+        const bool integers = a.type == Atomic::integer && b.type == Atomic::integer;
+        if (op == "+") return Atomic::of_decimal(x + y, integers);
+        if (op == "-") return Atomic::of_decimal(x - y, integers);
+        if (op == "*") return Atomic::of_decimal(x * y, integers);
+        if (y.is_zero()) return std::nullopt;
+        if (op == "div") {
+            // Enough digits for every rule: amounts have two, rates four.
+            model::Decimal q = x.divided(y, std::max(20, std::max(x.fraction_digits(), y.fraction_digits()) + 10));
+            return Atomic::of_decimal(model::Decimal::parse(q.to_string()));
+        }
+        // idiv and mod: the quotient truncated towards zero.
+        model::Decimal q = x.divided(y, 30);
+        std::string t = q.to_string();
+        const auto point = t.find('.');
+        if (point != std::string::npos) t.resize(point);
+        if (t.empty() || t == "-") t = "0";
+        const model::Decimal whole = model::Decimal::parse(t);
+        if (op == "idiv") return Atomic::of_decimal(whole.is_zero() ? model::Decimal::from_integer(0) : whole, true);
+        return Atomic::of_decimal(x - whole * y, integers);
+    }
+
     Value arith(const Expr& e, const Focus& f) const {
         Value a = eval(*e.args[0], f), b = eval(*e.args[1], f);
         if (a.empty() || b.empty()) return Value::empty_atoms();
-        double x = to_number(first_atom(a)), y = to_number(first_atom(b));
+        if (a.size() > 1 || b.size() > 1) error_ = true;
+        const Atomic pa = first_atom(a), pb = first_atom(b);
+        const bool exact = (pa.type == Atomic::decimal || pa.type == Atomic::integer) &&
+                           (pb.type == Atomic::decimal || pb.type == Atomic::integer);
+        if (exact) {
+            auto r = exact_arith(pa, pb, e.text);
+            return r ? Value::of(std::move(*r)) : Value::empty_atoms();
+        }
+        double x = to_number(pa), y = to_number(pb);
         double r = 0;
         if (e.text == "+")
             r = x + y;
@@ -1527,11 +2310,51 @@ private:
         return Value::of(Atomic::of_number(r));
     }
 
+    // A value converted to a parameter's or result's type.
+    Value convert(Value v, SequenceType type) const {
+        if (type == SequenceType::any) return v;
+        if (v.empty()) return Value::empty_atoms();
+        auto a = cast_to(first_atom(v), type);
+        return a ? Value::of(std::move(*a)) : Value::empty_atoms();
+    }
+
+    Value call_user(const Expr& e, const Focus& f) const {
+        const FunctionDef* def = doc_.names().function(e.text);
+        if (!def || def->parameters.size() != e.args.size() || depth_ >= MAX_CALL_DEPTH) return Value::empty_atoms();
+        std::vector<Value> arguments;
+        arguments.reserve(e.args.size());
+        for (std::size_t i = 0; i < e.args.size(); ++i)
+            arguments.push_back(convert(eval(*e.args[i], f), def->parameters[i].second));
+        std::vector<Frame> frames;
+        frames.reserve(arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            frames.push_back(Frame{def->parameters[i].first, &arguments[i], i ? &frames[i - 1] : nullptr});
+        // The body sees its parameters and the table's globals, not the caller's variables.
+        const Frame* saved_frame = frame_;
+        const Scope* saved_scope = scope_;
+        frame_ = frames.empty() ? nullptr : &frames.back();
+        scope_ = doc_.globals();
+        ++depth_;
+        Value out = convert(eval(*def->body, Focus{NodeRef{}, 1, 1, nullptr}), def->result);
+        --depth_;
+        frame_ = saved_frame;
+        scope_ = saved_scope;
+        return out;
+    }
+
     Value call(const Expr& e, const Focus& f) const {
         auto arg = [&](std::size_t i) { return eval(*e.args[i], f); };
-        auto str = [&](std::size_t i) { return string_arg(arg(i)); };
+        auto str = [&](std::size_t i) {
+            const Value v = arg(i);
+            if (v.size() > 1) error_ = true;
+            return string_arg(v);
+        };
         auto context_or_arg = [&]() -> Value {
-            if (!e.args.empty()) return arg(0);
+            if (!e.args.empty()) {
+                Value v = arg(0);
+                if (v.size() > 1) error_ = true;  // these functions take one item
+                return v;
+            }
             Value v;
             v.nodes.push_back(f.node);
             return v;
@@ -1626,11 +2449,8 @@ private:
             case Function::matches: {
                 std::string s = str(0);
                 if (e.regex) return boolean(std::regex_search(s, *e.regex));
-                try {
-                    return boolean(std::regex_search(s, std::regex(str(1), std::regex::ECMAScript)));
-                } catch (const std::regex_error&) {
-                    return boolean(false);
-                }
+                const std::regex* re = doc_.regex(str(1), e.args.size() > 2 ? str(2) : std::string());
+                return boolean(re && std::regex_search(s, *re));
             }
             case Function::distinct_values: {
                 std::vector<Atomic> all = atomize(arg(0));
@@ -1645,38 +2465,196 @@ private:
             case Function::local_name: {
                 Value v = context_or_arg();
                 if (!v.is_nodes || v.nodes.empty() || v.nodes.front().is_document()) return text({});
-                return text(std::string(tree_.local_of(name_of(v.nodes.front()))));
+                const std::uint32_t id = name_of(v.nodes.front());
+                if (e.function == Function::local_name) return text(std::string(tree_.local_of(id)));
+                return text(doc_.qualified_name(id));
             }
             case Function::number: {
                 Value v = context_or_arg();
                 return number(v.empty() ? std::nan("") : to_number(first_atom(v)));
             }
             case Function::sum: {
-                double total = 0;
-                for (const auto& a : atomize(arg(0))) total += to_number(a);
+                // Exact while every item is an xs:decimal or xs:integer; an untyped item makes
+                // the sum an xs:double, as XPath 2.0 says.
+                const std::vector<Atomic> items = atomize(arg(0));
+                if (items.empty()) return e.args.size() > 1 ? arg(1) : Value::of(Atomic::of_integer(0));
+                bool exact = true, integers = true;
+                for (const auto& a : items) {
+                    exact = exact && (a.type == Atomic::decimal || a.type == Atomic::integer);
+                    integers = integers && a.type == Atomic::integer;
+                }
+                if (exact) {
+                    model::Decimal total = model::Decimal::from_integer(0);
+                    for (const auto& a : items) total = total + a.exact;
+                    if (!total.is_number()) return Value::empty_atoms();
+                    return Value::of(Atomic::of_decimal(std::move(total), integers));
+                }
+                // From the first item on, not from 0: the sum of a lone -0 is -0.
+                double total = to_number(items.front());
+                for (std::size_t i = 1; i < items.size(); ++i) total += to_number(items[i]);
                 return number(total);
             }
-            case Function::round: {
+            case Function::round:
+            case Function::floor:
+            case Function::ceiling:
+            case Function::abs: {
                 Value v = arg(0);
                 if (v.empty()) return Value::empty_atoms();
-                return number(std::floor(to_number(first_atom(v)) + 0.5));
+                const Atomic a = first_atom(v);
+                if (a.type == Atomic::decimal || a.type == Atomic::integer) {
+                    if (!a.exact.is_number()) return Value::empty_atoms();
+                    const bool integer = a.type == Atomic::integer;
+                    switch (e.function) {
+                        case Function::abs:
+                            return Value::of(Atomic::of_decimal(a.exact.abs(), integer));
+                        case Function::round: {
+                            const int places = e.args.size() > 1 ? static_cast<int>(to_number(first_atom(arg(1)))) : 0;
+                            return Value::of(Atomic::of_decimal(a.exact.round_xpath(places), integer));
+                        }
+                        default: {
+                            // floor / ceiling: round half up of x - 0.5 / x + 0.5 misses exact
+                            // integers, so compare with the truncated value instead.
+                            model::Decimal r = a.exact.round_xpath(0);
+                            if (e.function == Function::floor && r > a.exact) r = r - model::Decimal::from_integer(1);
+                            if (e.function == Function::ceiling && r < a.exact) r = r + model::Decimal::from_integer(1);
+                            return Value::of(Atomic::of_decimal(model::Decimal::parse(r.to_string()), integer));
+                        }
+                    }
+                }
+                const double x = to_number(a);
+                switch (e.function) {
+                    case Function::abs:
+                        return number(std::fabs(x));
+                    case Function::floor:
+                        return number(std::floor(x));
+                    case Function::ceiling:
+                        return number(std::ceil(x));
+                    default: {
+                        const double scale = e.args.size() > 1 ? std::pow(10.0, to_number(first_atom(arg(1)))) : 1.0;
+                        double r = std::floor(x * scale + 0.5) / scale;
+                        // round(-0.4) and round(-0) are negative zero, which compares below zero
+                        // with an untyped value.
+                        if (r == 0 && std::signbit(x)) r = -0.0;
+                        return number(r);
+                    }
+                }
             }
+            case Function::xs_decimal:
+            case Function::xs_integer:
+            case Function::xs_double:
+            case Function::xs_string:
+            case Function::xs_date:
+            case Function::xs_boolean: {
+                static const std::pair<Function, SequenceType> types[] = {
+                    {Function::xs_decimal, SequenceType::decimal}, {Function::xs_integer, SequenceType::integer},
+                    {Function::xs_double, SequenceType::double_},  {Function::xs_string, SequenceType::string},
+                    {Function::xs_date, SequenceType::date},       {Function::xs_boolean, SequenceType::boolean}};
+                SequenceType type = SequenceType::any;
+                for (const auto& [fn, t] : types) {
+                    if (fn == e.function) type = t;
+                }
+                return convert(arg(0), type);
+            }
+            case Function::replace: {
+                const std::regex* re = doc_.regex(str(1), e.args.size() > 3 ? str(3) : std::string());
+                if (!re) return Value::empty_atoms();
+                return text(std::regex_replace(str(0), *re, str(2)));
+            }
+            case Function::tokenize: {
+                Value out = Value::empty_atoms();
+                const std::string input = str(0);
+                if (input.empty()) return out;
+                const std::regex* re = doc_.regex(str(1), e.args.size() > 2 ? str(2) : std::string());
+                if (!re) return out;
+                std::sregex_token_iterator it(input.begin(), input.end(), *re, -1), end;
+                for (; it != end; ++it) out.atoms.push_back(Atomic::of_string(it->str()));
+                // A separator at the very end leaves an empty last token, which the iterator drops.
+                bool ends = false;
+                for (std::sregex_iterator m(input.begin(), input.end(), *re), stop; m != stop; ++m) {
+                    ends = m->length(0) > 0 && static_cast<std::size_t>(m->position(0) + m->length(0)) == input.size();
+                }
+                if (ends) out.atoms.push_back(Atomic::of_string({}));
+                return out;
+            }
+            case Function::string_join: {
+                std::string out;
+                const std::string separator = e.args.size() > 1 ? str(1) : std::string();
+                bool first = true;
+                for (const auto& a : atomize(arg(0))) {
+                    if (!first) out += separator;
+                    out += to_string(a);
+                    first = false;
+                }
+                return text(std::move(out));
+            }
+            case Function::string_to_codepoints: {
+                Value out = Value::empty_atoms();
+                for (std::uint32_t cp : code_points(str(0))) out.atoms.push_back(Atomic::of_integer(cp));
+                return out;
+            }
+            case Function::codepoints_to_string: {
+                std::string out;
+                for (const auto& a : atomize(arg(0))) {
+                    const double d = to_number(a);
+                    if (d >= 0 && d < 0x110000) out += to_utf8(static_cast<std::uint32_t>(d));
+                }
+                return text(std::move(out));
+            }
+            case Function::reverse: {
+                Value v = arg(0);
+                if (v.is_nodes) {
+                    Value out = Value::empty_atoms();
+                    for (auto it = v.nodes.rbegin(); it != v.nodes.rend(); ++it) out.atoms.push_back(atomize_one(*it));
+                    return out;
+                }
+                std::reverse(v.atoms.begin(), v.atoms.end());
+                return v;
+            }
+            case Function::code_list: {
+                // code-list(values, ' A B C '): some value is one of the words.
+                if (!e.word_list) return boolean(false);
+                for (const auto& a : atomize(arg(0))) {
+                    if (e.word_list->count(to_string(a))) return boolean(true);
+                }
+                return boolean(false);
+            }
+            case Function::user:
+                return call_user(e, f);
         }
         return Value::empty_atoms();
     }
 
     const Document& doc_;
     const XmlTree& tree_;
+    mutable const Scope* scope_;
+    mutable const Frame* frame_ = nullptr;
+    mutable int depth_ = 0;
+    mutable bool error_ = false;
 };
+
+bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided);
 
 bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n, bool head_decided = false) {
     const Step& s = path.steps[k];
-    if (s.filter) return false;
+    if (s.filter) {
+        // "(a | b)/c": the first step is itself a pattern, such as a union of paths.
+        return k == 0 && path.start == Expr::relative && match(ev, *s.filter, n, false);
+    }
     if (!ev.step_matches(s, n)) return false;
     if (head_decided && s.name_only_predicates) {
         // The caller has decided these for the element's name already.
     } else if (s.positional) {
         if (!ev.survives_step_from_parent(s, n)) return false;
+    } else if (!s.predicates.empty() && k + 1 < path.steps.size() && !n.is_document() && !n.is_attribute()) {
+        // An ancestor step's predicates are asked again for every descendant that may match;
+        // their answer for one ancestor is kept.
+        const int known = ev.document().cached_step(&s, n.index);
+        if (known == 0) return false;
+        if (known < 0) {
+            const bool holds = ev.predicates_hold_at(s, n);
+            ev.document().cache_step(&s, n.index, holds);
+            if (!holds) return false;
+        }
     } else if (!ev.predicates_hold_at(s, n)) {
         return false;
     }
@@ -1697,6 +2675,14 @@ bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n
 bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided) {
     if (pattern.kind == Expr::union_) {
         return match(ev, *pattern.args[0], n, false) || match(ev, *pattern.args[1], n, false);
+    }
+    if (pattern.kind == Expr::filter) {
+        // (a | b)[condition]: a node of the union for which the condition holds.
+        if (!match(ev, *pattern.args[0], n, false)) return false;
+        for (const auto& p : pattern.predicates) {
+            if (!ev.holds(*p, Focus{n, 1, 1, nullptr})) return false;
+        }
+        return true;
     }
     if (pattern.kind != Expr::path || pattern.steps.empty()) return false;
     const Step& last = pattern.steps.back();
@@ -1721,6 +2707,10 @@ void collect_head(const Expr& pattern, PatternHead& head) {
         collect_head(*pattern.args[1], head);
         return;
     }
+    if (pattern.kind == Expr::filter) {
+        collect_head(*pattern.args[0], head);
+        return;
+    }
     if (pattern.kind != Expr::path || pattern.steps.empty()) return;
     const Step& last = pattern.steps.back();
     if (!last.filter && last.test.kind == NodeTest::name) {
@@ -1741,8 +2731,17 @@ void collect_head(const Expr& pattern, PatternHead& head) {
 
 // --- public -----------------------------------------------------------------------------------
 
+std::string NameTable::prefix_of(std::string_view uri) const {
+    std::string best;
+    for (const auto& [prefix, u] : prefixes_) {
+        if (u == uri && (best.empty() || prefix.size() < best.size())) best = prefix;
+    }
+    return best;
+}
+
 std::string NameTable::namespace_of(std::string_view prefix) const {
     auto it = prefixes_.find(std::string(prefix));
+    if (it == prefixes_.end() && lenient_) return "urn:kolvaro:undeclared:" + std::string(prefix);
     if (it == prefixes_.end()) throw std::invalid_argument("undeclared namespace prefix " + std::string(prefix));
     return it->second;
 }
@@ -1757,6 +2756,128 @@ std::string NameTable::resolve(std::string_view qname) const {
     return braced;
 }
 
+std::uint32_t NameTable::variable(const std::string& name) {
+    auto [it, inserted] = variables_.emplace(name, static_cast<std::uint32_t>(variables_.size()));
+    return it->second;
+}
+
+void NameTable::define_function(FunctionDef function) {
+    std::string name = function.name;
+    functions_[std::move(name)] = std::move(function);
+}
+
+const FunctionDef* NameTable::function(std::string_view name) const {
+    auto it = functions_.find(name);
+    return it == functions_.end() ? nullptr : &it->second;
+}
+
+SequenceType sequence_type(std::string_view name) {
+    if (name == "xs:string") return SequenceType::string;
+    if (name == "xs:decimal") return SequenceType::decimal;
+    if (name == "xs:integer") return SequenceType::integer;
+    if (name == "xs:double") return SequenceType::double_;
+    if (name == "xs:boolean") return SequenceType::boolean;
+    if (name == "xs:date") return SequenceType::date;
+    return SequenceType::any;
+}
+
+Scope::Scope(const Document& document, const std::vector<VariableDef>& definitions, NodeRef context,
+             const Scope* parent)
+    : document_(&document), definitions_(&definitions), context_(context), parent_(parent) {
+    values_.resize(definitions.size());
+    state_.assign(definitions.size(), 0);
+}
+
+Scope::~Scope() = default;
+
+const Value* Scope::lookup(std::uint32_t variable, bool* failed) const {
+    const auto& defs = *definitions_;
+    for (std::size_t i = defs.size(); i-- > 0;) {
+        if (defs[i].variable != variable) continue;
+        if (state_[i] == 1) return nullptr;  // defined in terms of itself: no value
+        if (state_[i] == 0) {
+            state_[i] = 1;
+            // A variable sees the scope it is defined in (earlier variables and the parents).
+            Evaluator ev(*document_, this);
+            values_[i] = std::make_unique<Value>(ev.eval(*defs[i].expr, Focus{context_, 1, 1, nullptr}));
+            state_[i] = ev.failed() ? 3 : 2;
+        }
+        if (failed && state_[i] == 3) *failed = true;
+        return values_[i].get();
+    }
+    return parent_ ? parent_->lookup(variable, failed) : nullptr;
+}
+
+Document::~Document() = default;
+
+const std::string& Document::qualified_name(std::uint32_t name_id) const {
+    if (qualified_.empty()) qualified_.resize(name_count_);
+    if (name_id >= qualified_.size()) qualified_.resize(name_id + 1);
+    auto& name = qualified_[name_id];
+    if (!name) {
+        // The tree keeps no prefixes; the rules compare name() with the prefixes they declare,
+        // which are the ones invoices use.
+        const std::string prefix = names_->prefix_of(reader::namespace_uri(tree_->name(name_id)));
+        const std::string local(tree_->local_of(name_id));
+        name = prefix.empty() ? local : prefix + ":" + local;
+    }
+    return *name;
+}
+
+const Value* Document::cached_value(const Expr* expr) const {
+    auto it = values_.find(expr);
+    return it == values_.end() ? nullptr : it->second.get();
+}
+
+void Document::cache_value(const Expr* expr, const Value& value, bool failed) const {
+    values_[expr] = std::make_unique<Value>(value);
+    if (failed) failed_.insert(expr);
+}
+
+void Document::cache_truth(const Expr* expr, bool truth, bool failed) const {
+    truths_[expr] = truth;
+    if (failed) failed_.insert(expr);
+}
+
+bool Document::cached_failed(const Expr* expr) const {
+    return !failed_.empty() && failed_.count(expr) > 0;
+}
+
+int Document::cached_truth(const Expr* expr) const {
+    auto it = truths_.find(expr);
+    return it == truths_.end() ? -1 : (it->second ? 1 : 0);
+}
+
+int Document::cached_step(const void* step, std::uint32_t element) const {
+    auto it = steps_.find({step, element});
+    return it == steps_.end() ? -1 : (it->second ? 1 : 0);
+}
+
+void Document::cache_step(const void* step, std::uint32_t element, bool holds) const {
+    steps_[{step, element}] = holds;
+}
+
+std::size_t Document::cached_count(const Expr* expr) const {
+    auto it = counts_.find(expr);
+    return it == counts_.end() ? SIZE_MAX : it->second;
+}
+
+const std::regex* Document::regex(const std::string& pattern, const std::string& flags) const {
+    const std::string key = flags + '\x01' + pattern;
+    auto it = regexes_.find(key);
+    if (it != regexes_.end()) return it->second.get();
+    std::unique_ptr<std::regex> compiled;
+    try {
+        auto options = std::regex::ECMAScript;
+        if (flags.find('i') != std::string::npos) options |= std::regex::icase;
+        if (flags.find('m') != std::string::npos) options |= std::regex::multiline;
+        compiled = std::make_unique<std::regex>(pattern, options);
+    } catch (const std::regex_error&) {
+        compiled = nullptr;
+    }
+    return regexes_.emplace(key, std::move(compiled)).first->second.get();
+}
+
 std::uint32_t NameTable::slot(const std::string& braced) {
     auto [it, inserted] = slot_of_.emplace(braced, static_cast<std::uint32_t>(slots_.size()));
     if (inserted) slots_.push_back(braced);
@@ -1767,7 +2888,7 @@ std::shared_ptr<const Expr> compile(std::string_view text, NameTable& names) {
     return Parser(text, names).parse();
 }
 
-Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(&tree) {
+Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(&tree), names_(&names) {
     const std::size_t count = tree.element_count();
     std::uint32_t max_name = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -1796,30 +2917,43 @@ const std::vector<std::uint32_t>& Document::elements_named(std::uint32_t name_id
     return name_id < by_name_.size() ? by_name_[name_id] : none;
 }
 
-bool evaluate_boolean(const Expr& expr, const Document& document, NodeRef context) {
-    Evaluator ev(document);
-    return ev.holds(expr, Focus{context, 1, 1});
+bool evaluate_boolean(const Expr& expr, const Document& document, NodeRef context, const Scope* scope) {
+    Evaluator ev(document, scope);
+    return ev.holds(expr, Focus{context, 1, 1, nullptr});
 }
 
-std::string evaluate_string(const Expr& expr, const Document& document, NodeRef context) {
-    Evaluator ev(document);
-    Value v = ev.eval(expr, Focus{context, 1, 1});
+std::string evaluate_string(const Expr& expr, const Document& document, NodeRef context, const Scope* scope) {
+    Evaluator ev(document, scope);
+    Value v = ev.eval(expr, Focus{context, 1, 1, nullptr});
     if (v.is_nodes) return v.nodes.empty() ? std::string() : ev.string_value(v.nodes.front());
     if (v.atoms.empty()) return {};
-    const Atomic& a = v.atoms.front();
-    if (a.type == Atomic::number) return number_to_string(a.number_value);
-    if (a.type == Atomic::boolean) return a.boolean_value ? "true" : "false";
-    return a.text;
+    return Evaluator::to_string(v.atoms.front());
 }
 
-std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, NodeRef context) {
-    Evaluator ev(document);
-    return ev.nodes_of(expr, Focus{context, 1, 1});
+FirstItem evaluate_first(const Expr& expr, const Document& document, NodeRef context, const Scope* scope) {
+    Evaluator ev(document, scope);
+    Value v = ev.eval(expr, Focus{context, 1, 1, nullptr});
+    FirstItem out;
+    if (v.empty()) return out;
+    out.present = true;
+    if (v.is_nodes) {
+        out.text = ev.string_value(v.nodes.front());
+        out.node = v.nodes.front();
+    } else {
+        out.text = Evaluator::to_string(v.atoms.front());
+    }
+    return out;
 }
 
-bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided) {
-    Evaluator ev(document);
-    return match(ev, pattern, node, head_decided);
+std::vector<NodeRef> evaluate_nodes(const Expr& expr, const Document& document, NodeRef context, const Scope* scope) {
+    Evaluator ev(document, scope);
+    return ev.nodes_of(expr, Focus{context, 1, 1, nullptr});
+}
+
+bool matches_pattern(const Expr& pattern, const Document& document, NodeRef node, bool head_decided,
+                     const Scope* scope) {
+    Evaluator ev(document, scope);
+    return match(ev, pattern, node, head_decided) && !ev.failed();
 }
 
 bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& document, std::uint32_t name_id) {
@@ -1830,7 +2964,7 @@ bool wildcard_may_match(const PatternHead::Wildcard& wildcard, const Document& d
     Evaluator ev(document);
     const NodeRef representative{elements.front(), -1};
     for (const auto& c : wildcard.name_conditions) {
-        if (!ev.holds(*c, Focus{representative, 1, 1})) return false;
+        if (!ev.holds(*c, Focus{representative, 1, 1, nullptr})) return false;
     }
     return true;
 }
@@ -1851,9 +2985,8 @@ bool simple_path_absent(const Expr& e, const Document& document) {
 
 bool holds_for_every_node(const Expr& test, const Document& document) {
     if (test.kind == Expr::call && test.function == Function::not_) return simple_path_absent(*test.args[0], document);
-    if (test.kind == Expr::compare && (test.text == "<=" || test.text == "<") &&
-        test.args[1]->kind == Expr::literal_number && test.args[0]->kind == Expr::call &&
-        test.args[0]->function == Function::count) {
+    if (test.kind == Expr::compare && (test.text == "<=" || test.text == "<") && numeric_literal(*test.args[1]) &&
+        test.args[0]->kind == Expr::call && test.args[0]->function == Function::count) {
         const double limit = test.args[1]->number;
         return simple_path_absent(*test.args[0]->args[0], document) && (test.text == "<=" ? 0 <= limit : 0 < limit);
     }

@@ -21,6 +21,7 @@
 #include "common/version.hpp"
 #include "inspect/describe.hpp"
 #include "inspect/file_beside.hpp"
+#include "inspect/inbox_cli.hpp"
 #include "pdf_preview/errors.hpp"
 #include "pdf_preview/pdf_renderer.hpp"
 #include "pdf_preview/preview_sources.hpp"
@@ -38,57 +39,11 @@ constexpr const char* RENDER_OPTION = "--render";
 constexpr const char* EXPORT_PDF_OPTION = "--export-pdf";
 constexpr const char* ATTACHMENT_OPTION = "--extract-attachment";
 constexpr const char* CHECK_OPTION = "--check";
+constexpr const char* TABLE_OPTION = "--table";
 
 int usage_error(std::ostream& err, const std::string& problem) {
     err << problem << "\nHilfe: kolvaro-inspect --help\n";
     return EXIT_USAGE;
-}
-
-int describe_files(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-    bool all_read = true;
-    for (const auto& file : files) {
-        const Inspection inspection = inspect_file(fs::path(file));
-        all_read = all_read && inspection.ok;
-        out << to_line(inspection.record) << '\n' << std::flush;
-    }
-    if (!out) {
-        err << "Die Ausgabe konnte nicht geschrieben werden.\n";
-        return EXIT_SOME_FAILED;
-    }
-    return all_read ? EXIT_ALL_READ : EXIT_SOME_FAILED;
-}
-
-// One German block per file. A file that cannot be read outranks one with errors: its invoice was
-// not checked at all.
-int check_files(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-    bool all_read = true;
-    bool any_fatal = false;
-    bool first = true;
-    for (const auto& file : files) {
-        if (!first) out << '\n';
-        first = false;
-        try {
-            const reader::InvoiceDocument document = reader::load_invoice(fs::path(file));
-            const checks::ValidationResult result = checks::check_invoice(document);
-            any_fatal = any_fatal || (result.checked && !result.conformant);
-            out << checks::report_text(result, path_text(document.source_path));
-        } catch (const reader::InvoiceReadError& error) {
-            all_read = false;
-            out << "Datei: " << path_text(fs::path(file)) << "\nNicht lesbar: " << error.what() << '\n';
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& error) {
-            all_read = false;
-            out << "Datei: " << path_text(fs::path(file)) << '\n' << unexpected_error_text(error.what()) << '\n';
-        }
-        out << std::flush;
-    }
-    if (!out) {
-        err << "Die Ausgabe konnte nicht geschrieben werden.\n";
-        return EXIT_SOME_FAILED;
-    }
-    if (!all_read) return EXIT_SOME_FAILED;
-    return any_fatal ? EXIT_FATAL_FINDINGS : EXIT_ALL_READ;
 }
 
 // Errors as finished German text; nothing is thrown past this point.
@@ -367,6 +322,7 @@ std::string usage_text() {
     return R"TXT(Aufruf:
   kolvaro-inspect DATEI …
   kolvaro-inspect --check DATEI …
+  kolvaro-inspect --table ZIEL.csv DATEI …
   kolvaro-inspect --extract-xml ZIEL DATEI
   kolvaro-inspect --extract-attachment NUMMER ZIEL DATEI
   kolvaro-inspect --render ZIEL.png [--page N] [--scale S] DATEI
@@ -374,8 +330,16 @@ std::string usage_text() {
   kolvaro-inspect --help | --version
 
 Liest jede DATEI (Rechnungs-XML oder PDF) und gibt für jede eine Zeile mit einem
-JSON-Objekt aus (UTF-8, kompakt). Die Felder:
-  source_path      aufgelöster, absoluter Pfad der Datei
+JSON-Objekt aus (UTF-8, kompakt). Eine DATEI kann auch ein Ordner (samt Unterordnern), ein
+ZIP-Archiv, eine gespeicherte E-Mail (.eml) oder eine Outlook-Nachricht (.msg) sein, auch
+ineinander verschachtelt: dann eine Zeile je gefundener Rechnung. Die Felder:
+  source_path      aufgelöster, absoluter Pfad der Datei (für eine Rechnung in einem Archiv
+                   oder einer Nachricht: der Pfad des äußeren Archivs bzw. der Nachricht)
+  container        die Namen vom angegebenen Pfad bis zur Rechnung, z. B. ["mail-1.eml",
+                   "weitere.zip", "rechnungen/beispiel8.xml"]; für eine Datei in einem Ordner
+                   zuerst ihr Pfad im Ordner
+  duplicate_of     container der ersten Kopie, wenn dieselbe Rechnung (gleiche Bytes oder
+                   gleicher Verkäufer und gleiche Rechnungsnummer) schon vorkam, sonst null
   format           erkanntes Format, z. B. "XRechnung (CII)" oder "PDF ohne Rechnungs-XML"
   has_xml          ob die Datei eine Rechnungs-XML enthält
   xml_name         Name der Rechnungs-XML ("" ohne Rechnungs-XML)
@@ -423,10 +387,18 @@ JSON-Objekt aus (UTF-8, kompakt). Die Felder:
                    wie es zählt), "message", "bt" (Geschäftsbegriffe), "path" (Element),
                    "line" (Zeile oder null)}]}
 Eine Datei, die nicht gelesen werden kann, ergibt
-  {"source_path": Pfad wie angegeben, "error": Meldung}
+  {"source_path": Pfad wie angegeben, "error": Meldung, "container", "duplicate_of"}
+ein Archiv oder eine Nachricht, die nicht gelesen werden kann, {"container", "error"}.
+Anhänge und Dateien ohne Rechnung werden auf der Fehlerausgabe gezählt und genannt.
+Grenzen: höchstens 10.000 Einträge, zusammen 2 GB entpackt, 8 Ebenen Verschachtelung.
 
 --check DATEI …
-  prüft jede DATEI und gibt die Ergebnisse als Text aus, ein Block je Datei.
+  prüft jede Rechnung in jeder DATEI (auch Ordner, ZIP, .eml, .msg) und gibt die Ergebnisse
+  als Text aus, ein Block je Rechnung, am Ende eine Zeile mit der Zusammenfassung.
+
+--table ZIEL.csv DATEI …
+  schreibt den Posteingang der DATEIen als CSV-Tabelle nach ZIEL (UTF-8 mit BOM,
+  Semikolon, Dezimalkomma, Datum TT.MM.JJJJ, Kopfzeile), wie "Als CSV speichern …".
 
 --extract-xml ZIEL DATEI
   schreibt die Rechnungs-XML der DATEI unverändert, Byte für Byte, nach ZIEL
@@ -450,7 +422,7 @@ Eine Datei, die nicht gelesen werden kann, ergibt
 Rückgabewert: 0, wenn alles gelesen (und geschrieben) wurde; 1, wenn eine Datei nicht
 gelesen, die Seite nicht dargestellt oder die XML, die Anlage, das Bild oder die PDF nicht
 geschrieben werden konnte; 2 bei falschem Aufruf; 3 bei --check, wenn alle Dateien gelesen
-wurden und mindestens eine geprüfte nicht konform ist.
+wurden und mindestens eine geprüfte Rechnung nicht konform ist.
 )TXT";
 }
 
@@ -480,16 +452,18 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         return export_pdf(args[1], args[2], err);
     }
     const bool check = first == CHECK_OPTION;
+    const bool table = first == TABLE_OPTION;
+    if (table && args.size() < 3) return usage_error(err, "--table erwartet ein Ziel und mindestens einen Pfad.");
 
     std::vector<std::string> files;
     bool options_done = false;
-    for (std::size_t i = check ? 1 : 0; i < args.size(); ++i) {
+    for (std::size_t i = table ? 2 : check ? 1 : 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version" || arg == EXTRACT_OPTION ||
                                      arg == RENDER_OPTION || arg == ATTACHMENT_OPTION || arg == CHECK_OPTION ||
-                                     arg == EXPORT_PDF_OPTION)) {
+                                     arg == EXPORT_PDF_OPTION || arg == TABLE_OPTION)) {
             return usage_error(err, "Die Option " + arg + " gehört an den Anfang des Aufrufs.");
         } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
             return usage_error(err, "Unbekannte Option: " + arg);
@@ -498,7 +472,8 @@ int run_inspect(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
     if (files.empty()) return usage_error(err, "Bitte mindestens eine XML- oder PDF-Datei angeben.");
-    return check ? check_files(files, out, err) : describe_files(files, out, err);
+    if (table) return write_table(args[1], files, err);
+    return check ? check_paths(files, out, err) : describe_paths(files, out, err);
 }
 
 }  // namespace kolvaro::inspect

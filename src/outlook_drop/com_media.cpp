@@ -1,5 +1,6 @@
 #include "outlook_drop/com_media.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -145,6 +146,36 @@ std::string medium_kind(DWORD tymed) {
     return std::string(name) + " (" + std::to_string(tymed) + ")";
 }
 
+namespace {
+
+// A whole message dragged out of Outlook comes as a storage: copied into a compound file in
+// memory, it is the bytes of a .msg file.
+std::string storage_bytes(IStorage* source, std::optional<std::uint64_t> file_size) {
+    Ref<ILockBytes> lock;
+    HRESULT result = CreateILockBytesOnHGlobal(nullptr, TRUE, lock.put());
+    if (FAILED(result)) throw DropError(hresult_message("CreateILockBytesOnHGlobal", result));
+    Ref<IStorage> copy;
+    result =
+        StgCreateDocfileOnILockBytes(lock.get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, copy.put());
+    if (FAILED(result)) throw DropError(hresult_message("StgCreateDocfileOnILockBytes", result));
+    result = source->CopyTo(0, nullptr, nullptr, copy.get());
+    if (FAILED(result)) throw DropError(hresult_message("IStorage::CopyTo", result));
+    result = copy->Commit(STGC_DEFAULT);
+    if (FAILED(result)) throw DropError(hresult_message("IStorage::Commit", result));
+    STATSTG stat{};
+    result = lock->Stat(&stat, STATFLAG_NONAME);
+    if (FAILED(result)) throw DropError(hresult_message("ILockBytes::Stat", result));
+    HGLOBAL global = nullptr;
+    result = GetHGlobalFromILockBytes(lock.get(), &global);
+    if (FAILED(result)) throw DropError(hresult_message("GetHGlobalFromILockBytes", result));
+    const GlobalView view(global);
+    const std::string_view bytes = view.bytes().substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(stat.cbSize.QuadPart, view.bytes().size())));
+    return read_medium_bytes(MemoryBlock{bytes}, file_size);
+}
+
+}  // namespace
+
 std::string get_data_bytes(IDataObject* data, const FORMATETC& format, std::optional<std::uint64_t> file_size) {
     FORMATETC request = format;
     STGMEDIUM medium{};
@@ -165,6 +196,12 @@ std::string get_data_bytes(IDataObject* data, const FORMATETC& format, std::opti
             }
             ComStream stream(medium.pstm);
             return read_medium_bytes(std::ref(static_cast<ByteStream&>(stream)), file_size);
+        }
+        case TYMED_ISTORAGE: {
+            if (medium.pstg == nullptr) {
+                throw DropError("Unbekannter Outlook-Datenträger: " + medium_kind(medium.tymed) + " ohne Speicher");
+            }
+            return storage_bytes(medium.pstg, file_size);
         }
         default:
             return read_medium_bytes(OtherMedium{medium_kind(medium.tymed)});

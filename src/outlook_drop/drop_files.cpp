@@ -146,7 +146,9 @@ std::vector<fs::path> supported_invoice_paths(const std::vector<fs::path>& paths
             continue;
         }
         std::error_code error;
-        if (!has_invoice_suffix(path) || !fs::is_regular_file(path, error)) {
+        // A folder opens in the inbox, as a ZIP or a saved mail does.
+        const bool folder = fs::is_directory(path, error);
+        if (!folder && (!has_invoice_suffix(path) || !fs::is_regular_file(path, error))) {
             continue;
         }
         keys.push_back(std::move(key));

@@ -37,7 +37,8 @@ enum class TextEncoding {
 };
 
 // Suffixes, compared lower-cased, of the virtual files that are taken over.
-inline constexpr std::array<std::string_view, 2> SUPPORTED_SUFFIXES{".pdf", ".xml"};
+// Invoices, and what the inbox opens: a whole message dragged out of Outlook arrives as ".msg".
+inline constexpr std::array<std::string_view, 5> SUPPORTED_SUFFIXES{".pdf", ".xml", ".msg", ".eml", ".zip"};
 inline constexpr std::size_t MAX_ATTACHMENT_BYTES = 104'857'600;
 inline constexpr std::size_t FILEDESCRIPTOR_FILENAME_OFFSET = 72;
 inline constexpr std::size_t FILEDESCRIPTOR_SIZE_HIGH_OFFSET = 64;

@@ -369,7 +369,8 @@ std::vector<std::filesystem::path> WindowsDropManager::extract_virtual_files(IDa
 std::string WindowsDropManager::get_file_contents(IDataObject* data, long index,
                                                   std::optional<std::uint64_t> file_size) {
     std::vector<std::string> notes;
-    for (const DWORD tymed : {DWORD{TYMED_ISTREAM}, DWORD{TYMED_HGLOBAL}}) {
+    // A storage is how Outlook gives a whole message (a .msg), never an attachment.
+    for (const DWORD tymed : {DWORD{TYMED_ISTREAM}, DWORD{TYMED_HGLOBAL}, DWORD{TYMED_ISTORAGE}}) {
         try {
             return com::get_data_bytes(data, formatetc(fmt_contents_, tymed, index), file_size);
         } catch (const std::exception& error) {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "checks/rule_module.hpp"
+#include "checks/checks.hpp"
+#include "checks/element_path.hpp"
 #include "pdf_consistency/consistency.hpp"
 #include "pdf_consistency/facturx_facts.hpp"
 #include "pdf_consistency/page_search.hpp"

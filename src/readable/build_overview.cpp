@@ -17,6 +17,29 @@ void add_contact(std::vector<Field>& fields, const model::Contact& contact) {
     add_field(fields, "E-Mail", contact.email);
 }
 
+// The scheme of an electronic address (EAS code list) in words, for the schemes German invoices use.
+std::string address_scheme_text(const std::string& code) {
+    static const std::pair<const char*, const char*> SCHEMES[] = {
+        {"EM", "E-Mail"},
+        {"0204", "Leitweg-ID"},
+        {"0088", "GLN (Global Location Number)"},
+        {"0060", "DUNS-Nummer"},
+        {"9930", "Umsatzsteuer-Identifikationsnummer Deutschland"},
+    };
+    for (const auto& [scheme, meaning] : SCHEMES)
+        if (code == scheme) return code + " – " + meaning;
+    return code;
+}
+
+// The address and, beneath it, its scheme, as the official visualization shows both.
+void add_electronic_address(std::vector<Field>& fields, const model::Identifier& address) {
+    if (address.blank()) return;
+    add_field(fields, "Elektronische Adresse", address);
+    if (address.scheme.present && !address.scheme.text.empty())
+        add_field(fields, "Schema der elektronischen Adresse", address_scheme_text(address.scheme.text),
+                  address.scheme.term);
+}
+
 Block seller_block(const model::Seller& seller) {
     Block block = titled_block("Verkäufer", seller.term);
     add_line(block.lines, seller.name.text, seller.name.term);
@@ -24,7 +47,7 @@ Block seller_block(const model::Seller& seller) {
     add_field(block.fields, "USt-IdNr.", seller.vat_identifier);
     add_field(block.fields, "Steuernummer", seller.tax_registration_id);
     add_contact(block.fields, seller.contact);
-    add_field(block.fields, "Elektronische Adresse", seller.electronic_address);
+    add_electronic_address(block.fields, seller.electronic_address);
     return block;
 }
 
@@ -35,7 +58,7 @@ Block buyer_block(const model::Buyer& buyer) {
     add_identifier(block.fields, "Käuferkennung", buyer.identifier);
     add_field(block.fields, "USt-IdNr.", buyer.vat_identifier);
     add_contact(block.fields, buyer.contact);
-    add_field(block.fields, "Elektronische Adresse", buyer.electronic_address);
+    add_electronic_address(block.fields, buyer.electronic_address);
     return block;
 }
 

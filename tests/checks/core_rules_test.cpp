@@ -373,5 +373,69 @@ TEST(CoreRuleFindings, MissingBreakdownIsReportedOnceForAllLines) {
     EXPECT_EQ(count(checked, "BR-25"), 3u) << checked.listing();
 }
 
+// Findings that used to mislead: each message says what is actually wrong.
+struct MessageCase {
+    const char* name;
+    Doc doc;
+    const char* rule;
+    const char* body;
+    const char* says;
+    const char* does_not_say;
+};
+
+class CoreRuleMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(CoreRuleMessage, SaysWhatIsWrong) {
+    const MessageCase& c = GetParam();
+    const Checked checked = check_xml(document(c.doc, c.body));
+    const Finding* f = finding(checked, c.rule);
+    ASSERT_NE(f, nullptr) << checked.listing();
+    EXPECT_NE(f->message.find(c.says), std::string::npos) << f->message;
+    if (*c.does_not_say) {
+        EXPECT_EQ(f->message.find(c.does_not_say), std::string::npos) << f->message;
+    }
+}
+
+const MessageCase message_cases[] = {
+    // A category is there; only the tax type code is wrong.
+    {"cii_co04_type_code", Doc::cii, "BR-CO-04",
+     "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>1</ram:LineID>"
+     "</ram:AssociatedDocumentLineDocument><ram:SpecifiedLineTradeSettlement><ram:ApplicableTradeTax>"
+     "<ram:TypeCode>VTA</ram:TypeCode><ram:CategoryCode>S</ram:CategoryCode></ram:ApplicableTradeTax>"
+     "</ram:SpecifiedLineTradeSettlement></ram:IncludedSupplyChainTradeLineItem>",
+     "steht „VTA“ statt „VAT“", "nennt keine Umsatzsteuerkategorie"},
+    {"ubl_co04_type_code", Doc::ubl, "BR-CO-04",
+     "<cac:InvoiceLine><cbc:ID>1</cbc:ID><cac:Item><cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID>"
+     "<cac:TaxScheme><cbc:ID>VTA</cbc:ID></cac:TaxScheme></cac:ClassifiedTaxCategory></cac:Item></cac:InvoiceLine>",
+     "steht „VTA“ statt „VAT“", "nennt keine Umsatzsteuerkategorie"},
+    {"cii_co04_no_category", Doc::cii, "BR-CO-04",
+     "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>1</ram:LineID>"
+     "</ram:AssociatedDocumentLineDocument><ram:SpecifiedLineTradeSettlement/></ram:IncludedSupplyChainTradeLineItem>",
+     "„1“ nennt keine Umsatzsteuerkategorie (BT-151)", "statt"},
+    // The rate is missing, not 0 %.
+    {"cii_co17_no_rate", Doc::cii, "BR-CO-17",
+     "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode><ram:ApplicableTradeTax>"
+     "<ram:CalculatedAmount>19.00</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>"
+     "<ram:BasisAmount>100.00</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode></ram:ApplicableTradeTax>"
+     "</ram:ApplicableHeaderTradeSettlement>",
+     "fehlt der Umsatzsteuersatz (BT-119)", "0 %"},
+    {"ubl_co17_no_rate", Doc::ubl, "BR-CO-17",
+     "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode><cac:TaxTotal><cac:TaxSubtotal>"
+     "<cbc:TaxableAmount currencyID=\"EUR\">100.00</cbc:TaxableAmount><cbc:TaxAmount currencyID=\"EUR\">19.00"
+     "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+     "</cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>",
+     "fehlt der Umsatzsteuersatz (BT-119)", "0 %"},
+    // Without a net price BR-27 says why it cannot tell the sign, instead of repeating BR-26.
+    {"cii_br27_no_price", Doc::cii, "BR-27",
+     "<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument><ram:LineID>4</ram:LineID>"
+     "</ram:AssociatedDocumentLineDocument></ram:IncludedSupplyChainTradeLineItem>",
+     "ob er negativ ist, lässt sich daher nicht sagen", "ist negativ ("},
+    {"ubl_br27_no_price", Doc::ubl, "BR-27", "<cac:InvoiceLine><cbc:ID>4</cbc:ID></cac:InvoiceLine>",
+     "ob er negativ ist, lässt sich daher nicht sagen", "ist negativ ("},
+};
+
+INSTANTIATE_TEST_SUITE_P(Official, CoreRuleMessage, ::testing::ValuesIn(message_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kolvaro::checks::test

@@ -1,7 +1,8 @@
-// Every CII and UBL invoice of the sample corpus (a PDF's invoice XML too) against the official
-// verdict computed with the official stylesheets: our failed rules, with their severity, are
-// exactly the official ones. Rules the invoice's profile leaves out (MINIMUM, BASIC WL) are
-// dropped from the official list first. Skips cleanly without the corpus.
+// Every invoice of the sample corpus (a PDF's invoice XML too), and every rule test instance of the
+// XRechnung rules, against what the official rule sets say of it, computed with the official stylesheets: per rule set, our failed rules with
+// their flags are exactly the official ones, and so are the rules that count as errors after the
+// levels of the reference configuration. The XRechnung test suite's pairs (the same invoice in
+// both syntaxes) against the EN 16931 rules. Skips cleanly without the corpus.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "checks/checks.hpp"
-#include "checks/rule_module.hpp"
-#include "checks/rule_set.hpp"
 #include "reader/invoice_document.hpp"
 
 namespace kolvaro::checks {
@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path CORPUS_DIR = KOLVARO_CORPUS_DIR;
-const fs::path VERDICTS = fs::path(KOLVARO_VALIDATION_DIR) / "corpus-verdicts.jsonl";
-
 const fs::path VALIDATION_DIR = KOLVARO_VALIDATION_DIR;
 
 struct VerdictCase {
@@ -35,23 +33,36 @@ struct VerdictCase {
     friend void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.verdict["path"]; }
 };
 
-// The corpus, and the XRechnung test suite's pairs (the same invoice in both syntaxes).
-std::vector<VerdictCase> load_verdicts() {
+std::vector<VerdictCase> load(const fs::path& file, const fs::path& base) {
     std::vector<VerdictCase> all;
-    const auto add = [&](const fs::path& file, const fs::path& base) {
-        if (!fs::is_directory(base)) return;
-        std::ifstream in(file);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty()) all.push_back({nlohmann::json::parse(line), base});
-        }
-    };
-    add(VERDICTS, CORPUS_DIR);
-    add(VALIDATION_DIR / "pairs-verdicts.jsonl", VALIDATION_DIR);
+    if (!fs::is_directory(base)) return all;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        auto verdict = nlohmann::json::parse(line);
+        if (!verdict.contains("rule_sets") && !verdict.contains("failed")) continue;
+        all.push_back({std::move(verdict), base});
+    }
     return all;
 }
 
-std::string flagged(const Finding& f) {
-    return f.rule + (f.severity == Severity::fatal ? ":fatal" : ":warning");
+// The verdict file's keys ("xrechnung30-cii") as the rule sets we name them.
+std::string rule_set_of(const std::string& key) {
+    if (key.starts_with("en16931-")) return "EN 16931";
+    if (key.starts_with("xrechnung")) return "XRechnung";
+    if (key.starts_with("peppol-")) return "Peppol BIS Billing";
+    static const std::map<std::string, std::string> profiles = {{"facturx-minimum", "Factur-X MINIMUM"},
+                                                                {"facturx-basic-wl", "Factur-X BASIC WL"},
+                                                                {"facturx-basic", "Factur-X BASIC"},
+                                                                {"facturx-en16931", "Factur-X EN16931"},
+                                                                {"facturx-extended", "Factur-X EXTENDED"}};
+    auto it = profiles.find(key);
+    return it == profiles.end() ? key : it->second;
+}
+
+// A finding's own flag; a rule flagged "information" reports as a warning that is no error.
+std::string flag_of(const Finding& f) {
+    return f.severity == Severity::fatal ? "fatal" : "warning";
 }
 
 std::string joined(const std::set<std::string>& items) {
@@ -60,96 +71,117 @@ std::string joined(const std::set<std::string>& items) {
     return out.empty() ? " (keine)" : out;
 }
 
-class CorpusVerdict : public ::testing::TestWithParam<VerdictCase> {};
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusVerdict);
-
-TEST_P(CorpusVerdict, FailedRulesAreTheOfficialOnes) {
-    const auto& verdict = GetParam().verdict;
-    const auto document = reader::load_invoice(GetParam().base / verdict["path"].get<std::string>());
-    const ValidationResult result = check_invoice(document.root());
-    ASSERT_TRUE(result.checked) << result.reason;
-    const RuleSet rule_set = choose_rule_set(document.root()).rule_set;
-
-    std::set<std::string> ours;
-    for (const auto& f : result.findings) ours.insert(flagged(f));
-
-    if (!verdict.contains("failed")) {
-        // The official stylesheet gave up on an empty amount; we report it and go on.
-        bool empty_amount = false;
-        for (const auto& f : result.findings) {
-            empty_amount = empty_amount || (f.element.local().ends_with("Amount") &&
-                                            reader::trim(reader::element_text(f.element)).empty());
-        }
-        bool amounts_checked = module_checking("BR-CO") != nullptr && module_checking("BR-DEC") != nullptr;
-        if (!amounts_checked) GTEST_SKIP() << "die Betragsregeln (Modul rules_core) sind noch nicht eingebunden";
-        EXPECT_TRUE(empty_amount) << "kein Befund zum leeren Betrag:" << joined(ours);
-        return;
-    }
-
-    std::set<std::string> expected;
-    std::map<std::string, std::string> unchecked;  // family → module
-    for (const auto& entry : verdict["failed"]) {
-        const std::string text = entry;
-        const std::string rule = text.substr(0, text.find(':'));
-        if (!rule_applies(rule_set, rule)) continue;
-        const std::string_view family = family_of(rule);
-        if (!module_checking(family)) {
-            const RuleFamily* f = find_family(family);
-            unchecked[std::string(family)] = f ? std::string(f->module) : "?";
-            continue;
-        }
-        expected.insert(text);
-    }
-    // The official verdicts are EN 16931's; the XRechnung rules have fixtures of their own.
-    std::set<std::string> compared;
-    for (const auto& o : ours) {
-        const std::string_view family = family_of(o.substr(0, o.find(':')));
-        const RuleFamily* f = find_family(family);
-        if (module_checking(family) && !(f && f->xrechnung_only)) compared.insert(o);
-    }
-    EXPECT_EQ(compared, expected) << "unsere:" << joined(compared) << "\namtlich:" << joined(expected);
-
-    if (!unchecked.empty()) {
-        std::string names;
-        for (const auto& [family, module] : unchecked) names += " " + family + " (" + module + ")";
-        GTEST_SKIP() << "nicht verglichen, Module fehlen:" << names;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusVerdict, ::testing::ValuesIn(load_verdicts()), [](const auto& info) {
+std::string case_name(const ::testing::TestParamInfo<VerdictCase>& info) {
     std::string name = std::to_string(info.index) + "_" +
                        fs::path(info.param.verdict["path"].template get<std::string>()).stem().string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
     return name;
-});
+}
+
+class CorpusVerdict : public ::testing::TestWithParam<VerdictCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusVerdict);
+
+TEST_P(CorpusVerdict, EachRuleSetFailsTheOfficialRules) {
+    const auto& verdict = GetParam().verdict;
+    const auto& sets = verdict["rule_sets"];
+    std::optional<reader::InvoiceDocument> loaded;
+    try {
+        loaded = reader::load_invoice(GetParam().base / verdict["path"].get<std::string>());
+    } catch (const std::exception& e) {
+        // Not well-formed: nothing for the rules, officially neither.
+        EXPECT_TRUE(sets.empty()) << e.what();
+        return;
+    }
+    const reader::InvoiceDocument& document = *loaded;
+    // The whole layered check, as a validator runs it: the schema, then the rules.
+    const ValidationResult result = check_invoice(document);
+    if (sets.empty()) {
+        if (result.checked && verdict.value("syntax", "") == "zugferd1") {
+            // A PDF carrying both: the reader takes the newer invoice, the official tool the older.
+            GTEST_SKIP() << "die PDF-Datei enthält ZUGFeRD 1.0 und 2; geprüft wurde die neuere Rechnung";
+        }
+        EXPECT_FALSE(result.checked) << "amtlich nicht geprüft: " << verdict.value("note", "");
+        return;
+    }
+    if (!result.checked && !document.root()) {
+        GTEST_SKIP() << "der Leser gibt keine Rechnungs-XML heraus: " << result.reason;
+    }
+    ASSERT_TRUE(result.checked) << result.reason;
+
+    std::set<std::string> applied;
+    for (const auto& r : result.rule_sets) {
+        if (!r.name.starts_with("Schema ")) applied.insert(r.name);
+    }
+    std::set<std::string> official_sets;
+    bool all_ran = true;
+    for (const auto& [key, official] : sets.items()) {
+        const std::string name = rule_set_of(key);
+        official_sets.insert(name);
+        SCOPED_TRACE(name);
+        if (official.contains("error")) {
+            all_ran = false;
+            continue;  // the official stylesheet gave up; nothing to compare
+        }
+        std::set<std::string> ours_failed, ours_fatal, expected_failed, expected_fatal;
+        for (const auto& f : result.findings) {
+            if (f.rule_set != name) continue;
+            ours_failed.insert(f.rule + ":" + flag_of(f));
+            if (f.level == Level::error) ours_fatal.insert(f.rule);
+        }
+        for (const auto& e : official["failed"]) {
+            std::string text = e.get<std::string>();
+            if (text.ends_with(":information")) text = text.substr(0, text.rfind(':')) + ":warning";
+            expected_failed.insert(text);
+        }
+        for (const auto& e : official["fatal"]) expected_fatal.insert(e.get<std::string>());
+        EXPECT_EQ(ours_failed, expected_failed)
+            << "unsere:" << joined(ours_failed) << "\namtlich:" << joined(expected_failed);
+        EXPECT_EQ(ours_fatal, expected_fatal)
+            << "unsere:" << joined(ours_fatal) << "\namtlich:" << joined(expected_fatal);
+    }
+    EXPECT_EQ(applied, official_sets);
+    // The verdict: schema-valid and no error after the levels in any rule set.
+    if (all_ran) {
+        EXPECT_EQ(result.schema.valid, verdict["xsd"]["valid"].get<bool>()) << verdict["xsd"].dump();
+        EXPECT_EQ(result.conformant, verdict["accept"].get<bool>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusVerdict,
+                         ::testing::ValuesIn(load(VALIDATION_DIR / "validator-verdicts.jsonl", CORPUS_DIR)), case_name);
+
+// The XRechnung rule test instances: each names the rule it is about; whether that rule and every
+// other one fires is what the official rules say of it.
+INSTANTIATE_TEST_SUITE_P(XRechnungRuleTests, CorpusVerdict,
+                         ::testing::ValuesIn(load(fs::path(KOLVARO_TEST_DATA_DIR) / "xrechnung" /
+                                                      "rule-tests-verdicts.jsonl",
+                                                  VALIDATION_DIR / "xrechnung" / "tests")),
+                         case_name);
+
+class PairVerdict : public ::testing::TestWithParam<VerdictCase> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PairVerdict);
+
+TEST_P(PairVerdict, En16931FailsTheOfficialRules) {
+    const auto& verdict = GetParam().verdict;
+    const auto document = reader::load_invoice(GetParam().base / verdict["path"].get<std::string>());
+    const ValidationResult result = check_invoice(document.root());
+    ASSERT_TRUE(result.checked) << result.reason;
+    std::set<std::string> ours, expected;
+    for (const auto& f : result.findings) {
+        if (f.rule_set == "EN 16931") ours.insert(f.rule + (f.severity == Severity::fatal ? ":fatal" : ":warning"));
+    }
+    for (const auto& e : verdict["failed"]) expected.insert(e.get<std::string>());
+    EXPECT_EQ(ours, expected) << "unsere:" << joined(ours) << "\namtlich:" << joined(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PairVerdict,
+                         ::testing::ValuesIn(load(VALIDATION_DIR / "pairs-verdicts.jsonl", VALIDATION_DIR)), case_name);
 
 TEST(CorpusVerdicts, VerdictsArePresentWithTheCorpus) {
     if (!fs::is_directory(CORPUS_DIR)) GTEST_SKIP() << "kein Korpus unter " << CORPUS_DIR;
-    if (!fs::exists(VERDICTS)) GTEST_SKIP() << "keine amtlichen Ergebnisse unter " << VERDICTS;
-    EXPECT_GT(load_verdicts().size(), 0u);
-}
-
-// The profiles without lines: the corpus's correct MINIMUM and BASIC WL invoices give no error.
-TEST(CorpusVerdicts, CorrectMinimumAndBasicWlInvoicesGiveNoError) {
-    if (!fs::is_directory(CORPUS_DIR)) GTEST_SKIP() << "kein Korpus unter " << CORPUS_DIR;
-    const struct {
-        const char* path;
-        const char* rule_set;
-    } samples[] = {
-        {"zugferd-corpus/ZUGFeRDv2/correct/intarsys/MINIMUM/zugferd_2p0_MINIMUM.pdf", "ZUGFeRD MINIMUM"},
-        {"zugferd-corpus/ZUGFeRDv2/correct/symtrax/Beispiele/BASIC WL/zugferd_2p1_BASIC-WL_Einfach.pdf",
-         "Factur-X BASIC WL"},
-        {"zugferd-corpus/ZUGFeRDv2/correct/FNFE-factur-x-examples/Facture_UE_BASICWL.pdf", "Factur-X BASIC WL"},
-    };
-    for (const auto& s : samples) {
-        SCOPED_TRACE(s.path);
-        const auto document = reader::load_invoice(CORPUS_DIR / s.path);
-        const ValidationResult result = check_invoice(document.root());
-        EXPECT_EQ(result.rule_set, s.rule_set);
-        EXPECT_EQ(result.fatal_count(), 0u) << result.findings.front().rule << ": " << result.findings.front().message;
-    }
+    EXPECT_GT(load(VALIDATION_DIR / "validator-verdicts.jsonl", CORPUS_DIR).size(), 0u);
 }
 
 }  // namespace

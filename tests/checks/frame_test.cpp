@@ -9,7 +9,6 @@
 
 #include "check_support.hpp"
 #include "checks/report_text.hpp"
-#include "checks/rule_module.hpp"
 
 namespace kolvaro::checks::test {
 namespace {
@@ -39,7 +38,14 @@ struct RuleSetCase {
     std::string xml;
     bool checked;
     const char* rule_set;
+    const char* applied = "";  // the rule sets that ran, with their releases
 };
+
+std::string applied(const ValidationResult& r) {
+    std::string out;
+    for (const auto& s : r.rule_sets) out += (out.empty() ? "" : " · ") + s.name + " " + s.release;
+    return out;
+}
 
 class RuleSetChoice : public ::testing::TestWithParam<RuleSetCase> {};
 
@@ -49,43 +55,55 @@ TEST_P(RuleSetChoice, NamesTheRuleSetFromTheSpecificationIdentifier) {
     EXPECT_EQ(checked.result.checked, c.checked) << checked.result.reason;
     EXPECT_EQ(checked.result.rule_set, c.rule_set);
     EXPECT_EQ(checked.result.reason.empty(), c.checked);
+    EXPECT_EQ(applied(checked.result), c.applied);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, RuleSetChoice,
     ::testing::Values(
-        RuleSetCase{"En16931", cii_with_guideline("urn:cen.eu:en16931:2017"), true, "EN 16931"},
+        RuleSetCase{"En16931", cii_with_guideline("urn:cen.eu:en16931:2017"), true, "EN 16931", "EN 16931 1.3.16"},
         RuleSetCase{"XRechnung30",
                     cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0"), true,
-                    "XRechnung 3.0"},
+                    "XRechnung 3.0", "EN 16931 1.3.16 · XRechnung 3.0.2"},
+        RuleSetCase{"XRechnungNewerThanTheRules",
+                    cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.1"), true,
+                    "XRechnung 3.1", "EN 16931 1.3.16 · XRechnung 3.0.2"},
+        RuleSetCase{
+            "XRechnung23",
+            ubl_with_customization("Invoice", "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_2.3"),
+            true, "XRechnung 2.3", "EN 16931 1.3.16 · XRechnung 2.3"},
         RuleSetCase{"XRechnung12",
                     cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xoev-de:kosit:standard:xrechnung_1.2"),
-                    true, "XRechnung 1.2"},
+                    true, "XRechnung 1.2", "EN 16931 1.3.16 · XRechnung 1.2"},
         RuleSetCase{
             "XRechnungExtension",
             ubl_with_customization(
                 "Invoice",
                 "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:xeinkauf.de:kosit:extension:xrechnung_3.0"),
-            true, "XRechnung 3.0 (Extension)"},
+            true, "XRechnung 3.0 (Extension)", "EN 16931 1.3.16 · XRechnung 3.0.2"},
         RuleSetCase{"FacturXExtended",
                     cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended"), true,
-                    "EN 16931 (Factur-X EXTENDED)"},
+                    "Factur-X EXTENDED", "Factur-X EXTENDED 1.09.2"},
         RuleSetCase{"ZugferdExtended",
                     cii_with_guideline("urn:cen.eu:en16931:2017#conformant#urn:zugferd.de:2p0:extended"), true,
-                    "EN 16931 (ZUGFeRD EXTENDED)"},
+                    "ZUGFeRD EXTENDED", "Factur-X EXTENDED 1.09.2"},
         RuleSetCase{"FacturXBasic", cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic"),
-                    true, "EN 16931 (Factur-X BASIC)"},
-        RuleSetCase{"FacturXMinimum", cii_with_guideline("urn:factur-x.eu:1p0:minimum"), true, "Factur-X MINIMUM"},
-        RuleSetCase{"ZugferdMinimum", cii_with_guideline("urn:zugferd.de:2p0:minimum"), true, "ZUGFeRD MINIMUM"},
-        RuleSetCase{"FacturXBasicWl", cii_with_guideline("urn:factur-x.eu:1p0:basicwl"), true, "Factur-X BASIC WL"},
+                    true, "Factur-X BASIC", "Factur-X BASIC 1.09.2"},
+        RuleSetCase{"FacturXMinimum", cii_with_guideline("urn:factur-x.eu:1p0:minimum"), true, "Factur-X MINIMUM",
+                    "Factur-X MINIMUM 1.09.2"},
+        RuleSetCase{"ZugferdMinimum", cii_with_guideline("urn:zugferd.de:2p0:minimum"), true, "ZUGFeRD MINIMUM",
+                    "Factur-X MINIMUM 1.09.2"},
+        RuleSetCase{"FacturXBasicWl", cii_with_guideline("urn:factur-x.eu:1p0:basicwl"), true, "Factur-X BASIC WL",
+                    "Factur-X BASIC WL 1.09.2"},
         RuleSetCase{
             "Peppol",
             ubl_with_customization("CreditNote",
                                    "urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"),
-            true, "EN 16931 (Peppol BIS Billing 3.0)"},
-        RuleSetCase{"UnknownIdentifier", cii_with_guideline("urn:example:eigenes-profil"), true, "EN 16931"},
+            true, "Peppol BIS Billing 3.0", "EN 16931 1.3.16 · Peppol BIS Billing 2026.5"},
+        RuleSetCase{"UnknownIdentifier", cii_with_guideline("urn:example:eigenes-profil"), true, "EN 16931",
+                    "EN 16931 1.3.16"},
         RuleSetCase{"NoIdentifier", "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>", true,
-                    "EN 16931"},
+                    "EN 16931", "EN 16931 1.3.16"},
         RuleSetCase{"Zugferd10",
                     "<rsm:CrossIndustryDocument xmlns:rsm=\"urn:ferd:CrossIndustryDocument:invoice:1p0\"/>", false,
                     "ZUGFeRD 1.0"},
@@ -100,47 +118,22 @@ TEST(RuleSetChoice, NoXmlIsNotChecked) {
     EXPECT_EQ(verdict_text(result), "Nicht geprüft: keine Rechnungs-XML");
 }
 
-// Rules about lines and line sums do not exist for profiles without lines; everything else does.
-TEST(RuleSetChoice, ProfilesWithoutLinesLeaveOutTheLineRules) {
-    RuleSet minimum{Profile::minimum, "Factur-X MINIMUM", "", false};
-    RuleSet basic_wl{Profile::basic_wl, "Factur-X BASIC WL", "", false};
-    RuleSet en16931{Profile::en16931, "EN 16931", "", false};
-    RuleSet xrechnung{Profile::xrechnung, "XRechnung 3.0", "3.0", false};
-    for (const char* rule : {"BR-16", "BR-CO-10", "BR-S-08", "BR-IC-01"}) {
-        EXPECT_FALSE(rule_applies(minimum, rule)) << rule;
-        EXPECT_FALSE(rule_applies(basic_wl, rule)) << rule;
-        EXPECT_TRUE(rule_applies(en16931, rule)) << rule;
-    }
-    EXPECT_FALSE(rule_applies(minimum, "BR-CO-14"));
-    EXPECT_TRUE(rule_applies(basic_wl, "BR-CO-14"));
-    EXPECT_TRUE(rule_applies(minimum, "BR-01"));
-    EXPECT_TRUE(rule_applies(minimum, "CII-SR-001"));
-    EXPECT_FALSE(rule_applies(en16931, "BR-DE-1"));
-    EXPECT_TRUE(rule_applies(xrechnung, "BR-DE-1"));
-    EXPECT_FALSE(rule_applies(xrechnung, "BR-DEX-01"));
+// A release newer than the rules we carry is checked with the newest ones, and the result says so.
+TEST(RuleSetChoice, ANewerReleaseIsCheckedWithTheNewestRulesAndSaysSo) {
+    const Checked newer =
+        check_xml(cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.1"));
+    EXPECT_NE(newer.result.note.find("XRechnung 3.1"), std::string::npos) << newer.result.note;
+    EXPECT_NE(newer.result.note.find("3.0.2"), std::string::npos) << newer.result.note;
+    const Checked known =
+        check_xml(cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0"));
+    EXPECT_TRUE(known.result.note.empty()) << known.result.note;
 }
 
-TEST(RuleFamilies, EachRuleIdBelongsToItsLongestFamily) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"BR-01", "BR"},          {"BR-CO-10", "BR-CO"},           {"BR-DEC-19", "BR-DEC"},
-        {"BR-AE-08", "BR-AE"},    {"BR-CL-23", "BR-CL"},           {"CII-SR-464", "CII-SR"},
-        {"UBL-CR-002", "UBL-CR"}, {"BR-DE-23-a", "BR-DE"},         {"BR-DE-CVD-06-a", "BR-DE-CVD"},
-        {"BR-DEX-02", "BR-DEX"},  {"BR-TMP-CVD-01", "BR-TMP-CVD"}, {"XYZ-1", ""},
-    };
-    for (const auto& [rule, family] : cases) EXPECT_EQ(family_of(rule), family) << rule;
-}
-
-// Until every module is registered, the result says which families it did not check, and the
-// verdict line says so too.
-TEST(ValidationResult, NamesTheFamiliesNoModuleChecks) {
+// Every rule of a rule set is data: nothing is left unchecked.
+TEST(ValidationResult, EveryRuleSetRuns) {
     const Checked checked = check_xml(cii_with_guideline("urn:cen.eu:en16931:2017"));
-    std::vector<std::string> expected;
-    for (const auto& family : rule_families()) {
-        if (family.xrechnung_only || family.id.starts_with("UBL-")) continue;
-        if (!module_checking(family.id)) expected.emplace_back(family.title);
-    }
-    EXPECT_EQ(checked.result.families_not_checked, expected);
-    for (const auto& name : checked.result.families_not_checked) EXPECT_EQ(name.find("UBL"), std::string::npos);
+    EXPECT_TRUE(checked.result.families_not_checked.empty());
+    for (const auto& f : checked.result.findings) EXPECT_EQ(f.rule_set, "EN 16931");
 }
 
 TEST(ValidationResult, ErrorsComeFirstThenDocumentOrder) {
@@ -158,15 +151,18 @@ TEST(ValidationResult, ErrorsComeFirstThenDocumentOrder) {
     // The fragment also lacks what the core rules require; the order is shown on the others.
     std::vector<Finding> findings;
     for (const auto& f : checked.result.findings) {
-        const RuleModule* module = module_checking(family_of(f.rule));
-        if (module && module->name == "rules_xml") findings.push_back(f);
+        if (f.rule.starts_with("CII-") || f.rule.starts_with("BR-CL-")) findings.push_back(f);
     }
     std::vector<std::string> order;
     for (const auto& f : findings) order.push_back(f.rule);
     const std::vector<std::string> expected = {"BR-CL-04", "CII-SR-002", "CII-SR-013"};
     EXPECT_EQ(order, expected) << checked.listing();
     ASSERT_EQ(findings.size(), expected.size());
-    EXPECT_EQ(checked.result.warning_rules(), (std::vector<std::string>{"CII-SR-002", "CII-SR-013"}));
+    std::vector<std::string> warnings;
+    for (const auto& f : findings) {
+        if (f.severity == Severity::warning) warnings.push_back(f.rule);
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{"CII-SR-002", "CII-SR-013"}));
 
     const Finding& currency = findings.front();
     EXPECT_EQ(currency.message, "„EURO“ steht nicht in der Codeliste „Währungscode der Rechnung (ISO 4217)“.");
@@ -300,13 +296,13 @@ TEST(ReportText, VerdictRuleSetsAndOneEntryPerFinding) {
     EXPECT_EQ(report_text(skipped, ""), "Nicht geprüft: ZUGFeRD 1.0\nZu alt.\n");
 }
 
-// The modules share one model per check, built when the first of them asks.
-TEST(CheckContext, BuildsTheModelOnceOnFirstUse) {
-    const auto checked = check_xml(cii_with_guideline("urn:cen.eu:en16931:2017"));
-    const CheckContext context(checked.tree->root(), Syntax::cii, RuleSet{});
-    const model::Invoice& first = context.invoice();
-    EXPECT_EQ(&first, &context.invoice());
-    EXPECT_EQ(first.process.specification_identifier.text, "urn:cen.eu:en16931:2017");
+// The report says when the rules are not exactly those of the invoice's release.
+TEST(ReportText, NamesTheNewerRelease) {
+    const Checked newer =
+        check_xml(cii_with_guideline("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.1"));
+    const std::string text = report_text(newer.result, "");
+    EXPECT_NE(text.find(newer.result.note), std::string::npos) << text;
+    EXPECT_NE(text.find("XRechnung 3.1"), std::string::npos) << text;
 }
 
 // The window checks off the UI thread while the views read the same tree.

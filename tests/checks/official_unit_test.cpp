@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "check_support.hpp"
-#include "checks/rule_module.hpp"
 #include "reader/xml_parse.hpp"
 
 namespace kolvaro::checks::test {
@@ -79,13 +78,6 @@ TEST_P(OfficialUnitTest, RuleFiresAsTheCaseSays) {
         }
     }
     ASSERT_FALSE(rule.empty()) << "no expectation in " << c.file;
-
-    const std::string_view family = family_of(rule);
-    const RuleFamily* f = find_family(family);
-    ASSERT_NE(f, nullptr) << "unknown rule family of " << rule;
-    if (!module_checking(family)) {
-        GTEST_SKIP() << rule << " gehört zum Modul " << f->module << ", das noch nicht eingebunden ist";
-    }
 
     reader::Element invoice;
     for (reader::Element e = test.first_child(); e; e = e.next_sibling()) {

@@ -16,11 +16,15 @@ root, validation = sys.argv[1], sys.argv[2]
 if not os.path.isdir(os.path.join(validation, "en16931")):
     print(f"keine amtlichen Regeldateien unter {validation}")
     sys.exit(77)
+data = os.path.join(root, "src", "checks", "data")
 with tempfile.TemporaryDirectory() as out:
     subprocess.run([sys.executable, os.path.join(root, "scripts", "gen-check-tables.py"), validation, "--out", out],
                    check=True)
-    stale = [name for name in ("cii-rules.tsv", "ubl-rules.tsv")
-             if not filecmp.cmp(os.path.join(out, name), os.path.join(root, "src", "checks", "data", name), shallow=False)]
+    made = sorted(n for n in os.listdir(out) if n.endswith(".tsv"))
+    committed = sorted(n for n in os.listdir(data) if n.endswith(".tsv"))
+    stale = [name for name in made
+             if name not in committed or not filecmp.cmp(os.path.join(out, name), os.path.join(data, name), shallow=False)]
+    stale += [name for name in committed if name not in made]
 if stale:
     print("nicht aktuell:", ", ".join(stale), "- scripts/gen-check-tables.py neu ausführen")
     sys.exit(1)

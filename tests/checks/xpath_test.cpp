@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "checks/schematron_rules.hpp"
+#include "checks/rule_tables.hpp"
 #include "reader/xml_parse.hpp"
 #include "reader/xml_tree_builder.hpp"
 
@@ -128,42 +128,75 @@ TEST(XPathCompile, RefusesWhatItDoesNotSupport) {
 // second rule below never sees <b:x>, which the first rule already took.
 TEST(RuleTable, FirstMatchingRuleOfAPatternIsTheOnlyOne) {
     const auto table = parse_rule_table(
+        "release\tTest\t1.0\tcii\n"
         "namespace\tb\turn:b\n"
         "pattern\tP\n"
         "rule\t//b:x\n"
-        "assert\tCII-SR-001\twarning\tfalse()\t.\t-\terste\n"
+        "assert\tR-1\twarning\tfalse()\n"
         "rule\tb:x | b:y\n"
-        "assert\tCII-SR-002\twarning\tfalse()\t.\t-\tzweite\n"
+        "assert\tR-2\twarning\tfalse()\n"
         "pattern\tQ\n"
         "rule\tb:x\n"
-        "assert\tCII-SR-003\tfatal\tfalse()\t.\tBT-1,BT-2\tdritte {=local-name()} {#//b:x}\n");
+        "let\tn\tcount(//b:x)\n"
+        "assert\tR-3\tfatal\t$n = 1\n",
+        "message\tR-1\t*\t.\t-\terste\n"
+        "message\tR-2\t*\t.\t-\tzweite\n"
+        "message\tR-3\tcii\t.\tBT-1,BT-2\tdritte {=local-name()} {#//b:x} {=$n}\n"
+        "message\tR-3\tubl\t.\t-\tnicht diese\n");
     const auto tree = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:x/><b:y/><b:x/></b:r>");
-    RuleSet rule_set;
-    const CheckContext context(tree->root(), Syntax::cii, rule_set);
-    FindingSink sink(rule_set);
-    run_rule_table(*table, context, sink, [](std::string_view) { return true; });
+    std::vector<Finding> findings;
+    run_rule_table(*table, tree->root(), findings);
     std::vector<std::string> fired;
-    for (const auto& f : sink.findings()) fired.push_back(f.rule + " " + f.message);
+    for (const auto& f : findings) fired.push_back(f.rule + " " + f.message);
     // Pattern by pattern; the frame sorts afterwards.
-    const std::vector<std::string> expected = {"CII-SR-001 erste", "CII-SR-002 zweite", "CII-SR-001 erste",
-                                               "CII-SR-003 dritte x zweimal", "CII-SR-003 dritte x zweimal"};
+    const std::vector<std::string> expected = {"R-1 erste", "R-2 zweite", "R-1 erste", "R-3 dritte x zweimal 2",
+                                               "R-3 dritte x zweimal 2"};
     EXPECT_EQ(fired, expected);
-    EXPECT_EQ(sink.findings()[3].business_terms, (std::vector<std::string>{"BT-1", "BT-2"}));
+    EXPECT_EQ(findings[3].business_terms, (std::vector<std::string>{"BT-1", "BT-2"}));
+    EXPECT_EQ(findings[3].level, Level::error);
+    EXPECT_EQ(findings[0].level, Level::warning);
+}
+
+// As in XSLT, a rule whose context raises a dynamic error (here normalize-space over two values)
+// matches nothing; with one value it matches.
+TEST(RuleTable, AContextWithADynamicErrorMatchesNothing) {
+    const auto table = parse_rule_table(
+        "release\tTest\t1.0\tcii\n"
+        "namespace\tb\turn:b\n"
+        "variable\tcountry\tnormalize-space(/b:r/b:c)\n"
+        "pattern\tP\n"
+        "rule\t/b:r[$country = 'DE']\n"
+        "assert\tR-1\tfatal\tfalse()\n",
+        "");
+    const auto one = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:c>DE</b:c></b:r>");
+    const auto two = reader::safe_parse_xml("<b:r xmlns:b='urn:b'><b:c>DE</b:c><b:c>DE</b:c></b:r>");
+    std::vector<Finding> findings;
+    run_rule_table(*table, one->root(), findings);
+    EXPECT_EQ(findings.size(), 1u);
+    findings.clear();
+    run_rule_table(*table, two->root(), findings);
+    EXPECT_TRUE(findings.empty());
 }
 
 TEST(RuleTable, ABrokenTableNamesItsLine) {
     try {
-        parse_rule_table("namespace\tb\turn:b\npattern\tP\nrule\tb:x[\n");
+        parse_rule_table("release\tTest\t1.0\tcii\nnamespace\tb\turn:b\npattern\tP\nrule\tb:x[\n", "");
         FAIL() << "no exception";
     } catch (const std::invalid_argument& e) {
-        EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
     }
 }
 
-// The tables that ship: every expression compiles (a fault here is a build fault).
+// The tables that ship: every expression and message compiles (a fault here is a build fault).
 TEST(RuleTable, EmbeddedTablesCompile) {
-    EXPECT_GT(rule_table(Syntax::cii).patterns.size(), 1u);
-    EXPECT_GT(rule_table(Syntax::ubl).patterns.size(), 1u);
+    ASSERT_GE(embedded_tables().size(), 18u);
+    for (const auto& info : embedded_tables()) {
+        SCOPED_TRACE(info.name + " " + info.release);
+        const RuleTable* table = nullptr;
+        EXPECT_NO_THROW(table = rule_table(info.name, info.release, info.syntax));
+        ASSERT_NE(table, nullptr);
+        EXPECT_GE(table->patterns.size(), 1u);
+    }
 }
 
 }  // namespace

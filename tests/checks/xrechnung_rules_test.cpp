@@ -8,14 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check_support.hpp"
-#include "checks/rule_module.hpp"
-#include "checks/rules_xrechnung.hpp"
 
 namespace kolvaro::checks {
 namespace {
@@ -47,15 +46,11 @@ const std::string& cvd_invoice() {
     return text;
 }
 
-bool xrechnung_rule(std::string_view rule) {
-    const RuleFamily* family = find_family(family_of(rule));
-    return family && family->xrechnung_only;
-}
-
 std::set<std::string> xrechnung_findings(const test::Checked& checked) {
     std::set<std::string> out;
     for (const Finding& f : checked.result.findings)
-        if (xrechnung_rule(f.rule)) out.insert(f.rule + (f.severity == Severity::fatal ? ":fatal" : ":warning"));
+        if (f.rule_set == "XRechnung" && f.level != Level::information)
+            out.insert(f.rule + (f.severity == Severity::fatal ? ":fatal" : ":warning"));
     return out;
 }
 
@@ -64,7 +59,11 @@ TEST(XRechnungFixture, TheCorrectInvoiceGivesNoFinding) {
         ASSERT_FALSE(text->empty()) << "Testdatei fehlt unter " << DATA_DIR;
         const test::Checked checked = test::check_xml(*text);
         EXPECT_EQ(checked.result.rule_set, "XRechnung 3.0");
-        EXPECT_TRUE(checked.result.findings.empty()) << checked.listing();
+        // Only a hint: BR-DE-TMP-32 asks for a delivery date, which the suite's invoice leaves out.
+        for (const auto& f : checked.result.findings) {
+            EXPECT_EQ(f.level, Level::information) << checked.listing();
+            EXPECT_EQ(f.rule, "BR-DE-TMP-32");
+        }
     }
 }
 
@@ -90,7 +89,8 @@ std::string apply(std::string text, const std::vector<Edit>& edits) {
     return text;
 }
 
-const std::string UBL_EXTENSION_ID = std::string(xrechnung::EXTENSION_ID);
+const std::string UBL_EXTENSION_ID =
+    "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0#conformant#urn:xeinkauf.de:kosit:extension:xrechnung_3.0";
 const Edit UBL_TO_EXTENSION{"xrechnung_3.0</cbc:CustomizationID>",
                             UBL_EXTENSION_ID.substr(UBL_EXTENSION_ID.find("xrechnung_3.0")) + "</cbc:CustomizationID>"};
 const Edit CII_TO_EXTENSION{"xrechnung_3.0</ram:ID>",
@@ -115,7 +115,7 @@ TEST_P(XRechnungMutation, NamedRulesFire) {
     ASSERT_TRUE(checked.result.checked) << checked.result.reason;
     EXPECT_EQ(xrechnung_findings(checked), c.expected) << checked.listing();
     for (const Finding& f : checked.result.findings) {
-        if (!xrechnung_rule(f.rule)) continue;
+        if (f.rule_set != "XRechnung") continue;
         EXPECT_FALSE(f.message.empty()) << f.rule;
         EXPECT_EQ(f.message.find("[BR"), std::string::npos) << f.message;  // our words, not the rule text
     }
@@ -127,7 +127,10 @@ const MutationCase CASES[] = {
      UBL,
      {{"<cbc:BuyerReference>04011000-12345-03</cbc:BuyerReference>", ""}},
      {"BR-DE-15:fatal"}},
-    {"ubl_blank_buyer_reference", UBL, {{">04011000-12345-03<", ">  <"}}, {"BR-DE-15:fatal"}},
+    {"ubl_blank_buyer_reference",
+     UBL,
+     {{">04011000-12345-03<", ">  <"}},
+     {"BR-DE-15:fatal", "PEPPOL-EN16931-R008:fatal"}},
     {"ubl_no_payment_means",
      UBL,
      {{"<cac:PaymentMeans>", "<cac:Removed>"}, {"</cac:PaymentMeans>", "</cac:Removed>"}},
@@ -144,7 +147,7 @@ const MutationCase CASES[] = {
     {"ubl_direct_debit_with_account",
      UBL,
      {{">58<", ">59<"}},
-     {"BR-DE-20:warning", "BR-DE-25-a:fatal", "BR-DE-25-b:fatal"}},
+     {"BR-DE-20:warning", "BR-DE-25-a:fatal", "BR-DE-25-b:fatal", "PEPPOL-EN16931-R061:fatal"}},
     {"ubl_direct_debit_without_creditor_id",
      UBL,
      {{"<cac:PayeeFinancialAccount>", "<cac:PaymentMandate><cbc:ID>M-1</cbc:ID><cac:PayerFinancialAccount>"},
@@ -192,9 +195,18 @@ const MutationCase CASES[] = {
      {"BR-DE-16:fatal"}},
     {"ubl_type_code_outside_the_list", UBL, {{">380<", ">383<"}}, {"BR-DE-17:warning"}},
     {"ubl_corrected_invoice_without_preceding", UBL, {{">380<", ">384<"}}, {"BR-DE-26:warning"}},
+    // An older release is judged by its own rules, which know its identifier.
     {"ubl_older_version",
      UBL,
      {{"urn:xeinkauf.de:kosit:xrechnung_3.0", "urn:xoev-de:kosit:standard:xrechnung_2.3"}},
+     {}},
+    {"ubl_unknown_version",
+     UBL,
+     {{"urn:xeinkauf.de:kosit:xrechnung_3.0", "urn:xeinkauf.de:kosit:xrechnung_3.0.9"}},
+     {"BR-DE-21:warning"}},
+    {"ubl_misspelled_identifier",
+     UBL,
+     {{"urn:xeinkauf.de:kosit:xrechnung_3.0", "urn:xeinkauf.de:kosit:xrechnung_3.0 "}},
      {"BR-DE-21:warning"}},
     {"ubl_skonto_correct", UBL, {{"Zahlbar sofort ohne Abzug.", "#SKONTO#TAGE=14#PROZENT=2.00#\n"}}, {}},
     {"ubl_skonto_with_base_amount",
@@ -282,7 +294,7 @@ const MutationCase CASES[] = {
     {"cii_direct_debit_without_mandate_terms",
      CII,
      {{"<ram:TypeCode>58</ram:TypeCode>", "<ram:TypeCode>59</ram:TypeCode>"}},
-     {"BR-DE-20:warning", "BR-DE-25-a:fatal", "BR-DE-25-b:fatal"}},
+     {"BR-DE-20:warning", "BR-DE-25-a:fatal", "BR-DE-25-b:fatal", "PEPPOL-EN16931-R061:fatal"}},
     {"cii_direct_debit_without_creditor_id",
      CII,
      {{"<ram:TypeCode>58</ram:TypeCode>", "<ram:TypeCode>59</ram:TypeCode>"},
@@ -316,7 +328,7 @@ const MutationCase CASES[] = {
      CII,
      {{"<ram:CategoryCode>S</ram:CategoryCode>\n                <ram:RateApplicablePercent>7</ram:RateApplicablePercent>\n            </ram:ApplicableTradeTax>\n            <ram:SpecifiedTradePaymentTerms>",
        "<ram:CategoryCode>S</ram:CategoryCode>\n                <ram:RateApplicablePercent> </ram:RateApplicablePercent>\n            </ram:ApplicableTradeTax>\n            <ram:SpecifiedTradePaymentTerms>"}},
-     {"BR-DE-14:fatal"}},
+     {"BR-DE-14:fatal", "PEPPOL-EN16931-R008:fatal"}},
     {"cii_no_seller_vat_id",
      CII,
      {{"<ram:SpecifiedTaxRegistration>", "<!--"}, {"</ram:SpecifiedTaxRegistration>", "-->"}},
@@ -359,7 +371,7 @@ const MutationCase CASES[] = {
     {"cvd_no_contract_reference",
      CVD,
      {{"<ram:IssuerAssignedID>0000000752</ram:IssuerAssignedID>", ""}},
-     {"BR-DE-CVD-01:fatal"}},
+     {"BR-DE-CVD-01:fatal", "PEPPOL-EN16931-R008:fatal"}},
     {"cvd_no_tender_reference", CVD, {{"<ram:TypeCode>50</ram:TypeCode>", ""}}, {"BR-DE-CVD-02:fatal"}},
     {"cvd_class_without_the_attribute",
      CVD,
@@ -379,53 +391,6 @@ const MutationCase CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Fixture, XRechnungMutation, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The checks of values behind BR-DE-18, -19/-20, -27, -28 and BR-TMP-2 at their edges.
-TEST(XRechnungValues, Iban) {
-    EXPECT_TRUE(xrechnung::iban_valid("DE79000000001234567890"));
-    EXPECT_TRUE(xrechnung::iban_valid(" DE79 0000\t0000 1234 5678 90\n"));
-    EXPECT_FALSE(xrechnung::iban_valid("DE78000000001234567890"));
-    EXPECT_FALSE(xrechnung::iban_valid("de79000000001234567890"));  // the country in capitals
-    EXPECT_FALSE(xrechnung::iban_valid(""));
-    EXPECT_FALSE(xrechnung::iban_valid("DE79-0000-0000-1234-5678-90"));
-    EXPECT_TRUE(xrechnung::iban_valid("GB82WEST12345698765432"));
-}
-
-TEST(XRechnungValues, Skonto) {
-    EXPECT_FALSE(xrechnung::skonto_error("Zahlbar binnen 30 Tagen"));
-    EXPECT_FALSE(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2.00#\n"));
-    EXPECT_FALSE(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2.00#\r\n#SKONTO#TAGE=30#PROZENT=0.50#\n"));
-    EXPECT_FALSE(xrechnung::skonto_error("Bitte beachten:\n#SKONTO#TAGE=14#PROZENT=2.00#  \nDanke"));
-    EXPECT_EQ(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2#\n"), "#SKONTO#TAGE=14#PROZENT=2#");
-    EXPECT_TRUE(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2.00#BASISBETRAG=100#\n"));
-    EXPECT_TRUE(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2.00#"));  // no line break after it
-    EXPECT_TRUE(xrechnung::skonto_error("#SKONTO#TAGE=14#PROZENT=2.00#Danke\n"));
-}
-
-// Megabyte-long values are judged, not recursed into.
-TEST(XRechnungValues, LongValues) {
-    const std::string hashes(1 << 20, '#');
-    EXPECT_TRUE(xrechnung::skonto_error(hashes));
-    EXPECT_TRUE(xrechnung::skonto_error("#SKONTO#TAGE=" + std::string(1 << 20, '1') + "#PROZENT=2.00#\n") ==
-                std::nullopt);
-    EXPECT_FALSE(xrechnung::email_valid(std::string(1 << 20, 'a') + "@"));
-    EXPECT_TRUE(xrechnung::email_valid("a@" + std::string(1 << 20, 'b') + ".de"));
-    EXPECT_FALSE(xrechnung::iban_valid("DE" + std::string(1 << 20, '7')));
-}
-
-TEST(XRechnungValues, ContactAndUrl) {
-    EXPECT_TRUE(xrechnung::telephone_valid("+49 (0)30"));
-    EXPECT_FALSE(xrechnung::telephone_valid("+49"));
-    EXPECT_TRUE(xrechnung::email_valid("a.b@c.example.de"));
-    EXPECT_FALSE(xrechnung::email_valid("a@b"));
-    EXPECT_FALSE(xrechnung::email_valid("a@@b.de"));
-    EXPECT_FALSE(xrechnung::email_valid("a b@c.de"));
-    EXPECT_TRUE(xrechnung::url_valid("https://example.com/a.pdf"));
-    EXPECT_TRUE(xrechnung::url_valid("urn:isbn:123"));
-    EXPECT_FALSE(xrechnung::url_valid("www.example.com"));
-    EXPECT_FALSE(xrechnung::url_valid(" https://example.com"));
-    EXPECT_FALSE(xrechnung::url_valid("a:b"));  // a scheme needs two characters
-}
-
 // --- the pairs of the official test suite, none of which has a finding ----------------------
 
 std::vector<fs::path> pair_files() {
@@ -444,9 +409,10 @@ TEST_P(XRechnungPair, NoVatOrXRechnungRuleFires) {
     const test::Checked checked = test::check_xml(read_file(GetParam()));
     ASSERT_TRUE(checked.result.checked) << checked.result.reason;
     EXPECT_TRUE(checked.result.rule_set.starts_with("XRechnung")) << checked.result.rule_set;
+    static const std::regex vat_rule(R"(^BR-(S|Z|E|AE|K|G|O|IC|IG|IP|AF|AG|B)-)");
     for (const Finding& f : checked.result.findings) {
-        const RuleFamily* family = find_family(family_of(f.rule));
-        const bool ours = family && (family->module == "rules_vat" || family->module == "rules_xrechnung");
+        const bool ours =
+            (f.rule_set == "XRechnung" && f.level != Level::information) || std::regex_search(f.rule, vat_rule);
         EXPECT_FALSE(ours) << f.rule << ": " << f.message;
     }
 }

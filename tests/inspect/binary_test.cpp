@@ -73,7 +73,10 @@ TEST(Binary, UnreadableFileGivesErrorObjectAndStatusOne) {
     EXPECT_EQ(p.status, 1);
     const auto lines = test::json_lines<nlohmann::json>(p.out);
     ASSERT_EQ(lines.size(), 2u) << p.out;
-    EXPECT_EQ(lines[0], (nlohmann::json{{"source_path", bad.string()}, {"error", "Die XML-Datei ist leer."}}));
+    EXPECT_EQ(lines[0], (nlohmann::json{{"source_path", bad.string()},
+                                        {"error", "Die XML-Datei ist leer."},
+                                        {"container", {"rechnung.xml"}},
+                                        {"duplicate_of", nullptr}}));
     EXPECT_EQ(lines[1]["has_xml"], true);
 }
 

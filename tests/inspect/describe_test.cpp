@@ -414,7 +414,8 @@ TEST(DescribeValidation, SchemaLevelsRuleSetsAndEInvoice) {
         invalid["schema"],
         (Json{{"checked", true}, {"valid", false}, {"errors", 1}, {"name", "Schema UBL 2.1"}, {"reason", nullptr}}));
     EXPECT_EQ(invalid["rule_sets"],
-              Json::parse(R"([{"name":"Schema UBL","release":"2.1"},{"name":"EN 16931","release":"1.3.16"}])"));
+              Json::parse(R"([{"name":"Schema UBL","release":"2.1"},{"name":"EN 16931","release":"1.3.16"},)"
+                          R"({"name":"XRechnung","release":"3.0.2"}])"));
     EXPECT_EQ(invalid["e_invoice"]["is_e_invoice"], true);
     EXPECT_EQ(invalid["fatal"], Json::array({"XSD"}));
     const Json& first = invalid["findings"][0];

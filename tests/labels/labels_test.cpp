@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -42,7 +45,7 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 TEST(Tables, RowCounts) {
     EXPECT_EQ(LABELS.size(), 216u);
     EXPECT_EQ(ATTRIBUTE_LABELS.size(), 9u);
-    EXPECT_EQ(UNIT_CODES.size(), 33u);
+    EXPECT_EQ(UNIT_CODES.size(), 140u);
     EXPECT_EQ(CODE_VALUES.size(), 22u);
 }
 
@@ -72,8 +75,8 @@ TEST(Tables, RowsAsWritten) {
     EXPECT_EQ(ATTRIBUTE_LABELS.back().key, "characterSetCode");
     EXPECT_EQ(ATTRIBUTE_LABELS.back().text, "Zeichensatz");
     EXPECT_EQ(UNIT_CODES.front().key, "C62");
-    EXPECT_EQ(UNIT_CODES.back().key, "XPX");
-    EXPECT_EQ(UNIT_CODES.back().text, "Palette");
+    EXPECT_EQ(UNIT_CODES.back().key, "XVI");
+    EXPECT_EQ(UNIT_CODES.back().text, "Fläschchen");
     EXPECT_EQ(CODE_VALUES.front().key, "380");
     EXPECT_EQ(CODE_VALUES.back().key, "false");
     EXPECT_EQ(CODE_VALUES.back().text, "Nein");
@@ -81,6 +84,24 @@ TEST(Tables, RowsAsWritten) {
     EXPECT_EQ(explain_code("T3"), "T3 – 1.000 Stück");
     EXPECT_EQ(explain_code("Z"), "Z – Steuersatz 0 %");
     EXPECT_EQ(humanize_identifier("TaxTotalAmount"), "Steuersumme");
+}
+
+// Every unit is a code of UN/ECE Recommendation 20 or 21 as the official code list of the EN 16931
+// rules has them (list 8 of the Factur-X code database); a typo would name a unit no invoice uses.
+TEST(Tables, EveryUnitIsAnOfficialCode) {
+    const std::filesystem::path path =
+        std::filesystem::path(KOLVARO_VALIDATION_DIR) / "facturx-1.09" / "xslt" / "FACTUR-X_EN16931_codedb.xml";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no code list at " << path;
+    const std::string database((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto begin = database.find(R"(<cl id="8">)");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string list = database.substr(begin, database.find("</cl>", begin) - begin);
+    for (const auto& row : UNIT_CODES)
+        EXPECT_NE(list.find(R"(value=")" + std::string(row.key) + "\""), std::string::npos) << row.key;
+    // Units and the other codes share explain_code: a unit under a key of another list would hide it.
+    for (const auto& row : UNIT_CODES)
+        for (const auto& other : CODE_VALUES) EXPECT_NE(row.key, other.key);
 }
 
 // Every row is found under its own key, whatever order the lookup keeps them in.

@@ -68,6 +68,8 @@ TEST(CiiLineItems, ReadsEveryField) {
                            "<ram:SellerAssignedID>ART-1</ram:SellerAssignedID><ram:Name> Schraube M6 </ram:Name>"
                            "<ram:Description>verzinkt</ram:Description></ram:SpecifiedTradeProduct>"
                            "<ram:SpecifiedLineTradeAgreement>"
+                           "<ram:BuyerOrderReferencedDocument><ram:LineID> 4 </ram:LineID>"
+                           "</ram:BuyerOrderReferencedDocument>"
                            "<ram:GrossPriceProductTradePrice><ram:ChargeAmount>9.99</ram:ChargeAmount>"
                            "<ram:BasisQuantity>5</ram:BasisQuantity></ram:GrossPriceProductTradePrice>"
                            "<ram:NetPriceProductTradePrice><ram:ChargeAmount>0.12</ram:ChargeAmount>"
@@ -87,7 +89,7 @@ TEST(CiiLineItems, ReadsEveryField) {
     ASSERT_EQ(items.size(), 1u);
     // Net price only; the quantity's unit code stays untrimmed, as written.
     EXPECT_EQ(items[0], (LineItem{"10", "ART-1", "Schraube M6", "verzinkt", "250", " H87 ", "0.12", "100", "19.00",
-                                  "30.00", "LS-7", ""}));
+                                  "30.00", "LS-7", "4"}));
 }
 
 TEST(CiiLineItems, RunningNumbersAndFallbacks) {
@@ -129,6 +131,7 @@ const std::string FULL_UBL_LINE =
     "<cbc:ID>1</cbc:ID><cbc:Note>Hinweis</cbc:Note>"
     "<QUANTITY unitCode=' C62 '>3</QUANTITY>"
     "<cbc:LineExtensionAmount currencyID='EUR'>30.00</cbc:LineExtensionAmount>"
+    "<cac:OrderLineReference><cbc:LineID>2</cbc:LineID></cac:OrderLineReference>"
     "<cac:Item><cbc:Description>Blau</cbc:Description><cbc:Name>Mappe</cbc:Name>"
     "<cac:BuyersItemIdentification><cbc:ID>KD-9</cbc:ID></cac:BuyersItemIdentification>"
     "<cac:SellersItemIdentification><cbc:ID>M-1</cbc:ID></cac:SellersItemIdentification>"
@@ -144,7 +147,7 @@ std::string with_quantity(const std::string& name) {
     return line;
 }
 
-const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", "", ""};
+const LineItem FULL_UBL_ITEM{"1", "M-1", "Mappe", "Blau", "3", "C62", "10.00", "1", "19", "30.00", "", "2"};
 
 TEST(UblLineItems, InvoiceReadsEveryField) {
     const auto tree = parse(ubl(ubl_line("InvoiceLine", with_quantity("InvoicedQuantity"))));

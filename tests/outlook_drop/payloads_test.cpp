@@ -322,6 +322,10 @@ TEST(Suffix, FollowsTheLastDotRule) {
     EXPECT_FALSE(has_supported_suffix("pdf"));
     EXPECT_FALSE(has_supported_suffix(".pdf"));
     EXPECT_FALSE(has_supported_suffix("x.pdf.docx"));
+    // What the inbox opens: a whole Outlook message, a saved mail, an archive.
+    EXPECT_TRUE(has_supported_suffix("Rechnung März.msg"));
+    EXPECT_TRUE(has_supported_suffix("a.EML"));
+    EXPECT_TRUE(has_supported_suffix("rechnungen.zip"));
 }
 
 // ---- unique_destination ----

@@ -86,7 +86,7 @@ void TestDataObject::offer(CLIPFORMAT format, std::string bytes, DWORD tymed) {
 }
 
 void TestDataObject::offer_contents(CLIPFORMAT format, std::vector<TestContents> contents) {
-    offers_.push_back(Offer{format, TYMED_ISTREAM | TYMED_HGLOBAL, {}, std::move(contents), true});
+    offers_.push_back(Offer{format, TYMED_ISTREAM | TYMED_HGLOBAL | TYMED_ISTORAGE, {}, std::move(contents), true});
 }
 
 const TestDataObject::Offer* TestDataObject::find(const FORMATETC& format) const {
@@ -148,6 +148,28 @@ HRESULT TestDataObject::GetData(FORMATETC* format, STGMEDIUM* medium) {
         return DV_E_LINDEX;
     }
     const TestContents& contents = offer->contents[static_cast<std::size_t>(format->lindex)];
+    if (contents.as_storage) {
+        if ((format->tymed & TYMED_ISTORAGE) == 0) {
+            return DV_E_TYMED;
+        }
+        IStorage* storage = nullptr;
+        HRESULT result = StgCreateDocfile(
+            nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE, 0, &storage);
+        if (FAILED(result)) {
+            return result;
+        }
+        IStream* stream = nullptr;
+        result = storage->CreateStream(L"Inhalt", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream);
+        if (SUCCEEDED(result)) {
+            ULONG written = 0;
+            stream->Write(contents.bytes.data(), static_cast<ULONG>(contents.bytes.size()), &written);
+            stream->Release();
+            storage->Commit(STGC_DEFAULT);
+        }
+        medium->tymed = TYMED_ISTORAGE;
+        medium->pstg = storage;
+        return result;
+    }
     if ((format->tymed & TYMED_ISTREAM) != 0 && contents.as_stream) {
         medium->tymed = TYMED_ISTREAM;
         if (contents.announced_size || contents.stat_fails) {

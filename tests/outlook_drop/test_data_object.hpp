@@ -29,6 +29,9 @@ struct TestContents {
     // A stream of ours instead of CreateStreamOnHGlobal: Stat announces this size (or fails).
     std::optional<std::uint64_t> announced_size;
     bool stat_fails = false;
+    // Offered only as an IStorage holding one stream "Inhalt" with the bytes, as Outlook offers a
+    // whole message.
+    bool as_storage = false;
 };
 
 struct Request {

@@ -398,6 +398,23 @@ TEST_F(WindowsDrop, ContentsOnlyAsAMemoryBlockAreTakenFromTheAnsiDescriptor) {
     EXPECT_EQ(requests[1].tymed, DWORD{TYMED_HGLOBAL});
 }
 
+// A whole message dragged out of Outlook: its FileContents is a storage, written as a .msg file
+// (an OLE compound file) that the inbox opens as a mail.
+TEST_F(WindowsDrop, AWholeMessageArrivesAsAMsgFile) {
+    TestContents message{"Betreff und Anhänge"};
+    message.as_storage = true;
+    offer_outlook({u"Rechnung März.msg"}, {message});
+    make_manager();
+    EXPECT_EQ(drop(), DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(directory_names(drop_dir_), (std::vector<std::string>{"Rechnung März.msg"}));
+    const std::string bytes = read_file(in_drop_dir("Rechnung März.msg"));
+    ASSERT_GT(bytes.size(), 512u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    EXPECT_NE(bytes.find("Betreff und Anh"), std::string::npos);
+    host_.run_timers();
+    EXPECT_EQ(seen_.files, std::vector<fs::path>{in_drop_dir("Rechnung März.msg")});
+}
+
 TEST_F(WindowsDrop, TheSameAttachmentTwiceGetsTheCounterTheSecondTime) {
     offer_outlook({u"Rechnung.pdf"}, {{"eins"}});
     make_manager();
@@ -419,6 +436,7 @@ TEST_F(WindowsDrop, BothDescriptorsFailingGiveOneReasonEachAndOpenNothing) {
     const std::string unreadable =
         "Der Inhalt des Outlook-Anhangs 2 konnte nicht gelesen werden \\(TYMED=4: "
         "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\); TYMED=1: "
+        "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\); TYMED=8: "
         "IDataObject::GetData fehlgeschlagen \\(HRESULT 0x80040069[^)]*\\)\\)\\.";
     const std::regex expected(
         "error: Die abgelegten Daten enthalten keine lesbare PDF- oder XML-Datei\\. "

@@ -81,11 +81,13 @@ const std::string INVOICE = std::string(UBL_HEAD) + R"(
   <cbc:BuyerReference>04011000-12345-34</cbc:BuyerReference>
   <cac:OrderReference><cbc:ID>PO-77</cbc:ID></cac:OrderReference>
   <cac:AccountingSupplierParty><cac:Party>
+    <cbc:EndpointID schemeID="EM">rechnung@muster.example</cbc:EndpointID>
     <cac:PostalAddress><cbc:StreetName>Hauptstraße 1</cbc:StreetName><cbc:CityName>Köln</cbc:CityName>
       <cbc:PostalZone>50667</cbc:PostalZone><cac:Country><cbc:IdentificationCode>DE</cbc:IdentificationCode></cac:Country></cac:PostalAddress>
     <cac:PartyLegalEntity><cbc:RegistrationName>Muster GmbH</cbc:RegistrationName></cac:PartyLegalEntity>
   </cac:Party></cac:AccountingSupplierParty>
   <cac:AccountingCustomerParty><cac:Party>
+    <cbc:EndpointID schemeID="0204">991-01234-56</cbc:EndpointID>
     <cac:PartyLegalEntity><cbc:RegistrationName>Stadt Beispiel</cbc:RegistrationName></cac:PartyLegalEntity>
   </cac:Party></cac:AccountingCustomerParty>
   <cac:TaxTotal><cbc:TaxAmount currencyID="EUR">237.50</cbc:TaxAmount>
@@ -122,7 +124,16 @@ TEST(ReadableBuild, OverviewHoldsTheInvoiceDataWithTheirTerms) {
         EXPECT_EQ(f->value.text, e.text);
         EXPECT_EQ(f->value.term, e.term);
     }
+    // The electronic addresses with their schemes, as the official visualization shows them.
     const std::string text = plain_text(invoice);
+    EXPECT_NE(text.find("Elektronische Adresse: rechnung@muster.example\nSchema der elektronischen Adresse: EM – "
+                        "E-Mail\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Elektronische Adresse: 991-01234-56\nSchema der elektronischen Adresse: 0204 – Leitweg-ID\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(field(invoice, "Schema der elektronischen Adresse")->value.term, "BT-49-1");
     EXPECT_NE(text.find("Muster GmbH\nHauptstraße 1\n50667 Köln\nDeutschland\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Gesamtbetrag mit Umsatzsteuer\t1.487,50 EUR"), std::string::npos) << text;
     EXPECT_NE(text.find("S – Regelsteuersatz\t19 %\t1.250,00 EUR\t237,50 EUR"), std::string::npos) << text;

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/drop/drop_texts.hpp"
 #include "outlook_drop/drop_files.hpp"
 
 class QDragEnterEvent;
@@ -40,13 +41,6 @@ struct DropTimings {
 };
 // Attempts are counted from 0, so a drop is examined nine times.
 inline constexpr int LAST_DROP_ATTEMPT = 8;
-
-// The hint texts in the toolbar.
-inline constexpr const char* HINT_NATIVE = "Drag-and-drop: aktiv · Outlook nativ";
-inline constexpr const char* HINT_TOOLKIT = "Drag-and-drop: aktiv · Explorer/Qt";
-inline constexpr const char* HINT_TOOLKIT_REST = "Drag-and-drop: aktiv · Explorer/Outlook";
-inline constexpr const char* HINT_UNAVAILABLE = "Drag-and-drop: nicht verfügbar";
-inline constexpr const char* HINT_RELEASE = "Datei jetzt loslassen";
 
 // What a Qt drop brought: its data as text (for the log), the type of that data, and the paths:
 // the local files of its URLs, else its plain text split by parse_drop_paths.

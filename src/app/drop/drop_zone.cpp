@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/drop/drop_texts.hpp"
 #include "app/window/window_style.hpp"
 
 namespace kolvaro::app {
@@ -19,7 +20,7 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent) {
 
     auto* const inner = new QVBoxLayout(frame_);
     inner->setContentsMargins(8, 5, 8, 5);
-    label_ = new QLabel(QStringLiteral("PDF oder XML aus dem Explorer oder direkt aus Outlook hier ablegen"), frame_);
+    label_ = new QLabel(QString::fromUtf8(DROP_ZONE_TEXT), frame_);
     label_->setObjectName(QStringLiteral("drop_zone_label"));
     inner->addWidget(label_);
 

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
-#include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTextDocument>
 
-#include "app/print/readable_text_document.hpp"
+#include "app/print/readable_pages.hpp"
 #include "app/window/window_style.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
@@ -33,42 +32,33 @@ constexpr double MARGIN_SIDE = 18 * POINTS_PER_MM;
 constexpr double MARGIN_TOP = 24 * POINTS_PER_MM;
 constexpr double MARGIN_BOTTOM = 20 * POINTS_PER_MM;
 
-// A 72-dpi device for the layout's font metrics, so that the layout does not depend on the
-// screen or the printer's resolution.
-QImage& layout_device() {
-    static QImage image = [] {
-        QImage device(1, 1, QImage::Format_RGB32);
-        const int dots_per_meter = static_cast<int>(72.0 / 0.0254 + 0.5);
-        device.setDotsPerMeterX(dots_per_meter);
-        device.setDotsPerMeterY(dots_per_meter);
-        return device;
-    }();
-    return image;
-}
-
-// In pixels of the painter's point grid: a point size would be converted once more for the
-// device's resolution on top of the painter's scale.
-QFont margin_font(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(8);
+// 8 points under the painter's scale from points to the device's pixels.
+QFont margin_font(const QPaintDevice& device) {
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(8 * 72.0 / device.logicalDpiY());
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
 }  // namespace
 
-int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout) {
+int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& device, bool keep_page_layout,
+                   const OutputProgress& progress, const std::function<void()>& abort) {
     if (!keep_page_layout) {
         device.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     }
     const QSizeF page = device.pageLayout().fullRectPoints().size();
     const QSizeF body(page.width() - 2 * MARGIN_SIDE, page.height() - MARGIN_TOP - MARGIN_BOTTOM);
+    // Room for at least a few lines across a column or two; a label printer's strip has none.
+    if (body.width() < 144 || body.height() < 144) {
+        throw Error("Die Seiten konnten nicht ausgegeben werden: Das Papier ist für die Rechnung zu klein.");
+    }
 
-    const auto document = make_text_document(invoice, DocumentUse::Print);
-    document->documentLayout()->setPaintDevice(&layout_device());
-    document->setPageSize(body);
-    const int pages = std::max(1, document->pageCount());
+    const ReadablePages layout(invoice, body, device,
+                               [&progress](std::size_t, std::size_t) { return !progress || progress(0, 0); });
+    const int pages = layout.page_count();
+    if (pages == 0) throw OutputCancelled{};
 
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -85,10 +75,16 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
     const QString header_left = qt(invoice.seller_name);
     QString header_right = qt(readable::document_heading(invoice));
     if (!invoice.issue_date.text.empty()) header_right += QStringLiteral(" vom ") + qt(invoice.issue_date.text);
-    const QFont font = margin_font(document->defaultFont());
-    const QFontMetricsF metrics(font, &layout_device());
+    const QFont font = margin_font(device);
+    const QFontMetricsF metrics(font, &device);
 
+    const QLocale german(QLocale::German);
     for (int index = 0; index < pages; ++index) {
+        if (progress && !progress(index, pages)) {
+            if (abort) abort();
+            painter.end();
+            throw OutputCancelled{};
+        }
         if (index > 0 && !device.newPage()) {
             throw Error("Die Seiten konnten nicht ausgegeben werden: Eine neue Seite ließ sich nicht anlegen.");
         }
@@ -108,17 +104,12 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
         painter.setPen(QColor(0x5A, 0x63, 0x6E));
         const QRectF footer(MARGIN_SIDE, footer_top + 3, body.width(), metrics.height());
         painter.drawText(footer, Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("Seite %1 von %2").arg(index + 1).arg(pages));
+                         QStringLiteral("Seite %1 von %2").arg(german.toString(index + 1), german.toString(pages)));
         painter.restore();
 
         painter.save();
-        painter.translate(MARGIN_SIDE, MARGIN_TOP - index * body.height());
-        const QRectF visible(0, index * body.height(), body.width(), body.height());
-        painter.setClipRect(visible);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = visible;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        document->documentLayout()->draw(&painter, context);
+        painter.translate(MARGIN_SIDE, MARGIN_TOP);
+        layout.paint_page(painter, index);
         painter.restore();
     }
     if (!painter.end()) {
@@ -127,7 +118,8 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
     return pages;
 }
 
-void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target) {
+void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target,
+                        const OutputProgress& progress) {
     const QString path = QString::fromStdU16String(target.u16string());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -138,7 +130,12 @@ void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::fil
         writer.setResolution(300);
         writer.setTitle(qt(readable::document_heading(invoice)));
         writer.setCreator(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
-        print_readable(invoice, writer);
+        try {
+            print_readable(invoice, writer, false, progress);
+        } catch (const OutputCancelled&) {
+            file.cancelWriting();
+            throw;
+        }
     }
     if (!file.commit()) {
         throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());

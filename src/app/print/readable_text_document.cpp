@@ -1,12 +1,14 @@
 #include "app/print/readable_text_document.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <variant>
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -267,6 +269,47 @@ private:
         }
     }
 
+    // Columns as wide as their content on one line (numbers, units, short codes), fixed so that
+    // every part of a table lines up; the widest text column takes the rest and wraps between
+    // words, never narrower than its longest word.
+    QList<QTextLength> column_widths(const readable::Table& source) const {
+        QFont font = document_.defaultFont();
+        font.setPointSizeF(metrics_.base);
+        QFont bold = font;
+        bold.setBold(true);
+        QFont title = font;
+        title.setPointSizeF(metrics_.small + 0.5);
+        title.setBold(true);
+        const QFontMetricsF bold_metrics(bold);
+        const QFontMetricsF title_metrics(title);
+        const std::size_t columns = source.columns.size();
+        std::vector<double> natural(columns, 0);
+        for (std::size_t c = 0; c < columns; ++c)
+            natural[c] = title_metrics.horizontalAdvance(qt(source.columns[c].title));
+        // Every part of a long table measures the same rows, the ones the view shows.
+        const std::size_t shown = std::min(source.rows.size(), SCREEN_ROWS);
+        for (std::size_t r = 0; r < shown; ++r) {
+            const readable::Row& row = source.rows[r];
+            for (std::size_t c = 0; c < columns && c < row.cells.size(); ++c) {
+                // Bold where any row is: a cell never comes out wider than measured.
+                const double indent = c == 0 ? 10.0 * row.level : 0;
+                natural[c] = std::max(natural[c], bold_metrics.horizontalAdvance(qt(row.cells[c].text)) + indent);
+            }
+        }
+        constexpr double FIXED_UP_TO = 130;  // wider columns hold text that may wrap
+        std::size_t widest = 0;
+        for (std::size_t c = 0; c < columns; ++c)
+            if (source.columns[c].align == readable::Align::Left && natural[c] > natural[widest]) widest = c;
+        QList<QTextLength> widths;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const bool fixed =
+                c != widest && (source.columns[c].align == readable::Align::Right || natural[c] <= FIXED_UP_TO);
+            widths << (fixed ? QTextLength(QTextLength::FixedLength, std::ceil(natural[c]) + 2 * metrics_.padding + 4)
+                             : QTextLength(QTextLength::VariableLength, 0));
+        }
+        return widths;
+    }
+
     // Rows [begin, end) of `source` as one QTextTable, the column titles first when asked.
     void write_table_rows(const readable::Table& source, std::size_t begin, std::size_t end, bool with_header) {
         const int columns = static_cast<int>(source.columns.size());
@@ -285,12 +328,7 @@ private:
         format.setBottomMargin(end == source.rows.size() ? 6 : 0);
         format.setHeaderRowCount(has_header ? 1 : 0);
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        if (source.term == "BG-25" && columns == 7) {
-            const double widths[] = {5, 33, 11, 8, 14, 9, 20};
-            QList<QTextLength> constraints;
-            for (double width : widths) constraints << QTextLength(QTextLength::PercentageLength, width);
-            format.setColumnWidthConstraints(constraints);
-        }
+        if (columns > 2) format.setColumnWidthConstraints(column_widths(source));
         cursor_.movePosition(QTextCursor::End);
         if (begin > 0) {
             // Qt keeps a paragraph between two tables; here it takes no height.

@@ -1,8 +1,9 @@
 #pragma once
 // The readable invoice as Qt rich text: a QTextDocument built with the cursor, so every value
 // carries its business term as the tooltip of its characters and the text stays selectable.
-// The tab shows it in a QTextBrowser; printing and the PDF export lay out the same document
-// in pages (readable_print.hpp).
+// The tab shows it in a QTextBrowser. Printing and the PDF export do not use it: they lay the
+// same ReadableInvoice out piece by piece in pages of their own (readable_pages.hpp), which
+// keeps long invoices linear and decides where pages break.
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +20,7 @@ namespace kolvaro::app {
 
 enum class DocumentUse {
     Screen,  // with a "Kopieren" link beside copyable values (scheme COPY_LINK_SCHEME)
-    Print,   // without links; sizes in points for a 72-dpi layout (readable_print.cpp)
+    Print,   // without links, every row
 };
 
 // The positions the screen shows; the rest is named, and printed. The view lays its document out

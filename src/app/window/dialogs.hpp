@@ -32,6 +32,8 @@ public:
     // The chosen file, or nothing when the user cancelled. The first filter is preselected.
     virtual std::optional<std::filesystem::path> ask_open_path(const QString& title,
                                                                const std::vector<FileFilter>& filters) = 0;
+    // A folder, or nothing when the user cancelled; a double that scripts nothing cancels.
+    virtual std::optional<std::filesystem::path> ask_folder(const QString& /*title*/) { return std::nullopt; }
     // `default_suffix` (without dot) is appended when the user types a name without one.
     virtual std::optional<std::filesystem::path> ask_save_path(const QString& title, const QString& proposed_name,
                                                                const QString& default_suffix,

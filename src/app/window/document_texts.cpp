@@ -20,10 +20,11 @@ std::string source_label_text(const reader::InvoiceDocument& document) {
 }
 
 std::string opened_status_text(const reader::InvoiceDocument& document, std::string_view format_name) {
-    const std::string attachments = std::to_string(document.attachments.size()) + " PDF-Anlagen";
+    const std::size_t count = document.attachments.size();
+    const std::string attachments = std::to_string(count) + (count == 1 ? " PDF-Anlage" : " PDF-Anlagen");
     if (document.root()) {
         std::string text = "Geöffnet: " + std::string(format_name) + " · " + std::to_string(document.element_count()) +
-                           " XML-Elemente · " + attachments;
+                           (document.element_count() == 1 ? " XML-Element · " : " XML-Elemente · ") + attachments;
         // Only where there are any, so that the usual line stays as it was.
         if (const std::size_t inside = document.xml_attachments.files.size(); inside > 0) {
             text += " · " + std::to_string(inside) + (inside == 1 ? " Anlage in der XML" : " Anlagen in der XML");

@@ -6,6 +6,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "app/drop/drop_texts.hpp"
 #include "app/window/elided_label.hpp"
 #include "app/window/window_style.hpp"
 
@@ -67,16 +68,17 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     const auto add_button = [&](const QString& text, const QString& name) {
         auto* const button = new QPushButton(text, this);
         button->setObjectName(name);
+        set_style_role(button, ROLE_HEADER_BUTTON);
         layout->addSpacing(4);
         layout->addWidget(button);
         layout->addSpacing(4);
         return button;
     };
-    open_button_ = add_button(QStringLiteral("XML oder PDF öffnen"), QStringLiteral("open_button"));
-    save_xml_button_ = add_button(QStringLiteral("XML speichern"), QStringLiteral("save_xml_button"));
-    open_original_button_ = add_button(QStringLiteral("Original öffnen"), QStringLiteral("open_original_button"));
-    print_button_ = add_button(QStringLiteral("Drucken"), QStringLiteral("print_button"));
-    save_pdf_button_ = add_button(QStringLiteral("Als PDF speichern"), QStringLiteral("save_pdf_button"));
+    open_button_ = add_button(QStringLiteral("XML oder PDF ö&ffnen"), QStringLiteral("open_button"));
+    save_xml_button_ = add_button(QStringLiteral("&XML speichern"), QStringLiteral("save_xml_button"));
+    open_original_button_ = add_button(QStringLiteral("O&riginal öffnen"), QStringLiteral("open_original_button"));
+    print_button_ = add_button(QStringLiteral("Dr&ucken"), QStringLiteral("print_button"));
+    save_pdf_button_ = add_button(QStringLiteral("Als &PDF speichern"), QStringLiteral("save_pdf_button"));
     save_xml_button_->setEnabled(false);
     open_original_button_->setEnabled(false);
     print_button_->setEnabled(false);
@@ -94,7 +96,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     // Both texts give way when the commands and the verdict need the room, the hint first.
     drop_hint_label_ = new ElidedLabel(this);
     set_style_role(drop_hint_label_, ROLE_HEADER_TEXT);
-    drop_hint_label_->set_full_text(QStringLiteral("Drag-and-drop: wird eingerichtet …"));
+    drop_hint_label_->set_full_text(QString::fromUtf8(HINT_SETTING_UP));
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
     layout->addSpacing(12);
     layout->addWidget(drop_hint_label_, 1);
@@ -141,10 +143,12 @@ void HeaderBar::set_verdict(const QString& text, VerdictTone tone, const QString
             break;
     }
     verdict_button_->setProperty("tone", static_cast<int>(tone));
-    verdict_button_->setStyleSheet(QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "
-                                                  "border: none; border-radius: 4px; padding: 4px 10px; "
-                                                  "font-weight: 600; }")
-                                       .arg(QLatin1String(background)));
+    verdict_button_->setStyleSheet(
+        QStringLiteral("QPushButton#verdict_button { background-color: %1; color: white; "
+                       "border: 2px solid transparent; border-radius: 4px; padding: 2px 8px; "
+                       "font-weight: 600; } "
+                       "QPushButton#verdict_button:focus { border-color: #FFC94D; }")
+            .arg(QLatin1String(background)));
     verdict_button_->setText(text);
     verdict_button_->setToolTip(details.isEmpty() ? QStringLiteral("Prüfergebnis anzeigen") : details);
     verdict_button_->setVisible(!text.isEmpty());

@@ -3,10 +3,12 @@
 #include <system_error>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLocale>
 #include <QLineEdit>
@@ -20,11 +22,13 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/drop/drop_folder.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
+#include "app/inbox/inbox_page.hpp"
 #include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
@@ -44,6 +48,7 @@
 #include "app/window/command_line.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/document_texts.hpp"
+#include "app/window/elided_tooltips.hpp"
 #include "app/window/error_text.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/kolvaro_application.hpp"
@@ -52,6 +57,7 @@
 #include "app/window/recent_files.hpp"
 #include "app/window/recent_files_menu.hpp"
 #include "app/window/resources.hpp"
+#include "app/window/output_runner.hpp"
 #include "app/window/status_line.hpp"
 #include "app/window/summary_panel.hpp"
 #include "app/window/window_geometry.hpp"
@@ -60,6 +66,7 @@
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "inbox/scanner.hpp"
 #include "reader/errors.hpp"
 #include "updater/policy.hpp"
 
@@ -129,6 +136,7 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     build_summary();
     build_notebook();
     build_statusbar();
+    build_inbox();
     enable_drag_and_drop(options.drop_timings, std::move(options.drop_log));
     show_welcome();
     restore_window_geometry(*this, *settings_);
@@ -155,31 +163,33 @@ void InvoiceViewer::configure_style() {
 }
 
 void InvoiceViewer::build_menu() {
-    QMenu* const file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
+    QMenu* const file_menu = menuBar()->addMenu(QStringLiteral("&Datei"));
     // The shortcut is only shown here; the key itself is bound for the whole application below.
-    connect(file_menu->addAction(QStringLiteral("Datei öffnen …\tStrg+O")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("Datei ö&ffnen …\tStrg+O")), &QAction::triggered, this,
             &InvoiceViewer::open_file);
     recent_files_menu_ = new RecentFilesMenu(
         *recent_files_, [this](const std::filesystem::path& path) { load_path(path); }, file_menu);
     file_menu->addMenu(recent_files_menu_);
-    connect(file_menu->addAction(QStringLiteral("Eingebettete XML speichern …")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("O&rdner öffnen …")), &QAction::triggered, this,
+            &InvoiceViewer::open_folder);
+    connect(file_menu->addAction(QStringLiteral("Eingebettete XML &speichern …")), &QAction::triggered, this,
             &InvoiceViewer::save_xml);
-    connect(file_menu->addAction(QStringLiteral("Originaldatei öffnen")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("&Originaldatei öffnen")), &QAction::triggered, this,
             &InvoiceViewer::open_original);
     file_menu->addSeparator();
-    print_action_ = file_menu->addAction(QStringLiteral("Drucken …\tStrg+P"));
+    print_action_ = file_menu->addAction(QStringLiteral("&Drucken …\tStrg+P"));
     connect(print_action_, &QAction::triggered, this, &InvoiceViewer::print_invoice);
-    save_pdf_action_ = file_menu->addAction(QStringLiteral("Als PDF speichern …"));
+    save_pdf_action_ = file_menu->addAction(QStringLiteral("Als &PDF speichern …"));
     connect(save_pdf_action_, &QAction::triggered, this, &InvoiceViewer::save_pdf);
     file_menu->addSeparator();
-    connect(file_menu->addAction(QStringLiteral("Beenden")), &QAction::triggered, this,
+    connect(file_menu->addAction(QStringLiteral("&Beenden\tStrg+Q")), &QAction::triggered, this,
             &InvoiceViewer::close_application);
 
-    QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    QMenu* const help_menu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     if (update_flow_) {
-        connect(help_menu->addAction(QStringLiteral("Nach Updates suchen …")), &QAction::triggered, this,
+        connect(help_menu->addAction(QStringLiteral("Nach &Updates suchen …")), &QAction::triggered, this,
                 [this] { start_update_check(true); });
-        automatic_update_action_ = help_menu->addAction(QStringLiteral("Automatisch nach Updates suchen"));
+        automatic_update_action_ = help_menu->addAction(QStringLiteral("&Automatisch nach Updates suchen"));
         automatic_update_action_->setCheckable(true);
         if (automatic_update_check_->allowed_by_policy()) {
             automatic_update_action_->setChecked(automatic_update_check_->chosen());
@@ -192,7 +202,7 @@ void InvoiceViewer::build_menu() {
         }
         help_menu->addSeparator();
     }
-    connect(help_menu->addAction(QStringLiteral("Über Kolvaro")), &QAction::triggered, this,
+    connect(help_menu->addAction(QStringLiteral("Ü&ber Kolvaro")), &QAction::triggered, this,
             &InvoiceViewer::show_about);
 
     auto* const open_shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
@@ -205,6 +215,19 @@ void InvoiceViewer::build_menu() {
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             &InvoiceViewer::focus_search);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, &InvoiceViewer::find_next);
+    // The tabs in turn from wherever the focus is, as in every tabbed program; before a widget
+    // that would take the keys for itself.
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(QKeySequence::NextChild), 1}, std::pair{QKeySequence(QKeySequence::PreviousChild), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* const shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { step_tab(step); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &InvoiceViewer::close_document);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &InvoiceViewer::close_application);
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
             &InvoiceViewer::find_previous);
 }
@@ -245,6 +268,12 @@ void InvoiceViewer::build_notebook() {
     notebook_ = new QTabWidget(frame);
     notebook_->setObjectName(QStringLiteral("notebook"));
     layout->addWidget(notebook_);
+    // "Treffer 1 von 5" speaks of the content tree; on another tab it would mislead.
+    connect(notebook_, &QTabWidget::currentChanged, this, [this] {
+        if (!search_status_.isEmpty() && status_text() == search_status_)
+            set_status(document_status_.isEmpty() ? QStringLiteral("Bereit") : document_status_);
+        search_status_.clear();
+    });
 
     content_tab_ = new ContentTab(notebook_);
     connect(content_tab_->search_field(), &QLineEdit::returnPressed, this, &InvoiceViewer::find_next);
@@ -304,10 +333,13 @@ void InvoiceViewer::build_notebook() {
     notebook_->setCurrentWidget(pdf_tab_);
 
     central_layout_->addWidget(frame, 1);
+    // Cut cell texts show whole in their tooltip, in every tree and table of the tabs.
+    for (QAbstractItemView* view : notebook_->findChildren<QAbstractItemView*>()) show_whole_text_of_elided_cells(view);
 }
 
 void InvoiceViewer::build_statusbar() {
     status_line_ = new StatusLine(centralWidget());
+    output_runner_ = new OutputRunner(this);
     central_layout_->addWidget(status_line_);
     connect(status_line_, &StatusLine::cancel_requested, this, &InvoiceViewer::cancel_load);
     cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -352,11 +384,13 @@ void InvoiceViewer::arm_timers() {
 // --- opening and showing --------------------------------------------------------------------
 
 void InvoiceViewer::open_file() {
-    const auto path = dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
-                                              {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
-                                               {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
-                                               {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
-                                               {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
+    const auto path =
+        dialogs_->ask_open_path(QStringLiteral("E-Rechnung oder ZUGFeRD-PDF öffnen"),
+                                {{QStringLiteral("E-Rechnungen"), QStringLiteral("*.xml *.pdf")},
+                                 {QStringLiteral("XML-Dateien"), QStringLiteral("*.xml")},
+                                 {QStringLiteral("PDF-Dateien"), QStringLiteral("*.pdf")},
+                                 {QStringLiteral("E-Mails und ZIP-Archive"), QStringLiteral("*.eml *.msg *.zip")},
+                                 {QStringLiteral("Alle Dateien"), QStringLiteral("*.*")}});
     if (path) {
         load_path(*path);
     }
@@ -364,10 +398,76 @@ void InvoiceViewer::open_file() {
 
 void InvoiceViewer::open_startup_argument() {
     // Also a path that does not exist or cannot be read: the load reports it as it would for the
-    // open dialog, instead of an empty window that says nothing.
+    // open dialog, instead of an empty window that says nothing. A folder opens the inbox.
     if (const auto path = startup_path(arguments_)) {
         load_path(*path);
     }
+}
+
+void InvoiceViewer::open_folder() {
+    if (const auto folder = dialogs_->ask_folder(QStringLiteral("Ordner mit Rechnungen öffnen"))) {
+        open_inbox({*folder});
+    }
+}
+
+void InvoiceViewer::build_inbox() {
+    // The inbox takes the place of the document's views (header, summary, notebook) while it is
+    // shown; a strip above them leads back to it from an invoice opened out of its table.
+    back_to_inbox_bar_ = new QWidget(centralWidget());
+    back_to_inbox_bar_->setObjectName(QStringLiteral("back_to_inbox_bar"));
+    auto* const strip = new QHBoxLayout(back_to_inbox_bar_);
+    strip->setContentsMargins(12, 4, 12, 0);
+    auto* const back = new QPushButton(QStringLiteral("‹ Zurück zum Posteingang"), back_to_inbox_bar_);
+    back->setObjectName(QStringLiteral("back_to_inbox"));
+    strip->addWidget(back);
+    strip->addStretch(1);
+    central_layout_->insertWidget(0, back_to_inbox_bar_);
+    back_to_inbox_bar_->hide();
+    connect(back, &QPushButton::clicked, this, &InvoiceViewer::show_inbox);
+
+    inbox_page_ = new InboxPage(*dialogs_, centralWidget());
+    central_layout_->insertWidget(central_layout_->indexOf(status_line_), inbox_page_, 1);
+    inbox_page_->hide();
+    connect(inbox_page_, &InboxPage::status_reported, this, &InvoiceViewer::set_status);
+    connect(inbox_page_, &InboxPage::open_requested, this, [this](const std::filesystem::path& file, const QString&) {
+        show_document_views();
+        back_to_inbox_bar_->show();
+        load_path(file);
+    });
+}
+
+void InvoiceViewer::show_document_views() {
+    inbox_page_->hide();
+    header_bar_->show();
+    summary_panel_->show();
+    notebook_->parentWidget()->show();
+}
+
+void InvoiceViewer::open_inbox(std::vector<std::filesystem::path> paths) {
+    if (paths.size() == 1) {
+        remember_opened(paths.front());
+    }
+    try {
+        inbox_page_->open(std::move(paths));
+    } catch (const Error& error) {
+        dialogs_->show_error(QStringLiteral("Kolvaro"), QString::fromStdString(error.what()));
+        return;
+    }
+    show_inbox();
+    set_status(QStringLiteral("Posteingang wird gelesen …"));
+}
+
+void InvoiceViewer::show_inbox() {
+    back_to_inbox_bar_->hide();
+    header_bar_->hide();
+    summary_panel_->hide();
+    notebook_->parentWidget()->hide();
+    inbox_page_->show();
+    inbox_page_->table()->setFocus();
+}
+
+bool InvoiceViewer::inbox_shown() const {
+    return inbox_page_ != nullptr && !inbox_page_->isHidden();
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path) {
@@ -375,6 +475,15 @@ void InvoiceViewer::load_path(const std::filesystem::path& path) {
 }
 
 void InvoiceViewer::load_path(const std::filesystem::path& path, std::function<void()> then) {
+    if (inbox::is_container_path(path)) {
+        open_inbox({path});
+        if (then) then();
+        return;
+    }
+    if (inbox_shown()) {
+        show_document_views();
+        back_to_inbox_bar_->show();
+    }
     after_load_ = std::move(then);
     if (!loader_->running()) {
         status_before_load_ = status_text();
@@ -469,7 +578,8 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     header_bar_->open_original_button()->setEnabled(true);
     header_bar_->set_source_text(to_qstring(source_label_text(document)));
     setWindowTitle(to_qstring(window_title(document, summary ? summary->invoice_number : std::string())));
-    set_status(to_qstring(opened_status_text(document, summary ? summary->format_name : std::string())));
+    document_status_ = to_qstring(opened_status_text(document, summary ? summary->format_name : std::string()));
+    set_status(document_status_);
     // After every view is filled, so that the checks never hold up the first look.
     checks_tab_->start_check(document_);
     if (prepared.consistency)
@@ -544,6 +654,33 @@ void InvoiceViewer::show_welcome() {
     content_tab_->show_welcome_rows();
 }
 
+void InvoiceViewer::step_tab(int step) {
+    const int count = notebook_->count();
+    for (int i = 1; i <= count; ++i) {
+        const int index = ((notebook_->currentIndex() + step * i) % count + count) % count;
+        if (notebook_->isTabEnabled(index)) {
+            notebook_->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+void InvoiceViewer::close_document() {
+    if (!document_ && !loader_->running()) {
+        return;
+    }
+    cancel_load();
+    output_runner_->cancel();
+    show_welcome();
+    document_.reset();
+    header_bar_->save_xml_button()->setEnabled(false);
+    header_bar_->open_original_button()->setEnabled(false);
+    header_bar_->set_source_text(QStringLiteral("Keine Datei geöffnet"));
+    setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
+    document_status_.clear();
+    set_status(QStringLiteral("Datei geschlossen"));
+}
+
 void InvoiceViewer::focus_search() {
     notebook_->setCurrentWidget(content_tab_);
     content_tab_->focus_search();
@@ -566,6 +703,7 @@ void InvoiceViewer::search(bool forward) {
     // The hit is shown in the content tree, wherever F3 was pressed.
     notebook_->setCurrentWidget(content_tab_);
     set_status(*status);
+    search_status_ = *status;
 }
 
 void InvoiceViewer::copy_selected_tree_row(QTreeView* tree) {
@@ -647,49 +785,56 @@ void InvoiceViewer::set_print_enabled(bool enabled) {
     header_bar_->save_pdf_button()->setEnabled(enabled);
 }
 
-bool InvoiceViewer::confirm_long_output(const readable::ReadableInvoice& invoice) {
-    // About a dozen lines make a page; beyond some two hundred pages the window waits for minutes.
-    constexpr std::size_t LONG_OUTPUT_ROWS = 2500;
-    const std::size_t rows = readable::position_rows(invoice);
-    if (rows < LONG_OUTPUT_ROWS) {
-        return true;
-    }
-    const QLocale german(QLocale::German);
-    return dialogs_->ask_yes_no(
-        MESSAGE_TITLE,
-        QStringLiteral("Die Rechnung hat %1 Positionen, das ergibt etwa %2 Seiten. Das Ausgeben kann einige "
-                       "Minuten dauern; das Programm wartet so lange.\n\nTrotzdem fortfahren?")
-            .arg(german.toString(static_cast<qulonglong>(rows)),
-                 german.toString(static_cast<qulonglong>(rows / 12 + 2))));
+bool InvoiceViewer::output_in_progress() const {
+    return output_runner_->running();
 }
 
+namespace {
+
+QString pages_text(int pages) {
+    return pages == 1 ? QStringLiteral("1 Seite")
+                      : QStringLiteral("%1 Seiten").arg(QLocale(QLocale::German).toString(pages));
+}
+
+}  // namespace
+
 void InvoiceViewer::print_invoice() {
-    const auto invoice = readable_tab_->printable_invoice();
-    if (!invoice) {
+    const ReadableTab::InvoiceMaker make = readable_tab_->printable_invoice_maker();
+    if (!make || output_runner_->running()) {
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(to_qstring(readable::document_heading(*invoice)));
-    if (!confirm_long_output(*invoice) || !dialogs_->ask_print(printer)) {
+    // Shared with the worker, which paints on it after the dialog has closed.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setDocName(to_qstring(readable_tab_->printable_heading()));
+    if (!dialogs_->ask_print(*printer)) {
         return;
     }
-    try {
-        // The paper is what the user chose; the layout keeps its own margins inside it.
-        printer.setFullPage(true);
-        const int pages = print_readable(*invoice, printer, true);
-        set_status(pages == 1 ? QStringLiteral("Rechnung gedruckt (1 Seite)")
-                              : QStringLiteral("Rechnung gedruckt (%1 Seiten)").arg(pages));
-    } catch (const Error& failure) {
-        dialogs_->show_error(
-            MESSAGE_TITLE, QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") + to_qstring(failure.what()));
-    }
+    // The paper is what the user chose; the layout keeps its own margins inside it.
+    printer->setFullPage(true);
+    set_status(QStringLiteral("Die Rechnung wird gedruckt …"));
+    output_runner_->start(
+        QStringLiteral("Rechnung drucken"),
+        [printer, make](const OutputProgress& progress) {
+            return print_readable(*make(), *printer, true, progress, [&printer] { printer->abort(); });
+        },
+        [this](const OutputRunner::Outcome& outcome) {
+            if (outcome.cancelled) {
+                set_status(QStringLiteral("Drucken abgebrochen"));
+            } else if (!outcome.error.isEmpty()) {
+                set_status(QStringLiteral("Drucken fehlgeschlagen"));
+                dialogs_->show_error(MESSAGE_TITLE,
+                                     QStringLiteral("Die Rechnung konnte nicht gedruckt werden:\n") + outcome.error);
+            } else {
+                set_status(QStringLiteral("Rechnung gedruckt (%1)").arg(pages_text(outcome.pages)));
+            }
+        });
 }
 
 void InvoiceViewer::save_pdf() {
-    const auto invoice = readable_tab_->printable_invoice();
-    if (!invoice || !confirm_long_output(*invoice)) {
+    const ReadableTab::InvoiceMaker make = readable_tab_->printable_invoice_maker();
+    if (!make || output_runner_->running()) {
         return;
     }
     const auto target = dialogs_->ask_save_path(QStringLiteral("Rechnung als PDF speichern"),
@@ -707,13 +852,25 @@ void InvoiceViewer::save_pdf() {
                                  native_path(document_->source_path));
         return;
     }
-    try {
-        write_readable_pdf(*invoice, *target);
-    } catch (const Error& failure) {
-        dialogs_->show_error(MESSAGE_TITLE, to_qstring(failure.what()));
-        return;
-    }
-    set_status(QStringLiteral("PDF gespeichert: ") + path_to_qstring(*target));
+    set_status(QStringLiteral("Die PDF wird gespeichert …"));
+    const std::filesystem::path path = *target;
+    output_runner_->start(
+        QStringLiteral("Rechnung als PDF speichern"),
+        [path, make](const OutputProgress& progress) {
+            const auto invoice = make();
+            write_readable_pdf(*invoice, path, progress);
+            return 0;
+        },
+        [this, path](const OutputRunner::Outcome& outcome) {
+            if (outcome.cancelled) {
+                set_status(QStringLiteral("Speichern als PDF abgebrochen"));
+            } else if (!outcome.error.isEmpty()) {
+                set_status(QStringLiteral("PDF nicht gespeichert"));
+                dialogs_->show_error(MESSAGE_TITLE, outcome.error);
+            } else {
+                set_status(QStringLiteral("PDF gespeichert: ") + path_to_qstring(path));
+            }
+        });
 }
 
 void InvoiceViewer::show_about() {
@@ -792,6 +949,10 @@ void InvoiceViewer::remember_opened(const std::filesystem::path& path) {
             return;
         }
     }
+    // So do the invoices unpacked from a mail or an archive: the container is remembered instead.
+    if (inbox_page_ != nullptr && inbox_page_->holds(path)) {
+        return;
+    }
     recent_files_->add(path);
 }
 
@@ -811,6 +972,7 @@ void InvoiceViewer::shut_down() {
     }
     shut_down_ = true;
     loader_->cancel();
+    output_runner_->cancel();  // nothing of an unfinished output is kept
     after_load_ = nullptr;
     load_progress_timer_.stop();
     save_window_geometry(*this, *settings_);

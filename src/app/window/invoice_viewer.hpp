@@ -35,10 +35,12 @@ namespace kolvaro::app {
 
 class AttachmentsTab;
 class ChecksTab;
+class OutputRunner;
 class ContentTab;
 class DropFolder;
 class DropZone;
 class HeaderBar;
+class InboxPage;
 class PathsTab;
 class PdfTab;
 class PositionsTab;
@@ -76,7 +78,15 @@ public:
     ~InvoiceViewer() override;
 
     void open_file();
+    void open_folder();
     void open_startup_argument();
+    // Folders, ZIP archives, saved mails and Outlook messages (and several files at once) open
+    // in the inbox instead of the single-invoice view; load_path sends them there itself.
+    void open_inbox(std::vector<std::filesystem::path> paths);
+    // Back from an invoice opened out of the inbox, with the table's order and filter kept.
+    void show_inbox();
+    bool inbox_shown() const;
+    InboxPage* inbox_page() const { return inbox_page_; }
     // Reads the file on a worker and shows it when it is read; a load still running is called
     // off. A file that cannot be read is reported (status line, message box, crash log) and
     // leaves the previous document and every view as they were. A load that takes longer than a
@@ -98,6 +108,10 @@ public:
     void show_about();
     // Clears every view and shows the welcome rows in the content tree.
     void show_welcome();
+    // Ctrl+W: the views back to the welcome rows, the document let go; the window stays.
+    void close_document();
+    // The next (1) or previous (-1) enabled tab, round the end.
+    void step_tab(int step);
     // Shows the next (previous) row of the content tree that holds the search field's text,
     // wrapping round; with an empty search field, puts the focus there instead.
     void find_next();
@@ -144,6 +158,10 @@ public:
     QAction* print_action() const { return print_action_; }
     QAction* save_pdf_action() const { return save_pdf_action_; }
 
+    // A print or PDF output runs on its worker (print_invoice, save_pdf return at once).
+    bool output_in_progress() const;
+    OutputRunner* output_runner() const { return output_runner_; }
+
 signals:
     // A load ended: shown, refused or cancelled.
     void load_finished();
@@ -160,6 +178,8 @@ private:
     void build_summary();
     void build_notebook();
     void build_statusbar();
+    void build_inbox();
+    void show_document_views();
     void enable_drag_and_drop(DropTimings timings, std::filesystem::path drop_log);
     void arm_timers();
 
@@ -174,7 +194,6 @@ private:
     void set_pdf_notice(const QString& text);
     void set_print_enabled(bool enabled);
     // For an invoice of thousands of lines, whose pages take minutes: true when the user goes on.
-    bool confirm_long_output(const readable::ReadableInvoice& invoice);
     void set_status(const QString& text);
     void search(bool forward);
     void remember_opened(const std::filesystem::path& path);
@@ -219,8 +238,14 @@ private:
     QAction* print_action_ = nullptr;
     QAction* save_pdf_action_ = nullptr;
     QAction* automatic_update_action_ = nullptr;
+    OutputRunner* output_runner_ = nullptr;
+    QString document_status_;  // what the status line said when the document was shown
+    QString search_status_;    // the search's last status text, cleared by another tab
     StatusLine* status_line_ = nullptr;
     RecentFilesMenu* recent_files_menu_ = nullptr;
+
+    InboxPage* inbox_page_ = nullptr;
+    QWidget* back_to_inbox_bar_ = nullptr;
 
     QTimer startup_timer_;
     QTimer update_poll_timer_;

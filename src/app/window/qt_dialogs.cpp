@@ -41,6 +41,14 @@ std::optional<std::filesystem::path> QtDialogs::ask_open_path(const QString& tit
     return run(dialog);
 }
 
+std::optional<std::filesystem::path> QtDialogs::ask_folder(const QString& title) {
+    QFileDialog dialog(owner_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return run(dialog);
+}
+
 std::optional<std::filesystem::path> QtDialogs::ask_save_path(const QString& title, const QString& proposed_name,
                                                               const QString& default_suffix,
                                                               const std::vector<FileFilter>& filters) {

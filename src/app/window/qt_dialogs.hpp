@@ -13,6 +13,7 @@ public:
     // `owner` parents every dialog; it may be destroyed before this object.
     explicit QtDialogs(QWidget* owner);
 
+    std::optional<std::filesystem::path> ask_folder(const QString& title) override;
     std::optional<std::filesystem::path> ask_open_path(const QString& title,
                                                        const std::vector<FileFilter>& filters) override;
     std::optional<std::filesystem::path> ask_save_path(const QString& title, const QString& proposed_name,

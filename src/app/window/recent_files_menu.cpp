@@ -12,7 +12,7 @@
 namespace kolvaro::app {
 
 RecentFilesMenu::RecentFilesMenu(RecentFiles& recent, OpenPath open, QWidget* parent)
-    : QMenu(QStringLiteral("Zuletzt geöffnet"), parent), recent_(recent), open_(std::move(open)) {
+    : QMenu(QStringLiteral("&Zuletzt geöffnet"), parent), recent_(recent), open_(std::move(open)) {
     connect(this, &QMenu::aboutToShow, this, &RecentFilesMenu::refresh);
     refresh();
 }

@@ -18,7 +18,7 @@ SummaryValueField::SummaryValueField(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     // The line edit's own menu would copy just the selected part.
     setContextMenuPolicy(Qt::NoContextMenu);
-    connect(this, &QLineEdit::textChanged, this, [this] { update_tooltip(); });
+    connect(this, &QLineEdit::textChanged, this, &SummaryValueField::update_tooltip);
 }
 
 QRect SummaryValueField::text_rect() const {

@@ -12,6 +12,8 @@ class SummaryValueField : public QLineEdit {
 
 public:
     explicit SummaryValueField(QWidget* parent);
+    // Sets the tooltip to the whole text when it does not fit, else none.
+    void update_tooltip();
 
     // Whether the text is wider than the room the field gives it.
     bool is_cut() const;
@@ -28,7 +30,6 @@ protected:
 
 private:
     QRect text_rect() const;
-    void update_tooltip();
 };
 
 }  // namespace kolvaro::app

@@ -21,6 +21,16 @@ QLabel[kolvaroRole="header-title"] {
     background-color: %1; color: white; font-family: "Segoe UI Semibold", "Segoe UI"; font-size: 13pt;
     font-weight: 600;
 }
+QPushButton[kolvaroRole="header-button"] {
+    background-color: #F4F8FB; color: #1F2937; border: 2px solid #F4F8FB; border-radius: 4px;
+    padding: 3px 9px;
+}
+QPushButton[kolvaroRole="header-button"]:hover { background-color: white; border-color: white; }
+QPushButton[kolvaroRole="header-button"]:pressed { background-color: #D6E4F0; border-color: #D6E4F0; }
+QPushButton[kolvaroRole="header-button"]:focus { border-color: #FFC94D; }
+QPushButton[kolvaroRole="header-button"]:disabled {
+    background-color: #4A6F91; color: #B8C9D9; border-color: #4A6F91;
+}
 QLabel[kolvaroRole="summary-caption"] { color: #4B5563; font-family: "Segoe UI"; font-size: 9pt; }
 QLineEdit[kolvaroRole="summary-value"] {
     font-family: "Segoe UI Semibold", "Segoe UI"; font-size: 10pt; font-weight: 600; padding: 3px 4px;

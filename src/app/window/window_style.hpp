@@ -15,6 +15,7 @@ inline constexpr const char* LIGHT_BLUE = "#EAF2F8";
 inline constexpr const char* ROLE_HEADER_BAR = "header-bar";
 inline constexpr const char* ROLE_HEADER_TEXT = "header-text";
 inline constexpr const char* ROLE_HEADER_TITLE = "header-title";
+inline constexpr const char* ROLE_HEADER_BUTTON = "header-button";
 inline constexpr const char* ROLE_SUMMARY_CAPTION = "summary-caption";
 inline constexpr const char* ROLE_SUMMARY_VALUE = "summary-value";
 

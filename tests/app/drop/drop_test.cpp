@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/drop/drop_texts.hpp"
 #include "outlook_drop/drop_files.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
@@ -28,6 +29,8 @@
 #include "app/window/kolvaro_application.hpp"
 #include "reader/invoice_document.hpp"
 #include "app/tabs/content/content_tab.hpp"
+#include "app/inbox/inbox_model.hpp"
+#include "app/inbox/inbox_page.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
@@ -222,8 +225,9 @@ private slots:
         QTest::addColumn<PathList>("kept");
         QTest::newRow("pdf and xml in any case")
             << PathList{"a.pdf", "b.XML", "c.Pdf"} << PathList{"a.pdf", "b.XML", "c.Pdf"};
-        QTest::newRow("other types, folders and missing files left out")
-            << PathList{"notes.txt", "folder.pdf", "missing.xml", "a.pdf"} << PathList{"a.pdf"};
+        // A folder opens in the inbox, whatever its name.
+        QTest::newRow("other types and missing files left out, folders kept")
+            << PathList{"notes.txt", "folder.pdf", "missing.xml", "a.pdf"} << PathList{"folder.pdf", "a.pdf"};
         QTest::newRow("no suffix, dot only") << PathList{"pdf", ".pdf", "a.pdf."} << PathList{};
         QTest::newRow("one file twice, the first spelling kept")
             << PathList{"./a.pdf", "a.pdf", "folder.pdf/../a.pdf", "b.XML"} << PathList{"./a.pdf", "b.XML"};
@@ -272,9 +276,14 @@ private slots:
 
     void zone_and_hint_at_start() {
         Harness h = make_viewer(log());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
-        QCOMPARE(h.zone().label()->text(),
-                 QStringLiteral("PDF oder XML aus dem Explorer oder direkt aus Outlook hier ablegen"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_TOOLKIT));
+        QCOMPARE(h.zone().label()->text(), QString::fromUtf8(DROP_ZONE_TEXT));
+#ifndef _WIN32
+        // Windows' words only on Windows.
+        QVERIFY(!h.hint().contains(QStringLiteral("Explorer")) && !h.hint().contains(QStringLiteral("Outlook")));
+        QVERIFY(!h.zone().label()->text().contains(QStringLiteral("Explorer")));
+        QVERIFY(!h.zone().label()->text().contains(QStringLiteral("Outlook")));
+#endif
         QVERIFY(!h.zone().highlighted());
         QCOMPARE(h.zone().background_colour(), QStringLiteral("#F3F8FC"));
         // Outer margin 12 left and right, 8 above, none below; inner spacing 8 and 5.
@@ -305,7 +314,7 @@ private slots:
 
         drag_leave(target);
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Outlook"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_TOOLKIT_REST));
         QCOMPARE(h.status(), QStringLiteral("XML oder PDF zum Öffnen loslassen"));
         QVERIFY(h.viewer->document() == nullptr);
     }
@@ -353,7 +362,7 @@ private slots:
         QVERIFY(drag_enter(h.zone().frame(), *mime));
         QCOMPARE(drop(h.zone().frame(), *mime), Qt::CopyAction);
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Outlook"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_TOOLKIT_REST));
         QVERIFY(h.viewer->document() == nullptr);  // opened only by the timed examination
 
         QTRY_COMPARE(h.source(), files.front().string());
@@ -490,7 +499,7 @@ private slots:
         QCOMPARE(h.status(), QStringLiteral("XML oder PDF zum Öffnen loslassen"));
         handler.on_windows_drop_leave();
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Outlook nativ"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_NATIVE));
         QCOMPARE(h.status(), QStringLiteral("XML oder PDF zum Öffnen loslassen"));
     }
 
@@ -512,10 +521,23 @@ private slots:
         QVERIFY2(lines[1].ends_with("] Typ=Native Windows OLE – nach load_path" + tail), lines[1].c_str());
     }
 
+    // A dropped folder, and a whole message dragged out of Outlook (a .msg), open in the inbox.
+    void dropped_folder_and_message_open_the_inbox() {
+        Harness h = make_viewer(log());
+        const fs::path folder = dir() / "Rechnungen";
+        fs::create_directory(folder);
+        write_file(folder / "r.xml", small_cii());
+        h.viewer->drop_handler()->on_windows_drop_files({folder});
+        QVERIFY(h.viewer->inbox_shown());
+        QTRY_VERIFY(!h.viewer->inbox_page()->running());
+        QCOMPARE(h.viewer->inbox_page()->model()->rowCount(), 1);
+        QVERIFY(h.warnings().empty());
+    }
+
     void native_failures_warn_with_the_log_path_data() {
         QTest::addColumn<bool>("as_files");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("folder and text file")
+        QTest::newRow("missing and text file")
             << true << QStringLiteral("Die abgelegten Daten enthalten keine lesbare PDF- oder XML-Datei.");
         QTest::newRow("manager error") << false << QStringLiteral("DragEnter: kaputt");
     }
@@ -526,13 +548,12 @@ private slots:
         DropHandler& handler = *h.viewer->drop_handler();
         handler.on_windows_drop_enter();
         if (as_files) {
-            fs::create_directory(dir() / "Ordner");
-            handler.on_windows_drop_files({dir() / "Ordner", write_file(dir() / "notiz.txt", "x")});
+            handler.on_windows_drop_files({dir() / "fehlt.xml", write_file(dir() / "notiz.txt", "x")});
         } else {
             handler.on_windows_drop_error(cause);
         }
         QVERIFY(!h.zone().highlighted());
-        QCOMPARE(h.hint(), QStringLiteral("Drag-and-drop: aktiv · Outlook nativ"));
+        QCOMPARE(h.hint(), QString::fromUtf8(HINT_NATIVE));
         QCOMPARE(h.warnings().size(), std::size_t{1});
         QCOMPARE(h.warnings().front().text,
                  QStringLiteral("Der abgelegte Outlook-Anhang konnte nicht als PDF- oder XML-Datei übernommen "

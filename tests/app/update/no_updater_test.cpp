@@ -38,13 +38,14 @@ std::unique_ptr<InvoiceViewer> default_viewer() {
     return std::make_unique<InvoiceViewer>(std::move(options));
 }
 
+// The entries as they read, without the mnemonics' markers.
 QStringList menu_entries(const InvoiceViewer& viewer) {
     QStringList entries;
     for (QAction* top : viewer.menuBar()->actions()) {
-        entries << top->text();
+        entries << QString(top->text()).remove(QLatin1Char('&'));
         if (top->menu() != nullptr) {
             for (QAction* action : top->menu()->actions()) {
-                entries << action->text();
+                entries << QString(action->text()).remove(QLatin1Char('&'));
             }
         }
     }

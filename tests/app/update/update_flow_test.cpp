@@ -134,7 +134,7 @@ struct Harness {
     void choose_check_menu_entry() const {
         for (QAction* top : viewer->menuBar()->actions()) {
             for (QAction* action : top->menu()->actions()) {
-                if (action->text() == CHECK_MENU_ENTRY) {
+                if (QString(action->text()).remove(QLatin1Char('&')) == CHECK_MENU_ENTRY) {
                     action->trigger();
                     return;
                 }
@@ -215,7 +215,7 @@ private slots:
         Harness h = make_viewer(client, std::move(options));
         QAction* const toggle = h.viewer->automatic_update_action();
         QVERIFY(toggle != nullptr);
-        QCOMPARE(toggle->text(), QStringLiteral("Automatisch nach Updates suchen"));
+        QCOMPARE(toggle->text(), QStringLiteral("&Automatisch nach Updates suchen"));
         QVERIFY(toggle->isCheckable());
         QCOMPARE(toggle->isEnabled(), policy_allows);
         QCOMPARE(toggle->isChecked(), policy_allows && stored_choice);

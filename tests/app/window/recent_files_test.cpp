@@ -138,7 +138,7 @@ private slots:
         auto viewer = viewer_with(fresh_settings());
         QMenu* const file_menu = viewer->menuBar()->actions().constFirst()->menu();
         QCOMPARE(file_menu->actions().at(1)->menu(), viewer->recent_files_menu());
-        QCOMPARE(file_menu->actions().at(1)->text(), QStringLiteral("Zuletzt geöffnet"));
+        QCOMPARE(file_menu->actions().at(1)->text(), QStringLiteral("&Zuletzt geöffnet"));
     }
 
     void only_files_that_opened_and_outlive_the_window_are_listed() {

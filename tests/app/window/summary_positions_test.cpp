@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,9 +57,10 @@ struct Harness : ScriptedViewer {
     QString value(std::string_view key) const { return panel().value(key); }
     PositionsModel& positions() const { return *viewer->positions_tab()->model(); }
     QTreeView& positions_tree() const { return *viewer->positions_tab()->positions_tree(); }
+    // The cells of the columns every invoice has (the order line's column comes and goes).
     QStringList row(int index) const {
         QStringList texts;
-        for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+        for (int column = 0; column < PositionsModel::OrderLine; ++column) {
             texts << positions().index(index, column).data().toString();
         }
         return texts;
@@ -327,6 +330,35 @@ private slots:
         QCOMPARE(h.panel().field("delivery_address")->cursorPosition(), 0);
     }
 
+    // A value or a cell cut to its width shows the whole text as its tooltip; one that fits, none.
+    void cut_texts_show_whole_in_their_tooltip() {
+        Harness h = make_viewer();
+        h.viewer->resize(1100, 800);
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.viewer.get()));
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        SummaryValueField* const seller = h.panel().field("seller");
+        seller->setFixedWidth(60);
+        QCOMPARE(seller->toolTip(), QStringLiteral("Lindenhof Büromöbel GmbH"));
+        seller->setFixedWidth(600);
+        QCOMPARE(seller->toolTip(), QString());
+
+        h.viewer->notebook()->setCurrentWidget(h.viewer->positions_tab());
+        QTreeView& tree = h.positions_tree();
+        const QModelIndex name = tree.model()->index(0, PositionsModel::Name);
+        tree.setColumnWidth(PositionsModel::Name, 40);
+        const QRect cell = tree.visualRect(name);
+        QHelpEvent cut(QEvent::ToolTip, cell.center(), tree.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(tree.viewport(), &cut);
+        QCOMPARE(QToolTip::text(), name.data().toString());
+        tree.setColumnWidth(PositionsModel::Name, 900);
+        QToolTip::hideText();
+        QHelpEvent whole(QEvent::ToolTip, tree.visualRect(name).center(),
+                         tree.viewport()->mapToGlobal(tree.visualRect(name).center()));
+        QCoreApplication::sendEvent(tree.viewport(), &whole);
+        QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
     void invoice_without_number_is_titled_by_file_name() {
         Harness h = make_viewer();
         load_and_wait(*h.viewer, write_file(dir() / "ohne-nummer.xml", small_cii()));  // no ExchangedDocument/ID
@@ -392,7 +424,7 @@ private slots:
 
     // A cut value says so (the field paints "…" at its end) and shows itself whole as the tooltip;
     // a value that fits has no tooltip, also after a longer one.
-    void a_cut_value_shows_itself_whole_as_the_tooltip() {
+    void a_cut_value_is_marked_as_cut() {
         QWidget host;
         SummaryValueField field(&host);
         host.show();
@@ -465,13 +497,17 @@ private slots:
         QVERIFY(!header->sectionsClickable());
         QCOMPARE(header->minimumSectionSize(), 50);
 
-        const QStringList headings = {"Pos.",   "Artikelnummer",  "Bezeichnung", "Beschreibung",
-                                      "Menge",  "Einheit",        "Einzelpreis", "Preisbasis",
-                                      "USt. %", "Positionssumme", "Lieferschein"};
-        const int widths[] = {55, 110, 260, 420, 90, 140, 100, 90, 75, 110, 140};
+        const QStringList headings = {"Pos.",   "Artikelnummer",  "Bezeichnung",  "Beschreibung",
+                                      "Menge",  "Einheit",        "Einzelpreis",  "Preisbasis",
+                                      "USt. %", "Positionssumme", "Lieferschein", "Bestellposition"};
+        const int widths[] = {55, 110, 260, 420, 90, 140, 100, 90, 75, 110, 140, 120};
         QCOMPARE(h.positions().columnCount(), int(headings.size()));
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
             QCOMPARE(h.positions().headerData(column, Qt::Horizontal).toString(), headings[column]);
+            if (column == PositionsModel::OrderLine) {
+                QVERIFY(tree.isColumnHidden(column));  // until a line has one
+                continue;
+            }
             // As planned, unless the heading needs more in the font at hand.
             QCOMPARE(header->sectionSize(column), std::max(widths[column], header->sectionSizeHint(column)));
         }
@@ -489,6 +525,7 @@ private slots:
         QHeaderView* const header = h.positions_tree().header();
         const QFontMetrics metrics(header->font());
         for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
+            if (h.positions_tree().isColumnHidden(column)) continue;
             const QString heading = h.positions().headerData(column, Qt::Horizontal).toString();
             QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(heading), qPrintable(heading));
         }
@@ -562,8 +599,10 @@ private slots:
                                                 << "C62 – Stück";
         QTest::newRow("hour") << "HUR"
                               << "HUR – Stunde";
-        QTest::newRow("unknown unit") << "XPP"
-                                      << "XPP";
+        QTest::newRow("package code") << "XPP"
+                                      << "XPP – Stück";
+        QTest::newRow("unknown unit") << "QQQ"
+                                      << "QQQ";
         QTest::newRow("lower case is unknown") << "c62"
                                                << "c62";
     }
@@ -582,6 +621,7 @@ private slots:
         line.tax_rate = "19.00";
         line.line_total = "1.190,00";
         line.delivery_note = "LS-7";
+        line.order_line = "B-3";
         PositionsModel model;
         model.set_items({line});
 
@@ -591,7 +631,7 @@ private slots:
         }
         // Every field exactly as the reader gives it; only the unit is explained.
         QCOMPARE(texts, (QStringList{"10", "A-1", "Name", "  Beschreibung mit Leerzeichen  ", "1.5000", shown, "9.9000",
-                                     "1", "19.00", "1.190,00", "LS-7"}));
+                                     "1", "19.00", "1.190,00", "LS-7", "B-3"}));
     }
 
     void banded_from_the_first_row_data() {
@@ -655,19 +695,20 @@ private slots:
                                     << QStringList{
                                            "1",      "TB100A4", "Trennblätter A4", "",       "20.0000", "H87 – Stück",
                                            "9.9000", "",        "19.00",           "198.00", ""};
-        QTest::newRow("corpus UBL, unknown unit")
+        QTest::newRow("corpus UBL, package unit")
             << "corpus:xrechnung-testsuite/2026-08-19-rc3/src/test/business-cases/standard/01.01a-INVOICE_ubl.xml" << 2
-            << 0 << QStringList{"Zeitschrift [...]",
-                                "246",
-                                "Zeitschrift [...]",
-                                "Zeitschrift Inland",
-                                "1",
-                                "XPP",
-                                "288.79",
-                                "",
-                                "7",
-                                "288.79",
-                                ""};
+            << 0
+            << QStringList{"Zeitschrift [...]",
+                           "246",
+                           "Zeitschrift [...]",
+                           "Zeitschrift Inland",
+                           "1",
+                           "XPP – Stück",
+                           "288.79",
+                           "",
+                           "7",
+                           "288.79",
+                           ""};
     }
     void positions_of_real_invoices() {
         QFETCH(QString, path);
@@ -685,6 +726,21 @@ private slots:
         load_and_wait(*h.viewer, file);
         QCOMPARE(h.positions().rowCount(), rows);
         QCOMPARE(h.row(row), texts);
+    }
+
+    // "Bestellposition" shows when a line refers to a line of the buyer's order, and goes again
+    // with an invoice whose lines do not.
+    void the_order_line_column_shows_when_a_line_has_one() {
+        const fs::path with = fs::path(KOLVARO_CORPUS_DIR) / "xrechnung-testsuite" / "2026-08-19-rc3" / "src" / "test" /
+                              "business-cases" / "standard" / "02.01a-INVOICE_uncefact.xml";
+        if (!fs::exists(with)) QSKIP("The corpus is not here.");
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, with);
+        QVERIFY(!h.positions_tree().isColumnHidden(PositionsModel::OrderLine));
+        QCOMPARE(h.positions().index(0, PositionsModel::OrderLine).data().toString(), QStringLiteral("6171175.1"));
+        QVERIFY(h.positions_tree().header()->sectionSize(PositionsModel::OrderLine) > 0);
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        QVERIFY(h.positions_tree().isColumnHidden(PositionsModel::OrderLine));
     }
 
     void another_document_replaces_every_row() {

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/drop/drop_texts.hpp"
 #include "app/drop/stale_drop_folders.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/content/content_tree_model.hpp"
@@ -71,10 +73,16 @@ Harness make_viewer(QStringList arguments = {},
     return {make_scripted_viewer(std::move(options))};
 }
 
+// A menu text as it reads, without the mnemonic's marker.
+QString shown_text(const QString& text) {
+    QString shown = text;
+    return shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
 QStringList menu_entries(QMenu* menu) {
     QStringList entries;
     for (QAction* action : menu->actions()) {
-        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        entries << (action->isSeparator() ? QStringLiteral("---") : shown_text(action->text()));
     }
     return entries;
 }
@@ -82,7 +90,7 @@ QStringList menu_entries(QMenu* menu) {
 QAction* menu_action(InvoiceViewer& viewer, const QString& text) {
     for (QAction* top : viewer.menuBar()->actions()) {
         for (QAction* action : top->menu()->actions()) {
-            if (action->text() == text) {
+            if (shown_text(action->text()) == text) {
                 return action;
             }
         }
@@ -154,7 +162,7 @@ private slots:
         InvoiceViewer& viewer = *h.viewer;
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION));
         QCOMPARE(h.source(), QStringLiteral("Keine Datei geöffnet"));
-        QCOMPARE(viewer.header_bar()->drop_hint_text(), QStringLiteral("Drag-and-drop: aktiv · Explorer/Qt"));
+        QCOMPARE(viewer.header_bar()->drop_hint_text(), QString::fromUtf8(HINT_TOOLKIT));
         QVERIFY(viewer.header_bar()->open_button()->isEnabled());
         QVERIFY(!h.save_enabled());
         QVERIFY(!h.original_enabled());
@@ -177,12 +185,12 @@ private slots:
 
         const auto menus = viewer.menuBar()->actions();
         QCOMPARE(menus.size(), 2);
-        QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
-        QCOMPARE(
-            menu_entries(menus[0]->menu()),
-            (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Eingebettete XML speichern …",
-                         "Originaldatei öffnen", "---", "Drucken …\tStrg+P", "Als PDF speichern …", "---", "Beenden"}));
-        QCOMPARE(menus[1]->text(), QStringLiteral("Hilfe"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("&Datei"));
+        QCOMPARE(menu_entries(menus[0]->menu()),
+                 (QStringList{"Datei öffnen …\tStrg+O", "Zuletzt geöffnet", "Ordner öffnen …",
+                              "Eingebettete XML speichern …", "Originaldatei öffnen", "---", "Drucken …\tStrg+P",
+                              "Als PDF speichern …", "---", "Beenden\tStrg+Q"}));
+        QCOMPARE(menus[1]->text(), QStringLiteral("&Hilfe"));
         // With an update client (here one that stays offline); without one, app_no_updater.
         QCOMPARE(menu_entries(menus[1]->menu()),
                  (QStringList{"Nach Updates suchen …", "Automatisch nach Updates suchen", "---", "Über Kolvaro"}));
@@ -513,7 +521,8 @@ private slots:
         QCOMPARE(h.source(), file_name + "  ·  Keine Rechnungs-XML");
         QCOMPARE(h.viewer->windowTitle(), "Kolvaro – " + file_name);
         QCOMPARE(h.viewer->status_text(),
-                 QStringLiteral("PDF geöffnet · keine eingebettete Rechnungs-XML · %1 PDF-Anlagen").arg(attachments));
+                 QStringLiteral("PDF geöffnet · keine eingebettete Rechnungs-XML · %1")
+                     .arg(attachments == 1 ? QStringLiteral("1 PDF-Anlage") : QStringLiteral("0 PDF-Anlagen")));
         QCOMPARE(h.current_tab(), PDF_TAB);
         QVERIFY(!h.save_enabled());
         QVERIFY(h.original_enabled());
@@ -721,9 +730,70 @@ private slots:
             filters << filter.label + " (" + filter.patterns + ")";
         }
         QCOMPARE(filters, (QStringList{"E-Rechnungen (*.xml *.pdf)", "XML-Dateien (*.xml)", "PDF-Dateien (*.pdf)",
-                                       "Alle Dateien (*.*)"}));
+                                       "E-Mails und ZIP-Archive (*.eml *.msg *.zip)", "Alle Dateien (*.*)"}));
         // Cancelled: nothing changes, not even the status line.
         QCOMPARE(h.viewer->status_text(), QStringLiteral("Bereit"));
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go through the tabs from any widget, round the ends.
+    void ctrl_tab_switches_tabs_from_any_widget_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("raw text") << "raw";
+        QTest::newRow("header button") << "button";
+        QTest::newRow("search field") << "search";
+    }
+    void ctrl_tab_switches_tabs_from_any_widget() {
+        QFETCH(QString, focus);
+        Harness h = make_viewer();
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowActive(h.viewer.get()));
+        QTabWidget* const notebook = h.viewer->notebook();
+        notebook->setCurrentIndex(notebook->count() - 1);
+        QWidget* const target = focus == "raw"      ? static_cast<QWidget*>(h.viewer->raw_tab()->text_view())
+                                : focus == "button" ? static_cast<QWidget*>(h.viewer->header_bar()->open_button())
+                                                    : static_cast<QWidget*>(h.viewer->content_tab()->search_field());
+        if (focus == "raw") notebook->setCurrentWidget(h.viewer->raw_tab());
+        if (focus == "search") notebook->setCurrentWidget(h.viewer->content_tab());
+        target->setFocus();
+        const int start = notebook->currentIndex();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(notebook->currentIndex(), (start + 1) % notebook->count());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(notebook->currentIndex(), start);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(notebook->currentIndex(), (start + notebook->count() - 1) % notebook->count());
+    }
+
+    // Ctrl+W lets the document go and shows the welcome state; the window stays open.
+    void ctrl_w_closes_the_document() {
+        const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
+        Harness h = make_viewer();
+        h.viewer->show();
+        QVERIFY(QTest::qWaitForWindowActive(h.viewer.get()));
+        load_and_wait(*h.viewer, path);
+        QVERIFY(h.viewer->document());
+        QTest::keyClick(h.viewer->raw_tab()->text_view(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!h.viewer->document());
+        QVERIFY(h.viewer->isVisible());
+        QCOMPARE(h.viewer->status_text(), QStringLiteral("Datei geschlossen"));
+        QCOMPARE(h.viewer->header_bar()->source_text(), QStringLiteral("Keine Datei geöffnet"));
+        QVERIFY(!h.viewer->header_bar()->save_xml_button()->isEnabled());
+        QVERIFY(!h.viewer->print_action()->isEnabled());
+        QCOMPARE(h.viewer->windowTitle(), QStringLiteral("Kolvaro ") + QString::fromUtf8(kolvaro::APP_VERSION));
+    }
+
+    // "Treffer 1 von 2" speaks of the content tree: another tab puts the document's status back.
+    void search_status_goes_with_another_tab() {
+        const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
+        Harness h = make_viewer();
+        h.viewer->show();
+        load_and_wait(*h.viewer, path);
+        const QString opened = h.viewer->status_text();
+        h.viewer->content_tab()->search_field()->setText(QStringLiteral("RE-2024"));
+        h.viewer->find_next();
+        QVERIFY(h.viewer->status_text().startsWith(QStringLiteral("Treffer 1 von ")));
+        h.viewer->notebook()->setCurrentWidget(h.viewer->raw_tab());
+        QCOMPARE(h.viewer->status_text(), opened);
     }
 
     // A named file that cannot be opened is reported as the open dialog's choice would be, not
@@ -732,18 +802,21 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // relative to the fixture folder
         QTest::addColumn<QString>("opened");         // the file shown, or the one reported
         QTest::addColumn<bool>("opens");
-        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << "rechnung.xml" << true;
-        QTest::newRow("only the first counts") << QStringList{"rechnung.xml", "fehlt.xml"} << "rechnung.xml" << true;
-        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << "fehlt.xml" << false;
+        QTest::addColumn<bool>("inbox");  // a folder opens in the inbox, not as a document
+        QTest::newRow("existing file") << QStringList{"rechnung.xml"} << "rechnung.xml" << true << false;
+        QTest::newRow("only the first counts")
+            << QStringList{"rechnung.xml", "fehlt.xml"} << "rechnung.xml" << true << false;
+        QTest::newRow("missing file") << QStringList{"fehlt.xml"} << "fehlt.xml" << false << false;
         QTest::newRow("missing first, existing second")
-            << QStringList{"fehlt.xml", "rechnung.xml"} << "fehlt.xml" << false;
-        QTest::newRow("folder") << QStringList{"ordner.xml"} << "ordner.xml" << false;
-        QTest::newRow("none") << QStringList{} << "" << false;
+            << QStringList{"fehlt.xml", "rechnung.xml"} << "fehlt.xml" << false << false;
+        QTest::newRow("folder") << QStringList{"ordner.xml"} << "ordner.xml" << false << true;
+        QTest::newRow("none") << QStringList{} << "" << false << false;
     }
     void startup_argument() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, opened);
         QFETCH(bool, opens);
+        QFETCH(bool, inbox);
         write_file(dir() / "rechnung.xml", small_cii());
         fs::create_directory(dir() / "ordner.xml");
         const fs::path previous = fs::current_path();
@@ -755,7 +828,11 @@ private slots:
         wait_for_load(*h.viewer);
 
         fs::current_path(previous);
-        if (opens) {
+        QCOMPARE(h.viewer->inbox_shown(), inbox);
+        if (inbox) {
+            QVERIFY(h.dialogs->calls.empty());
+            QVERIFY(!h.viewer->document());
+        } else if (opens) {
             QVERIFY(h.dialogs->calls.empty());
             QVERIFY(h.viewer->document());
             QCOMPARE(fs::canonical(h.viewer->document()->source_path), fs::canonical(dir() / "rechnung.xml"));
@@ -820,11 +897,14 @@ private slots:
 
     void close_removes_drop_folder_data() {
         QTest::addColumn<bool>("from_menu");
-        QTest::newRow("Beenden") << true;
-        QTest::newRow("close button") << false;
+        QTest::addColumn<bool>("by_key");
+        QTest::newRow("Beenden") << true << false;
+        QTest::newRow("close button") << false << false;
+        QTest::newRow("Ctrl+Q") << false << true;
     }
     void close_removes_drop_folder() {
         QFETCH(bool, from_menu);
+        QFETCH(bool, by_key);
         const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
         Harness h = make_viewer({qs(path)});
         h.viewer->show();
@@ -834,7 +914,10 @@ private slots:
         write_file(folder / "rechnung.pdf", "%PDF");
 
         if (from_menu) {
-            menu_action(*h.viewer, "Beenden")->trigger();
+            menu_action(*h.viewer, "Beenden\tStrg+Q")->trigger();
+        } else if (by_key) {
+            QVERIFY(QTest::qWaitForWindowActive(h.viewer.get()));
+            QTest::keyClick(h.viewer->raw_tab()->text_view(), Qt::Key_Q, Qt::ControlModifier);
         } else {
             h.viewer->close();
         }
@@ -858,7 +941,7 @@ private slots:
         QVERIFY(h.dialogs->calls.empty());
         QCOMPARE(h.current_tab(), PDF_TAB);
         QCOMPARE(h.source(), QStringLiteral("zugferd_2p0_EN16931_Einfach.pdf  ·  XML: zugferd-invoice.xml"));
-        QVERIFY2(QRegularExpression("^Geöffnet: .+ · 108 XML-Elemente · 1 PDF-Anlagen$")
+        QVERIFY2(QRegularExpression("^Geöffnet: .+ · 108 XML-Elemente · 1 PDF-Anlage$")
                      .match(h.viewer->status_text())
                      .hasMatch(),
                  qPrintable(h.viewer->status_text()));

@@ -14,7 +14,8 @@ std::string tenths_text(std::uint64_t size, std::uint64_t unit, std::string_view
     if (2 * remainder > unit || (2 * remainder == unit && tenths % 2 == 1)) {
         ++tenths;
     }
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + std::string(suffix);
+    // German decimal comma: "96,6 KB".
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " " + std::string(suffix);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/tabs/attachments/attachment_image.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
 #include "app/window/dialogs.hpp"
@@ -34,27 +35,6 @@ constexpr int TOOLBAR_MARGIN = 6;
 constexpr int NAME_COLUMN_WIDTH = 720;
 constexpr int SIZE_COLUMN_WIDTH = 110;
 constexpr int KIND_COLUMN_WIDTH = 160;
-
-bool ascii_iends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           std::equal(
-               suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-               [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
-}
-
-// Typed or named as a picture the toolkit can draw; whether it really is one, decoding tells.
-bool looks_like_image(const reader::XmlAttachment& file) {
-    QString mime = QString::fromUtf8(file.mime.data(), static_cast<qsizetype>(file.mime.size())).toLower();
-    if (mime.startsWith(QStringLiteral("image/"))) {
-        return true;
-    }
-    for (const std::string_view suffix : {".png", ".jpg", ".jpeg", ".gif", ".bmp"}) {
-        if (ascii_iends_with(file.name, suffix)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -196,13 +176,32 @@ void AttachmentsTab::attachment_selection_changed() {
     using Origin = AttachmentsModel::Origin;
     const reader::XmlAttachment* inside =
         document_ && row && row->origin == Origin::Xml ? &document_->xml_attachments.files[row->index] : nullptr;
+    bool previews = false;
     if (!row || row->origin == Origin::Pdf) {
         save_button_->setEnabled(position.has_value());
-        preview_button_->setEnabled(document_ && row && named_like_pdf(row->name));
+        previews = document_ && row && named_like_pdf(row->name);
     } else {
         // What does not decode is never written; a link has nothing to save.
         save_button_->setEnabled(inside && inside->data);
-        preview_button_->setEnabled(inside && pdf_preview::is_pdf_attachment(*inside));
+        previews = inside && pdf_preview::is_pdf_attachment(*inside);
+    }
+    preview_button_->setEnabled(previews);
+    // A button that stays grey says why.
+    if (previews) {
+        preview_button_->setToolTip(QStringLiteral("Die PDF in der PDF-Ansicht zeigen"));
+    } else if (!row) {
+        preview_button_->setToolTip(QStringLiteral("Zuerst eine Anlage in der Liste auswählen."));
+    } else if (row->origin == Origin::Link) {
+        preview_button_->setToolTip(
+            QStringLiteral("Ein externes Dokument wird nicht abgerufen, nur sein Verweis gezeigt."));
+    } else if (inside && !inside->data) {
+        preview_button_->setToolTip(QStringLiteral("Die Anlage lässt sich nicht lesen: ") + to_qstring(inside->error));
+    } else if (named_like_image(row->name, inside ? std::string_view(inside->mime) : std::string_view())) {
+        preview_button_->setToolTip(
+            QStringLiteral("Bilder erscheinen unter der Liste; die PDF-Ansicht zeigt nur PDFs."));
+    } else {
+        preview_button_->setToolTip(QStringLiteral(
+            "Für diese Anlage gibt es keine Vorschau: angezeigt werden PDFs und Bilder (PNG, JPEG, TIFF, GIF)."));
     }
     copy_link_button_->setVisible(row && row->origin == Origin::Link);
     show_image_of(position);
@@ -241,17 +240,36 @@ void AttachmentsTab::copy_selected_link() {
 
 void AttachmentsTab::show_image_of(std::optional<std::size_t> position) {
     image_ = QImage();
+    image_problem_.clear();
     const AttachmentsModel::Row* row = position ? model_->row(*position) : nullptr;
+    bool picture = false;
     if (document_ && row && row->origin == AttachmentsModel::Origin::Xml) {
         const reader::XmlAttachment& file = document_->xml_attachments.files[row->index];
-        if (file.data && looks_like_image(file)) {
-            image_.loadFromData(reinterpret_cast<const uchar*>(file.data->data()),
-                                static_cast<qsizetype>(file.data->size()));
+        if (file.data && named_like_image(file.name, file.mime)) {
+            picture = true;
+            PreviewImage decoded = decode_preview_image(*file.data);
+            image_ = std::move(decoded.image);
+            image_problem_ = decoded.problem;
+        }
+    } else if (document_ && row && row->origin == AttachmentsModel::Origin::Pdf &&
+               row->index < document_->attachments.size() && named_like_image(row->name)) {
+        const reader::EmbeddedFile& file = document_->attachments[row->index];
+        picture = true;
+        if (file.size > MAX_PREVIEW_IMAGE_BYTES) {
+            image_problem_ = QStringLiteral("Das Bild ist für die Vorschau zu groß.");
+        } else {
+            try {
+                PreviewImage decoded = decode_preview_image(*file.bytes());
+                image_ = std::move(decoded.image);
+                image_problem_ = decoded.problem;
+            } catch (const reader::InvoiceReadError& failure) {
+                image_problem_ = to_qstring(failure.what());
+            }
         }
     }
     const bool was_hidden = image_area_->isHidden();
-    image_area_->setVisible(!image_.isNull());
-    if (was_hidden && !image_.isNull()) {
+    image_area_->setVisible(picture);
+    if (was_hidden && picture) {
         // The picture gets the larger part; the list keeps room for a few rows.
         const int total = splitter_->height();
         splitter_->setSizes({total * 2 / 5, total - total * 2 / 5});
@@ -262,6 +280,8 @@ void AttachmentsTab::show_image_of(std::optional<std::size_t> position) {
 void AttachmentsTab::fit_image() {
     if (image_.isNull()) {
         image_label_->clear();
+        // A picture that is not shown says why, where it would be.
+        if (!image_problem_.isEmpty()) image_label_->setText(image_problem_);
         return;
     }
     // Shrunk to the visible area, never enlarged beyond the picture's own pixels.

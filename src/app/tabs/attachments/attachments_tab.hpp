@@ -1,7 +1,8 @@
 #pragma once
 // The tab "PDF-Anlagen": every file embedded in the opened PDF with size and kind, then the files
 // inside the invoice XML and the external documents it names; the selected file can be saved
-// unchanged, a PDF shown in the preview, and a picture inside the XML is shown below the list.
+// unchanged, a PDF shown in the preview, and a picture (PNG, JPEG, TIFF, GIF, BMP) embedded in the
+// PDF or inside the XML is shown below the list.
 // Every action takes the first selected row in list order. UI thread only.
 
 #include <cstddef>
@@ -59,6 +60,8 @@ public:
     // The picture of the selected attachment inside the XML; hidden for every other row.
     QScrollArea* image_area() const { return image_area_; }
     const QImage& shown_image() const { return image_; }
+    // Why the selected picture is not shown (too large, undecodable); empty otherwise.
+    const QString& image_problem() const { return image_problem_; }
     // Puts the selected link's address on the clipboard; it is never opened or fetched.
     void copy_selected_link();
 
@@ -92,6 +95,7 @@ private:
     QScrollArea* image_area_ = nullptr;
     QLabel* image_label_ = nullptr;
     QImage image_;
+    QString image_problem_;
     bool left_double_click_ = false;  // the button of the double-click being handled
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -10,12 +11,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/tabs/checks/findings_filter.hpp"
 #include "app/tabs/checks/findings_model.hpp"
 #include "app/window/dialogs.hpp"
 #include "app/window/qt_text.hpp"
@@ -58,8 +61,39 @@ ChecksTab::ChecksTab(Dialogs& dialogs, QWidget* parent)
     bar->addWidget(save_button_, 0, Qt::AlignTop);
     layout->addLayout(bar);
 
+    // Which findings show: by level, and those containing a text.
+    auto* const filters = new QHBoxLayout();
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->addWidget(new QLabel(QStringLiteral("Anzeigen:"), this));
+    const auto level_box = [&](const QString& text, checks::Level level, const char* name) {
+        auto* const box = new QCheckBox(text, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, [this, level](bool on) { filter_->set_level_shown(level, on); });
+        filters->addSpacing(8);
+        filters->addWidget(box);
+        level_boxes_[static_cast<int>(level)] = box;
+        return box;
+    };
+    level_box(QStringLiteral("F&ehler"), checks::Level::error, "show_errors");
+    level_box(QStringLiteral("&Warnungen"), checks::Level::warning, "show_warnings");
+    level_box(QStringLiteral("Hi&nweise"), checks::Level::information, "show_notes");
+    filters->addSpacing(16);
+    filter_field_ = new QLineEdit(this);
+    filter_field_->setObjectName(QStringLiteral("findings_filter"));
+    filter_field_->setPlaceholderText(QStringLiteral("Meldungen filtern (Regel, Text, BT-Nummer) …"));
+    filter_field_->setClearButtonEnabled(true);
+    filter_field_->setAccessibleName(QStringLiteral("Meldungen filtern"));
+    filters->addWidget(filter_field_, 1);
+    layout->addLayout(filters);
+    connect(filter_field_, &QLineEdit::textChanged, this, [this](const QString& text) { filter_->set_text(text); });
+
+    filter_ = new FindingsFilter(model_, this);
     view_->setObjectName(QStringLiteral("findings_view"));
-    view_->setModel(model_);
+    view_->setModel(filter_);
+    // Click a column title to sort by it; unsorted, the result's order (errors first).
+    view_->setSortingEnabled(true);
+    view_->sortByColumn(-1, Qt::AscendingOrder);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);
@@ -107,6 +141,18 @@ void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> docum
     emit verdict_changed();
 }
 
+// "Fehler (3)": how many findings each box stands for, none without a result.
+void ChecksTab::count_levels() {
+    static const QString NAMES[] = {QStringLiteral("F&ehler"), QStringLiteral("&Warnungen"),
+                                    QStringLiteral("Hi&nweise")};
+    int counts[3] = {0, 0, 0};
+    for (const checks::Finding& finding : model_->findings()) ++counts[static_cast<int>(finding.level)];
+    for (int level = 0; level < 3; ++level) {
+        level_boxes_[level]->setText(result_ ? QStringLiteral("%1 (%2)").arg(NAMES[level]).arg(counts[level])
+                                             : NAMES[level]);
+    }
+}
+
 void ChecksTab::clear_checks() {
     ++generation_;
     checking_ = false;
@@ -115,6 +161,7 @@ void ChecksTab::clear_checks() {
     pdf_findings_.clear();
     pdf_note_.clear();
     model_->clear();
+    count_levels();
     save_button_->setEnabled(false);
     show_summary();
     emit verdict_changed();
@@ -146,6 +193,7 @@ void ChecksTab::show_findings() {
     } else {
         model_->set_findings(std::move(shown));
     }
+    count_levels();
 }
 
 namespace {
@@ -176,6 +224,7 @@ QString ChecksTab::verdict_details() const {
     lines << to_qstring(checks::verdict_text(*result_));
     if (!result_->rule_sets.empty())
         lines << QStringLiteral("Regelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
+    if (!result_->note.empty()) lines << to_qstring(result_->note);
     if (!result_->e_invoice.reason.empty())
         lines << QStringLiteral("E-Rechnung: ") + to_qstring(checks::e_invoice_text(result_->e_invoice));
     if (const std::string note = checks::schema_note(*result_); !note.empty()) lines << to_qstring(note);
@@ -269,7 +318,7 @@ void ChecksTab::copy_selected_row() {
         return;
     }
     QClipboard* const clipboard = QGuiApplication::clipboard();
-    clipboard->setText(model_->row_text(current.row()));
+    clipboard->setText(model_->row_text(filter_->mapToSource(current).row()));
     emit status_reported(QStringLiteral("Ausgewählte Zeile wurde kopiert"));
 }
 
@@ -278,7 +327,7 @@ void ChecksTab::reveal_selected_finding() {
     if (!current.isValid()) {
         return;
     }
-    const checks::Finding& finding = model_->findings()[static_cast<std::size_t>(current.row())];
+    const checks::Finding& finding = model_->findings()[static_cast<std::size_t>(filter_->mapToSource(current).row())];
     if (finding.element) {
         emit reveal_requested(finding.element);
     }

@@ -17,13 +17,16 @@
 #include "checks/checks.hpp"
 #include "reader/invoice_document.hpp"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 
 namespace kolvaro::app {
 
 class Dialogs;
+class FindingsFilter;
 class FindingsModel;
 
 class ChecksTab : public QWidget {
@@ -61,6 +64,9 @@ public:
 
     QTreeView* findings_view() const { return view_; }
     FindingsModel* model() const { return model_; }
+    // The view's model over model(): the ticked levels, the filter text, the sort order.
+    FindingsFilter* filter() const { return filter_; }
+    QLineEdit* filter_field() const { return filter_field_; }
     QPushButton* save_button() const { return save_button_; }
     QLabel* summary_label() const { return summary_; }
 
@@ -76,11 +82,15 @@ protected:
 private:
     void show_result(checks::ValidationResult result);
     void show_summary();
+    void count_levels();
     void show_findings();
 
     Dialogs& dialogs_;
     FindingsModel* model_ = nullptr;
+    FindingsFilter* filter_ = nullptr;
     QTreeView* view_ = nullptr;
+    QLineEdit* filter_field_ = nullptr;
+    QCheckBox* level_boxes_[3] = {nullptr, nullptr, nullptr};  // by checks::Level
     QLabel* summary_ = nullptr;
     QPushButton* save_button_ = nullptr;
 

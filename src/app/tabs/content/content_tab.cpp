@@ -1,3 +1,4 @@
+#include "app/drop/drop_texts.hpp"
 #include "app/tabs/content/content_tab.hpp"
 
 #include <mutex>
@@ -78,13 +79,7 @@ void ContentTab::open_initial_rows() {
 void ContentTab::show_welcome_rows() {
     model_->show_fixed_rows({
         {TreeShape::NONE, "XML- oder ZUGFeRD-PDF öffnen", false, {}, {}, true, true},
-        {0,
-         "Datei auswählen oder hineinziehen",
-         true,
-         "XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen.",
-         {},
-         false,
-         false},
+        {0, "Datei auswählen oder hineinziehen", true, DROP_WELCOME_TEXT, {}, false, false},
     });
     open_initial_rows();
 }

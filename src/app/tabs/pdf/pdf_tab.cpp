@@ -160,6 +160,17 @@ void PdfTab::build_toolbar() {
     fit_button_ = button(QStringLiteral("Breite anpassen"), "pdf_fit_button", 0);
     add(fit_button_, 6, 0);
 
+    // The symbols say nothing to a screen reader, nor does a bare symbol as a tooltip.
+    const auto name = [](QPushButton* button, const QString& text) {
+        button->setAccessibleName(text);
+        button->setToolTip(text);
+    };
+    name(previous_button_, QStringLiteral("Vorherige Seite"));
+    name(next_button_, QStringLiteral("Nächste Seite"));
+    name(zoom_out_button_, QStringLiteral("Verkleinern"));
+    name(zoom_in_button_, QStringLiteral("Vergrößern"));
+    source_combo_->setAccessibleName(QStringLiteral("Dokument"));
+
     connect(source_combo_, &QComboBox::activated, this, &PdfTab::pdf_source_changed);
     connect(previous_button_, &QPushButton::clicked, this, [this] { change_pdf_page(-1); });
     connect(next_button_, &QPushButton::clicked, this, [this] { change_pdf_page(+1); });

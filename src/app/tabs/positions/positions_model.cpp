@@ -15,7 +15,7 @@ namespace {
 
 const char* const HEADINGS[PositionsModel::ColumnsCount] = {
     "Pos.",        "Artikelnummer", "Bezeichnung", "Beschreibung",   "Menge",        "Einheit",
-    "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein",
+    "Einzelpreis", "Preisbasis",    "USt. %",      "Positionssumme", "Lieferschein", "Bestellposition",
 };
 
 const std::string& item_field(const model::LineItem& item, int column) {
@@ -40,8 +40,10 @@ const std::string& item_field(const model::LineItem& item, int column) {
             return item.tax_rate;
         case PositionsModel::LineTotal:
             return item.line_total;
-        default:
+        case PositionsModel::DeliveryNote:
             return item.delivery_note;
+        default:
+            return item.order_line;
     }
 }
 
@@ -99,6 +101,12 @@ void PositionsModel::set_rows(PositionRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+bool PositionsModel::column_filled(int column) const {
+    for (int row = 0; row < rowCount(); ++row)
+        if (!field(row, column).empty()) return true;
+    return false;
 }
 
 std::string_view PositionsModel::field(int row, int column) const {

@@ -43,6 +43,7 @@ public:
         TaxRate,
         LineTotal,
         DeliveryNote,
+        OrderLine,  // shown only when a line has one (PositionsTab)
         ColumnsCount
     };
 
@@ -52,6 +53,9 @@ public:
     void set_items(const std::vector<model::LineItem>& items);
     void set_rows(PositionRows rows);
     void clear();
+
+    // Whether any row has text in `column`.
+    bool column_filled(int column) const;
 
     // The cell's display text: the field as written, the unit with its explanation.
     QString cell_text(int row, int column) const;

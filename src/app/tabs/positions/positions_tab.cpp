@@ -19,8 +19,8 @@ namespace {
 
 constexpr int MINIMUM_COLUMN_WIDTH = 50;
 
-constexpr std::array<int, PositionsModel::ColumnsCount> COLUMN_WIDTHS = {55,  110, 260, 420, 90, 140,
-                                                                         100, 90,  75,  110, 140};
+constexpr std::array<int, PositionsModel::ColumnsCount> COLUMN_WIDTHS = {55,  110, 260, 420, 90,  140,
+                                                                         100, 90,  75,  110, 140, 120};
 
 }  // namespace
 
@@ -55,6 +55,7 @@ PositionsTab::PositionsTab(QWidget* parent)
     for (int column = 0; column < PositionsModel::ColumnsCount; ++column) {
         header->resizeSection(column, first_width(column));
     }
+    view_->setColumnHidden(PositionsModel::OrderLine, true);
 
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
@@ -71,10 +72,13 @@ int PositionsTab::first_width(int column) const {
 
 void PositionsTab::populate_positions(PositionRows rows) {
     model_->set_rows(std::move(rows));
+    view_->setColumnHidden(PositionsModel::OrderLine, !model_->column_filled(PositionsModel::OrderLine));
+    fit_stretching_columns();
 }
 
 void PositionsTab::clear_tree() {
     model_->clear();
+    view_->setColumnHidden(PositionsModel::OrderLine, true);
 }
 
 QString PositionsTab::selected_row_text() const {

@@ -78,10 +78,23 @@ void ReadableTab::clear_readable() {
 }
 
 std::shared_ptr<const readable::ReadableInvoice> ReadableTab::printable_invoice() {
-    if (!document_ || !document_->root()) return nullptr;
-    if (shown_ && readable::has_every_line(*shown_)) return shown_;
-    return std::make_shared<const readable::ReadableInvoice>(
-        readable::readable_invoice_of(document_->root(), model::ALL_LINES, payment_));
+    const InvoiceMaker make = printable_invoice_maker();
+    return make ? make() : nullptr;
+}
+
+ReadableTab::InvoiceMaker ReadableTab::printable_invoice_maker() const {
+    if (!document_ || !document_->root()) return {};
+    if (shown_ && readable::has_every_line(*shown_)) return [shown = shown_] { return shown; };
+    return [document = document_, payment = payment_] {
+        return std::make_shared<const readable::ReadableInvoice>(
+            readable::readable_invoice_of(document->root(), model::ALL_LINES, payment));
+    };
+}
+
+std::string ReadableTab::printable_heading() const {
+    if (!document_ || !document_->root()) return {};
+    if (shown_) return readable::document_heading(*shown_);
+    return readable::document_heading(readable::readable_invoice_of(document_->root(), 1, payment_));
 }
 
 // Right away, beside the other views: the first lines' model is small, and the view is ready

@@ -6,6 +6,8 @@
 // (printable_invoice).
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include <QWidget>
@@ -40,6 +42,12 @@ public:
     // The readable invoice of the shown document with every line, for print and PDF; null
     // without one. Built now unless the view's own already has every line.
     std::shared_ptr<const readable::ReadableInvoice> printable_invoice();
+    // The same, made when called: taken on the UI thread, called on any (an output's worker,
+    // so that building a long invoice never holds the window). Empty without a document.
+    using InvoiceMaker = std::function<std::shared_ptr<const readable::ReadableInvoice>()>;
+    InvoiceMaker printable_invoice_maker() const;
+    // The heading of the printed pages ("Rechnung Nr. 4711"), empty without a document.
+    std::string printable_heading() const;
     // A worker is building the view's document.
     bool building() const { return building_; }
 

@@ -153,6 +153,7 @@ std::optional<QString> selected_row_copy_text(const QTreeView* view, bool label_
     const QVariant has_values = first.data(ROW_HAS_VALUES_ROLE);
     if (has_values.isValid() && !has_values.toBool()) return text;
     for (int column = label_column ? 1 : 0; column < columns; ++column) {
+        if (view->isColumnHidden(column)) continue;  // what is not shown is not copied
         text += QLatin1Char('\t');
         text += whole(model->index(first.row(), column, first.parent()));
     }

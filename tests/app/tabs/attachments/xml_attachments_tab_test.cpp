@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(tab->model()->index(3, 0).data(Qt::ToolTipRole).toString(), BROKEN);
         QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("attachments_heading"))->text(),
                  QStringLiteral("Alle in der PDF eingebetteten Dateien, dann die Anlagen der Rechnungs-XML"));
-        QVERIFY(h.viewer->status_text().endsWith(QStringLiteral(" · 1 PDF-Anlagen · 3 Anlagen in der XML")));
+        QVERIFY(h.viewer->status_text().endsWith(QStringLiteral(" · 1 PDF-Anlage · 3 Anlagen in der XML")));
         QVERIFY(tab->model()->index(4, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Bauplan · ")));
     }
 

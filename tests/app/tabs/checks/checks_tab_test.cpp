@@ -1,6 +1,8 @@
 // The tab "Prüfung" and the verdict in the header, driven offscreen through the real window with
 // the real checks.
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <QClipboard>
@@ -9,10 +11,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
 
 #include "app/tabs/checks/checks_tab.hpp"
+#include "app/tabs/checks/findings_filter.hpp"
 #include "app/tabs/checks/findings_model.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/positions/positions_tab.hpp"
@@ -120,6 +125,54 @@ private slots:
         QCOMPARE(h.viewer->notebook()->currentWidget(), static_cast<QWidget*>(h.tab()));
     }
 
+    // The findings shown by level and text, and sorted by a clicked column title.
+    void findings_filter_by_level_and_text_and_sort() {
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
+        QVERIFY(h.wait_for_result());
+        const auto& findings = h.tab()->model()->findings();
+        QVERIFY(!findings.empty());
+        QAbstractItemModel* const shown = h.tab()->findings_view()->model();
+        QCOMPARE(shown->rowCount(), static_cast<int>(findings.size()));
+        const auto levels_shown = [&] {
+            std::set<kolvaro::checks::Level> levels;
+            for (int row = 0; row < shown->rowCount(); ++row) {
+                const QModelIndex source = h.tab()->filter()->mapToSource(shown->index(row, 0));
+                levels.insert(findings[static_cast<std::size_t>(source.row())].level);
+            }
+            return levels;
+        };
+
+        const auto errors = std::count_if(findings.begin(), findings.end(),
+                                          [](const auto& f) { return f.level == kolvaro::checks::Level::error; });
+        QCOMPARE(h.tab()->findChild<QCheckBox*>(QStringLiteral("show_errors"))->text(),
+                 QStringLiteral("F&ehler (%1)").arg(errors));
+        h.tab()->findChild<QCheckBox*>(QStringLiteral("show_errors"))->setChecked(false);
+        QVERIFY(!levels_shown().count(kolvaro::checks::Level::error));
+        QCOMPARE(shown->rowCount(), static_cast<int>(std::count_if(findings.begin(), findings.end(), [](const auto& f) {
+                     return f.level != kolvaro::checks::Level::error;
+                 })));
+        h.tab()->findChild<QCheckBox*>(QStringLiteral("show_errors"))->setChecked(true);
+        QCOMPARE(shown->rowCount(), static_cast<int>(findings.size()));
+
+        QTest::keyClicks(h.tab()->filter_field(), QStringLiteral("br-cl-04"));
+        QVERIFY(shown->rowCount() >= 1);
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < shown->columnCount(); ++column)
+                cells << shown->index(row, column).data().toString();
+            QVERIFY(cells.join(QLatin1Char('\t')).contains(QStringLiteral("BR-CL-04"), Qt::CaseInsensitive));
+        }
+        h.tab()->filter_field()->clear();
+        QCOMPARE(shown->rowCount(), static_cast<int>(findings.size()));
+
+        h.tab()->findings_view()->sortByColumn(FindingsModel::Rule, Qt::DescendingOrder);
+        for (int row = 1; row < shown->rowCount(); ++row) {
+            QVERIFY(QString::localeAwareCompare(shown->index(row - 1, FindingsModel::Rule).data().toString(),
+                                                shown->index(row, FindingsModel::Rule).data().toString()) >= 0);
+        }
+    }
+
     void a_finding_reveals_its_element_and_copies_its_row() {
         Harness h = make_viewer();
         load_and_wait(*h.viewer, file("waehrung.xml", with_currency(read_file(EXAMPLES / "rechnung-cii.xml"), "EURO")));
@@ -130,7 +183,7 @@ private slots:
         const auto& finding = h.tab()->model()->findings()[static_cast<std::size_t>(row)];
         QVERIFY(finding.element);
         h.viewer->notebook()->setCurrentWidget(h.tab());
-        view->setCurrentIndex(h.tab()->model()->index(row, 0));
+        view->setCurrentIndex(h.tab()->filter()->mapFromSource(h.tab()->model()->index(row, 0)));
 
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);

@@ -163,19 +163,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("nothing") << quint64(0) << "0 B";
         QTest::newRow("below a kilobyte") << quint64(1023) << "1023 B";
-        QTest::newRow("one kilobyte") << quint64(1024) << "1.0 KB";
-        QTest::newRow("1.25 KB, tie to the even 1.2") << quint64(1280) << "1.2 KB";
-        QTest::newRow("1.75 KB, tie to the even 1.8") << quint64(1792) << "1.8 KB";
-        QTest::newRow("1.5 KB") << quint64(1536) << "1.5 KB";
-        QTest::newRow("just above a tie rounds up") << quint64(1281) << "1.3 KB";
-        QTest::newRow("one byte below a megabyte") << quint64(1048575) << "1024.0 KB";
-        QTest::newRow("one megabyte") << quint64(1048576) << "1.0 MB";
-        QTest::newRow("1.25 MB, tie to the even 1.2") << quint64(1310720) << "1.2 MB";
-        QTest::newRow("1.75 MB, tie to the even 1.8") << quint64(1835008) << "1.8 MB";
-        QTest::newRow("hundred megabytes") << quint64(104857600) << "100.0 MB";
-        QTest::newRow("corpus image") << quint64(123625) << "120.7 KB";
-        QTest::newRow("corpus PDF") << quint64(843023) << "823.3 KB";
-        QTest::newRow("beyond a gigabyte stays in MB") << quint64(5368709120ULL) << "5120.0 MB";
+        QTest::newRow("one kilobyte") << quint64(1024) << "1,0 KB";
+        QTest::newRow("1.25 KB, tie to the even 1.2") << quint64(1280) << "1,2 KB";
+        QTest::newRow("1.75 KB, tie to the even 1.8") << quint64(1792) << "1,8 KB";
+        QTest::newRow("1,5 KB") << quint64(1536) << "1,5 KB";
+        QTest::newRow("just above a tie rounds up") << quint64(1281) << "1,3 KB";
+        QTest::newRow("one byte below a megabyte") << quint64(1048575) << "1024,0 KB";
+        QTest::newRow("one megabyte") << quint64(1048576) << "1,0 MB";
+        QTest::newRow("1.25 MB, tie to the even 1.2") << quint64(1310720) << "1,2 MB";
+        QTest::newRow("1.75 MB, tie to the even 1.8") << quint64(1835008) << "1,8 MB";
+        QTest::newRow("hundred megabytes") << quint64(104857600) << "100,0 MB";
+        QTest::newRow("corpus image") << quint64(123625) << "120,7 KB";
+        QTest::newRow("corpus PDF") << quint64(843023) << "823,3 KB";
+        QTest::newRow("beyond a gigabyte stays in MB") << quint64(5368709120ULL) << "5120,0 MB";
     }
 
     void size_texts() {

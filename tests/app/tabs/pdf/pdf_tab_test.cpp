@@ -11,11 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -43,6 +46,39 @@ using namespace kolvaro::app::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A picture in the given format, written by Qt.
+std::string picture_bytes(const char* format, QSize size = QSize(40, 30)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x1F, 0x4E, 0x78));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+std::uint32_t crc32_of(const char* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header, checksum and all, claims 100,000 × 100,000 pixels: decoding it would need
+// 40 GB.
+std::string hostile_png() {
+    std::string png = picture_bytes("PNG");
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    put(16, 100'000);  // IHDR width, after the signature (8), the length (4) and the type (4)
+    put(20, 100'000);
+    put(29, crc32_of(png.data() + 12, 17));  // over the type and the 13 bytes of data
+    return png;
+}
 
 const QString PDF_TAB = QStringLiteral("PDF-Ansicht");
 const QString ATTACHMENTS_TAB = QStringLiteral("PDF-Anlagen");
@@ -604,7 +640,7 @@ private slots:
             {"Aufmass.PDF", QString::fromStdString(format_size(embedded_pdf.size())), "PDF"},
             {"factur-x.xml", QString::fromStdString(format_size(small_cii().size())), "Rechnungs-XML"},
             {"falsch.pdf", QString::fromStdString(format_size(small_cii().size())), "PDF"},
-            {"foto.png", "1.2 KB", "PNG"},
+            {"foto.png", "1,2 KB", "PNG"},
         };
         for (int row = 0; row < 5; ++row) {
             const QStringList actual = {cell(tab, row, 0), cell(tab, row, 1), cell(tab, row, 2)};
@@ -616,6 +652,43 @@ private slots:
         QCOMPARE(tab->attachments_tree()->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(!tab->save_button()->isEnabled());
         QVERIFY(!tab->preview_button()->isEnabled());
+    }
+
+    // Pictures embedded in the PDF show below the list, as those inside the XML; a picture too
+    // large to decode, or none at all, says so where it would be, and the grey preview button why.
+    void pictures_embedded_in_the_pdf_show_below_the_list() {
+        const std::string png = picture_bytes("PNG");
+        const std::string jpeg = picture_bytes("JPEG");
+        const std::string tiff = picture_bytes("TIFF");
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, file(QStringLiteral("bilder.pdf"), make_pdf({Page{}}, {{"a-scan.png", png},
+                                                                                        {"b-foto.JPG", jpeg},
+                                                                                        {"c-aufmass.tiff", tiff},
+                                                                                        {"d-riesig.png", hostile_png()},
+                                                                                        {"e-kaputt.gif", "GIF89a??"},
+                                                                                        {"f-notiz.txt", "Notiz"}})));
+        settle(h);
+        AttachmentsTab* const tab = h.attachments();
+        h.viewer->notebook()->setCurrentWidget(tab);
+        for (int row : {0, 1, 2}) {
+            select_rows(tab, {row});
+            QVERIFY2(!tab->shown_image().isNull(), qPrintable(cell(tab, row, 0) + tab->image_problem()));
+            QCOMPARE(tab->shown_image().size(), QSize(40, 30));
+            QVERIFY(tab->image_area()->isVisibleTo(tab));
+            QVERIFY(!tab->preview_button()->isEnabled());
+            QVERIFY(tab->preview_button()->toolTip().contains(QStringLiteral("Bilder erscheinen unter der Liste")));
+        }
+        select_rows(tab, {3});
+        QVERIFY(tab->shown_image().isNull());
+        QCOMPARE(tab->image_problem(),
+                 QStringLiteral("Das Bild ist für die Vorschau zu groß (100.000 × 100.000 Bildpunkte)."));
+        QVERIFY(tab->image_area()->isVisibleTo(tab));
+        select_rows(tab, {4});
+        QVERIFY(tab->shown_image().isNull());
+        QVERIFY(!tab->image_problem().isEmpty());
+        select_rows(tab, {5});
+        QVERIFY(!tab->image_area()->isVisibleTo(tab));
+        QVERIFY(tab->preview_button()->toolTip().startsWith(QStringLiteral("Für diese Anlage gibt es keine Vorschau")));
     }
 
     void buttons_follow_the_first_selected_row() {
@@ -890,9 +963,9 @@ private slots:
         const AttachmentsTab* attachments = h.attachments();
         QCOMPARE(attachments->model()->rowCount(), 3);
         const std::vector<QStringList> rows = {
-            {"EN16931_Elektron_Aufmass.png", "120.7 KB", "PNG"},
-            {"EN16931_Elektron_ElektronRapport.pdf", "823.3 KB", "PDF"},
-            {"factur-x.xml", "15.3 KB", "Rechnungs-XML"},
+            {"EN16931_Elektron_Aufmass.png", "120,7 KB", "PNG"},
+            {"EN16931_Elektron_ElektronRapport.pdf", "823,3 KB", "PDF"},
+            {"factur-x.xml", "15,3 KB", "Rechnungs-XML"},
         };
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(QStringList({cell(attachments, row, 0), cell(attachments, row, 1), cell(attachments, row, 2)}),

@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "app/print/readable_text_document.hpp"
 #include "app/tabs/readable/readable_tab.hpp"
 #include "app/window/header_bar.hpp"
+#include "app/window/output_runner.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "readable/readable_invoice.hpp"
 #include "reader/xml_parse.hpp"
@@ -87,6 +90,11 @@ std::string long_cii(int lines) {
   </rsm:SupplyChainTradeTransaction>
 </rsm:CrossIndustryInvoice>)";
     return xml;
+}
+
+// Print and PDF run on a worker; the test waits for them to end.
+void finish_output(InvoiceViewer& viewer) {
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.output_in_progress(), 60000);
 }
 
 // The position of `text` in the document, or -1.
@@ -208,6 +216,7 @@ private slots:
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         scripted.dialogs->save_answers.push_back(target);
         scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
         const auto saves = scripted.dialogs->of_kind(QStringLiteral("save"));
         QCOMPARE(saves.size(), std::size_t{1});
         QCOMPARE(saves[0].proposed_name, QStringLiteral("rechnung-cii-Rechnungsansicht.pdf"));
@@ -235,6 +244,7 @@ private slots:
         load_and_wait(*scripted.viewer, source);
         scripted.dialogs->save_answers.push_back(source);
         scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
         QCOMPARE(scripted.dialogs->of_kind(QStringLiteral("error")).size(), std::size_t{1});
         QCOMPARE(read_file(source), read_file(EXAMPLES / "rechnung-cii.xml"));
     }
@@ -246,6 +256,7 @@ private slots:
         scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "fehlt" /
                                                  "a.pdf");
         scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
         const auto errors = scripted.dialogs->of_kind(QStringLiteral("error"));
         QCOMPARE(errors.size(), std::size_t{1});
         QVERIFY(errors[0].text.startsWith(QStringLiteral("Die PDF konnte nicht gespeichert werden:")));
@@ -257,6 +268,7 @@ private slots:
         auto scripted = make_scripted_viewer();
         load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
         scripted.viewer->print_invoice();  // cancelled: nothing printed
+        finish_output(*scripted.viewer);
         QCOMPARE(scripted.dialogs->of_kind(QStringLiteral("print")).size(), std::size_t{1});
         QCOMPARE(scripted.dialogs->of_kind(QStringLiteral("print"))[0].title,
                  QStringLiteral("Rechnung Nr. RE-2025-04711"));
@@ -264,6 +276,7 @@ private slots:
 
         scripted.dialogs->print_answers.push_back(target);
         scripted.viewer->print_invoice();
+        finish_output(*scripted.viewer);
         const auto pages = pdf_pages(target);
         QVERIFY(!pages.empty());
         QVERIFY(has(pages.front(), "Seite 1 von " + std::to_string(pages.size())));
@@ -297,6 +310,7 @@ private slots:
         const auto target = std::filesystem::path(folder.path().toStdString()) / "sehr-lang.pdf";
         scripted.dialogs->save_answers.push_back(target);
         scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
         const auto pages = pdf_pages(target);
         QVERIFY(!pages.empty());
         QVERIFY(has(pages.back(), "Artikel 150"));
@@ -325,20 +339,30 @@ private slots:
         QVERIFY(!tab->browser()->toPlainText().contains(QStringLiteral("RE-2025-04711")));
     }
 
-    void thousands_of_lines_are_printed_only_when_the_user_agrees() {
+    // A long output counts its pages while the window stays responsive, and can be called off.
+    void a_long_output_shows_its_pages_and_can_be_cancelled() {
         QTemporaryDir folder;
         const auto source = std::filesystem::path(folder.path().toStdString()) / "riesig.xml";
-        write_file(source, long_cii(2600));
+        write_file(source, long_cii(6000));
         auto scripted = make_scripted_viewer();
         load_and_wait(*scripted.viewer, source);
-        scripted.dialogs->save_answers.push_back(std::filesystem::path(folder.path().toStdString()) / "r.pdf");
-        scripted.viewer->save_pdf();  // the scripted answer is no
-        scripted.viewer->print_invoice();
-        const auto questions = scripted.dialogs->of_kind(QStringLiteral("yes_no"));
-        QCOMPARE(questions.size(), std::size_t{2});
-        QVERIFY(questions[0].text.startsWith(QStringLiteral("Die Rechnung hat 2.600 Positionen")));
-        QVERIFY(scripted.dialogs->of_kind(QStringLiteral("save")).empty());
-        QVERIFY(scripted.dialogs->of_kind(QStringLiteral("print")).empty());
+        const auto target = std::filesystem::path(folder.path().toStdString()) / "r.pdf";
+        scripted.dialogs->save_answers.push_back(target);
+        scripted.viewer->save_pdf();
+        QVERIFY(scripted.viewer->output_in_progress());
+        QVERIFY(scripted.dialogs->of_kind(QStringLiteral("yes_no")).empty());
+        OutputRunner* const runner = scripted.viewer->output_runner();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runner->progress_dialog() && runner->progress_dialog()->labelText().startsWith(QStringLiteral("Seite ")),
+            30000);
+        QVERIFY(QRegularExpression(QStringLiteral("^Seite [0-9.]+ von [0-9.]+$"))
+                    .match(runner->progress_dialog()->labelText())
+                    .hasMatch());
+        runner->cancel();
+        finish_output(*scripted.viewer);
+        QCOMPARE(scripted.viewer->status_text(), QStringLiteral("Speichern als PDF abgebrochen"));
+        QVERIFY(!std::filesystem::exists(target));
+        QVERIFY(scripted.dialogs->of_kind(QStringLiteral("error")).empty());
     }
 
     void a_long_invoice_breaks_across_pages() {
@@ -350,6 +374,7 @@ private slots:
         load_and_wait(*scripted.viewer, source);
         scripted.dialogs->save_answers.push_back(target);
         scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
         const auto pages = pdf_pages(target);
         QVERIFY2(pages.size() >= 4, std::to_string(pages.size()).c_str());
         const std::string count = std::to_string(pages.size());

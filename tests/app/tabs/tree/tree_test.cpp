@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/drop/drop_texts.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/content/content_tree_model.hpp"
 #include "app/tabs/paths/path_tree_model.hpp"
@@ -181,9 +182,7 @@ private slots:
         QCOMPARE(model->rowCount(top), 1);
         const QModelIndex hint = model->index(0, 0, top);
         QCOMPARE(cell(hint, 0), QStringLiteral("Datei auswählen oder hineinziehen"));
-        QCOMPARE(
-            cell(hint, 1),
-            QStringLiteral("XML/PDF aus dem Explorer oder direkt als Outlook-Anhang auf der Ablagefläche ablegen."));
+        QCOMPARE(cell(hint, 1), QString::fromUtf8(DROP_WELCOME_TEXT));
         QCOMPARE(cell(hint, 2), QString());
         QVERIFY(!is_section(hint));
         QCOMPARE(viewer->paths_tab()->model()->rowCount(), 0);
@@ -263,12 +262,12 @@ private slots:
                                                  << "Währung: EUR"
                                                  << "9.74"
                                                  << "currencyID=EUR";
-        QTest::newRow("UBL second line's unknown unit") << ubl << "/Invoice[1]/InvoiceLine[2]/InvoicedQuantity[1]"
-                                                        << "Berechnete Menge"
-                                                        << "1"
-                                                        << "Einheit: EA"
-                                                        << "1"
-                                                        << "unitCode=EA";
+        QTest::newRow("UBL second line's unit") << ubl << "/Invoice[1]/InvoiceLine[2]/InvoicedQuantity[1]"
+                                                << "Berechnete Menge"
+                                                << "1"
+                                                << "Einheit: EA – Stück"
+                                                << "1"
+                                                << "unitCode=EA";
     }
 
     void corpus_invoice_shown_in_both_trees() {
@@ -582,7 +581,7 @@ private slots:
 
     void search_covers_the_welcome_rows() {
         const auto viewer = make_viewer();
-        search(*viewer, QStringLiteral("OUTLOOK-ANHANG"));
+        search(*viewer, QStringLiteral("ABLAGEFLÄCHE"));
         QCOMPARE(viewer->status_text(), QStringLiteral("Treffer 1 von 1"));
         QCOMPARE(cell(viewer->content_tab()->tree()->currentIndex(), 0),
                  QStringLiteral("Datei auswählen oder hineinziehen"));
@@ -669,9 +668,8 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("XML- oder ZUGFeRD-PDF öffnen"));
         tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(),
-                 QStringLiteral("Datei auswählen oder hineinziehen\tXML/PDF aus dem Explorer oder direkt als "
-                                "Outlook-Anhang auf der Ablagefläche ablegen.\t"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Datei auswählen oder hineinziehen\t") +
+                                                        QString::fromUtf8(DROP_WELCOME_TEXT) + QStringLiteral("\t"));
     }
 
     void ctrl_c_without_selection_changes_nothing() {
