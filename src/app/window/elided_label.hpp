@@ -1,6 +1,7 @@
 #pragma once
 // A label that shortens its text in the middle with "…" when it is narrower than the text, so
-// that both the start and the end of a long file name stay readable.
+// that both the start and the end of a long file name stay readable; with room for only a few
+// letters it shows nothing rather than a stub. The tooltip always has the whole text.
 
 #include <QLabel>
 

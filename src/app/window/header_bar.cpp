@@ -37,6 +37,11 @@ protected:
         QStylePainter painter(this);
         QStyleOptionButton option;
         initStyleOption(&option);
+        // Given its full width, the chip shows the text as it is: elidedText measures a hair wider.
+        if (width() >= sizeHint().width()) {
+            painter.drawControl(QStyle::CE_PushButton, option);
+            return;
+        }
         const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(text());
         const int room = width() - chrome;
         // The verdict matters more than the rule set's name before it.

@@ -32,6 +32,7 @@
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_view.hpp"
 #include "app/window/about_dialog.hpp"
+#include "app/window/elided_label.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/status_line.hpp"
@@ -240,6 +241,24 @@ private slots:
         // Every command keeps its full width.
         for (QPushButton* const button : {viewer.header_bar()->open_button(), viewer.header_bar()->save_pdf_button()})
             QVERIFY(button->width() >= button->sizeHint().width());
+    }
+
+    // The header's texts shorten in the middle, and vanish rather than leave a stub like "H…t".
+    void a_header_text_shortens_or_vanishes() {
+        QWidget host;
+        ElidedLabel label(&host);
+        host.show();
+        const QString text = QStringLiteral("PDF oder XML aus dem Dateimanager hierher ziehen");
+        label.set_full_text(text);
+        const int full = label.fontMetrics().horizontalAdvance(text);
+        label.resize(full + 10, label.sizeHint().height());
+        QCOMPARE(label.text(), text);
+        label.resize(full / 2, label.sizeHint().height());
+        QVERIFY(label.text().contains(QStringLiteral("…")));
+        QVERIFY(label.text().startsWith(QStringLiteral("PDF")));
+        label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("PD…n")), label.sizeHint().height());
+        QCOMPARE(label.text(), QString());
+        QCOMPARE(label.toolTip(), text);
     }
 
     void about_box_names_every_library_and_the_licence() {
