@@ -14,6 +14,12 @@ public:
     QString full_text() const { return full_text_; }
     void set_full_text(const QString& text);
 
+    // A hint is read whole or not at all: shortened, "Hine…reit" says nothing.
+    void set_whole_or_nothing(bool whole) {
+        whole_or_nothing_ = whole;
+        refresh();
+    }
+
     QSize minimumSizeHint() const override;
 
 protected:
@@ -24,6 +30,7 @@ private:
     void refresh();
 
     QString full_text_;
+    bool whole_or_nothing_ = false;
 };
 
 }  // namespace kolvaro::app

@@ -103,6 +103,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     set_style_role(drop_hint_label_, ROLE_HEADER_TEXT);
     drop_hint_label_->set_full_text(QString::fromUtf8(HINT_SETTING_UP));
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
+    drop_hint_label_->set_whole_or_nothing(true);
     layout->addSpacing(12);
     layout->addWidget(drop_hint_label_, 1);
 

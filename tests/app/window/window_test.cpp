@@ -259,6 +259,13 @@ private slots:
         label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("PD…n")), label.sizeHint().height());
         QCOMPARE(label.text(), QString());
         QCOMPARE(label.toolTip(), text);
+
+        // A hint shows whole or not at all.
+        label.set_whole_or_nothing(true);
+        label.resize(full / 2, label.sizeHint().height());
+        QCOMPARE(label.text(), QString());
+        label.resize(full + 10, label.sizeHint().height());
+        QCOMPARE(label.text(), text);
     }
 
     void about_box_names_every_library_and_the_licence() {
