@@ -58,7 +58,7 @@ const BoxCase CASES[] = {
      "2025-03-20",
      {},
      {"Zu zahlen: Gutschrift – nichts zu zahlen", "Gutgeschriebener Betrag: 3.334,10 EUR"},
-     {"Zu zahlender Betrag"},
+     {"Zu zahlender Betrag", "Zahlungsempfänger"},
      {}},
     {"several_accounts",
      invoice("380", means(DE_A) + means(DE_B)),

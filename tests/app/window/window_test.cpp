@@ -35,6 +35,7 @@
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_view.hpp"
 #include "app/window/about_dialog.hpp"
+#include "app/window/elided_label.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/status_line.hpp"
@@ -224,6 +225,52 @@ private slots:
 
     // The about box carries the licence and a notice for every library the program links, all
     // compiled in.
+    // At the window's narrowest a long verdict gives way inside the bar instead of running over the
+    // commands or off the edge; its text stays whole for the reader and for tests.
+    void a_long_verdict_fits_the_narrowest_window() {
+        Harness h = make_viewer();
+        InvoiceViewer& viewer = *h.viewer;
+        const QString verdict = QStringLiteral("XRechnung 3.0 (Extension): nicht konform · 12 Fehler · 3 Warnungen");
+        viewer.header_bar()->set_verdict(verdict, VerdictTone::failed);
+        viewer.resize(viewer.minimumSize());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QPushButton* const chip = viewer.header_bar()->verdict_button();
+        QCOMPARE(chip->text(), verdict);
+        QVERIFY(chip->width() < chip->sizeHint().width());
+        QVERIFY(chip->width() >= chip->minimumSizeHint().width());
+        QVERIFY(chip->geometry().left() > viewer.header_bar()->save_pdf_button()->geometry().right());
+        QVERIFY(chip->geometry().right() < viewer.header_bar()->width());
+        // Every command keeps its full width.
+        for (QPushButton* const button : {viewer.header_bar()->open_button(), viewer.header_bar()->save_pdf_button()})
+            QVERIFY(button->width() >= button->sizeHint().width());
+    }
+
+    // The header's texts shorten in the middle, and vanish rather than leave a stub like "H…t".
+    void a_header_text_shortens_or_vanishes() {
+        QWidget host;
+        ElidedLabel label(&host);
+        host.show();
+        const QString text = QStringLiteral("PDF oder XML aus dem Dateimanager hierher ziehen");
+        label.set_full_text(text);
+        const int full = label.fontMetrics().horizontalAdvance(text);
+        label.resize(full + 10, label.sizeHint().height());
+        QCOMPARE(label.text(), text);
+        label.resize(full / 2, label.sizeHint().height());
+        QVERIFY(label.text().contains(QStringLiteral("…")));
+        QVERIFY(label.text().startsWith(QStringLiteral("PDF")));
+        label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("PD…n")), label.sizeHint().height());
+        QCOMPARE(label.text(), QString());
+        QCOMPARE(label.toolTip(), text);
+
+        // A hint shows whole or not at all.
+        label.set_whole_or_nothing(true);
+        label.resize(full / 2, label.sizeHint().height());
+        QCOMPARE(label.text(), QString());
+        label.resize(full + 10, label.sizeHint().height());
+        QCOMPARE(label.text(), text);
+    }
+
     void about_box_names_every_library_and_the_licence() {
         Harness h = make_viewer();
         h.viewer->show_about();
