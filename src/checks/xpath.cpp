@@ -145,6 +145,10 @@ struct Step {
     std::vector<std::shared_ptr<const Expr>> predicates;
     bool positional = false;            // a predicate may depend on position or size
     bool name_only_predicates = false;  // every predicate depends on the element's name alone
+    // The first predicate starts with "key = probe", key depending on the candidate node alone,
+    // probe not on it: the candidates are then looked up by key in an index built per document.
+    const Expr* key_side = nullptr;
+    const Expr* probe_side = nullptr;
 };
 
 struct Expr {
@@ -208,6 +212,74 @@ struct Expr {
 };
 
 namespace {
+
+template <typename Visit>
+bool all_parts(const Expr& e, Visit visit) {
+    for (const auto& a : e.args)
+        if (!visit(*a)) return false;
+    for (const auto& p : e.predicates)
+        if (!visit(*p)) return false;
+    for (const auto& st : e.steps) {
+        if (st.filter && !visit(*st.filter)) return false;
+        for (const auto& p : st.predicates)
+            if (!visit(*p)) return false;
+    }
+    return true;
+}
+
+// Depends on the focus node and the document alone: no variables, no position or size, no
+// table-defined function.
+bool node_local(const Expr& e) {
+    if (e.kind == Expr::variable || e.kind == Expr::quantified || e.kind == Expr::for_ || e.kind == Expr::let_)
+        return false;
+    if (e.kind == Expr::call &&
+        (e.function == Function::position || e.function == Function::last || e.function == Function::user))
+        return false;
+    return all_parts(e, node_local);
+}
+
+// Does not depend on the focus (variables and absolute paths are fine).
+bool focus_free(const Expr& e) {
+    switch (e.kind) {
+        case Expr::context_item:
+            return false;
+        case Expr::path:  // later steps and predicates have a focus of their own
+            return e.start != Expr::relative ||
+                   (!e.steps.empty() && e.steps.front().filter && focus_free(*e.steps.front().filter));
+        case Expr::filter:
+            return focus_free(*e.args[0]);
+        case Expr::call:
+            if (e.function == Function::user) return false;
+            if (e.args.empty()) return e.function == Function::true_ || e.function == Function::false_;
+            break;
+        default:
+            break;
+    }
+    return std::all_of(e.args.begin(), e.args.end(), [](const auto& a) { return focus_free(*a); });
+}
+
+void mark_key_predicates(Expr& e) {
+    for (auto& st : e.steps) {
+        if (st.filter || st.positional || st.predicates.empty()) continue;
+        const Expr* first = st.predicates.front().get();
+        while (first->kind == Expr::and_) first = first->args[0].get();
+        if (first->kind != Expr::compare || first->text != "=") continue;
+        for (int side = 0; side < 2; ++side) {
+            const Expr& key = *first->args[side];
+            const Expr& probe = *first->args[1 - side];
+            if (node_local(key) && !focus_free(key) && focus_free(probe)) {
+                st.key_side = &key;
+                st.probe_side = &probe;
+                break;
+            }
+        }
+    }
+    auto visit = [](const Expr& part) {
+        mark_key_predicates(const_cast<Expr&>(part));  // still being built: nothing shares it yet
+        return true;
+    };
+    all_parts(e, visit);
+}
 
 // --- tokens -----------------------------------------------------------------------------------
 
@@ -483,7 +555,8 @@ public:
                 break;
             }
             case Expr::path:
-                d.context = e.start == Expr::relative;
+                // "$v/a" reads the focus only through its first filter step, added below.
+                d.context = e.start == Expr::relative && !(!e.steps.empty() && e.steps.front().filter);
                 for (std::size_t k = 0; k < e.steps.size(); ++k) {
                     // A first filter step of a relative path reads the focus; everything else
                     // reads the nodes the path reached.
@@ -1417,6 +1490,7 @@ public:
         }
         switch (e.kind) {
             case Expr::quantified: {
+                if (const auto member = some_equal_in_global(e, f)) return *member;
                 const Value domain = eval(*e.args[0], f);
                 bool found = false;
                 for_each_item(domain, [&](const Value& item) {
@@ -2053,11 +2127,17 @@ public:
                 atomic_result = true;
                 break;
             }
-            Step axis_step = s;
-            if (s.descendant_before && s.axis == Axis::child && !s.positional) axis_step.axis = Axis::descendant;
+            const bool to_descendant = s.descendant_before && s.axis == Axis::child && !s.positional;
+            Step descendant_step;
+            if (to_descendant) {
+                descendant_step.axis = Axis::descendant;
+                descendant_step.test = s.test;
+            }
+            const Step& axis_step = to_descendant ? descendant_step : s;
             for (NodeRef c : contexts) {
                 std::vector<NodeRef> selected;
                 axis_nodes(axis_step, c, selected);
+                if (s.key_side && selected.size() >= KEY_INDEX_MIN) keyed_candidates(s, c, selected);
                 if (!s.predicates.empty() && !s.positional) {
                     std::erase_if(selected, [&](NodeRef m) { return !predicates_hold_at(s, m); });
                 } else if (!s.predicates.empty()) {
@@ -2084,6 +2164,121 @@ public:
         }
         result.nodes = std::move(current);
         return result;
+    }
+
+    static bool mentions_variable(const Expr& e, std::uint32_t var) {
+        if (e.kind == Expr::variable && e.var == var) return true;
+        if ((e.kind == Expr::quantified || e.kind == Expr::for_ || e.kind == Expr::let_) && e.var == var) return true;
+        return !all_parts(e, [var](const Expr& part) { return !mentions_variable(part, var); });
+    }
+
+    // "some $v in $G satisfies X = $v" over a table's global sequence $G (a code list) is
+    // "X = $G": decided by one lookup in a set of $G's strings built once per document instead
+    // of one comparison per code. nullopt where that does not apply (then the loop decides).
+    std::optional<bool> some_equal_in_global(const Expr& e, const Focus& f) const {
+        if (e.every || e.args[0]->kind != Expr::variable || e.args[1]->kind != Expr::compare ||
+            e.args[1]->text != "=" || !doc_.globals())
+            return std::nullopt;
+        const Expr& cmp = *e.args[1];
+        const int side = cmp.args[1]->kind == Expr::variable && cmp.args[1]->var == e.var   ? 1
+                         : cmp.args[0]->kind == Expr::variable && cmp.args[0]->var == e.var ? 0
+                                                                                            : -1;
+        if (side < 0 || mentions_variable(*cmp.args[1 - side], e.var)) return std::nullopt;
+        const std::uint32_t var = e.args[0]->var;
+        for (const Frame* fr = frame_; fr; fr = fr->parent) {
+            if (fr->variable == var) return std::nullopt;
+        }
+        const Value* domain = lookup(var);
+        // Only a global lives as long as the document, so only its set may be kept.
+        if (!domain || domain != doc_.globals()->lookup(var)) return std::nullopt;
+        Document::StringSet* set = doc_.string_set(domain);
+        if (!set) {
+            set = &doc_.make_string_set(domain);
+            set->usable = true;
+            if (domain->is_nodes) {
+                for (NodeRef n : domain->nodes) set->values.insert(string_value(n));
+            } else {
+                for (const auto& a : domain->atoms) {
+                    if (!stringlike(a)) set->usable = false;
+                    set->values.insert(a.text);
+                }
+            }
+        }
+        if (!set->usable) return std::nullopt;
+        if (domain->empty()) return false;
+        const Value x = eval(*cmp.args[1 - side], f);
+        if (x.is_nodes) {
+            for (NodeRef n : x.nodes) {
+                if (set->values.count(string_value(n))) return true;
+            }
+            return false;
+        }
+        for (const auto& a : x.atoms) {
+            if (!stringlike(a)) return std::nullopt;
+        }
+        for (const auto& a : x.atoms) {
+            if (set->values.count(a.text)) return true;
+        }
+        return false;
+    }
+
+    // Below this many candidates a scan is as quick as building and probing an index.
+    static constexpr std::size_t KEY_INDEX_MIN = 8;
+
+    static bool stringlike(const Atomic& a) { return a.type == Atomic::untyped || a.type == Atomic::string; }
+
+    // Narrows the candidates of a step whose first predicate starts with "key = probe" to those
+    // whose key equals the probe as a string, through an index built on the second visit of the
+    // same step and context (so that a step visited once per document costs one scan, not an
+    // index, and "//line[parent = $id]" per line is linear instead of quadratic). The predicates
+    // are still evaluated in full on what is left: where key = probe fails, evaluating the
+    // predicate stops at it, and the index is only used when computing every key raised no
+    // error and gave strings, so the result and its errors are the scan's.
+    void keyed_candidates(const Step& s, NodeRef context, std::vector<NodeRef>& selected) const {
+        Document::KeyIndex& index = doc_.key_index(&s, context);
+        if (!index.built) {
+            if (++index.queries < 2) return;
+            index.built = true;
+            const bool before = error_;
+            bool usable = true;
+            for (std::uint32_t i = 0; i < selected.size() && usable; ++i) {
+                error_ = false;
+                const Value key = eval(*s.key_side, Focus{selected[i], 1, 1, nullptr});
+                if (error_) usable = false;
+                if (key.is_nodes) {
+                    for (NodeRef n : key.nodes) index.positions[string_value(n)].push_back(i);
+                } else {
+                    for (const auto& a : key.atoms) {
+                        if (!stringlike(a)) usable = false;
+                        index.positions[a.text].push_back(i);
+                    }
+                }
+            }
+            error_ = before;
+            index.usable = usable;
+            if (!usable) index.positions.clear();
+        }
+        if (!index.usable) return;
+        const Value probe = eval(*s.probe_side, Focus{selected.front(), 1, 1, nullptr});
+        std::vector<std::uint32_t> hits;
+        auto add = [&](const std::string& text) {
+            auto it = index.positions.find(text);
+            if (it != index.positions.end()) hits.insert(hits.end(), it->second.begin(), it->second.end());
+        };
+        if (probe.is_nodes) {
+            for (NodeRef n : probe.nodes) add(string_value(n));
+        } else {
+            for (const auto& a : probe.atoms) {
+                if (!stringlike(a)) return;  // compared as numbers, dates or booleans: scan
+            }
+            for (const auto& a : probe.atoms) add(a.text);
+        }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        std::vector<NodeRef> kept;
+        kept.reserve(hits.size());
+        for (std::uint32_t i : hits) kept.push_back(selected[i]);
+        selected = std::move(kept);
     }
 
     Atomic atomize_one(NodeRef n) const { return Atomic::of_untyped(string_value(n)); }
@@ -2885,7 +3080,9 @@ std::uint32_t NameTable::slot(const std::string& braced) {
 }
 
 std::shared_ptr<const Expr> compile(std::string_view text, NameTable& names) {
-    return Parser(text, names).parse();
+    auto e = Parser(text, names).parse();
+    mark_key_predicates(const_cast<Expr&>(*e));  // freshly parsed, owned by nobody else yet
+    return e;
 }
 
 Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(&tree), names_(&names) {

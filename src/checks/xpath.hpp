@@ -160,6 +160,30 @@ public:
     void cache_step(const void* step, std::uint32_t element, bool holds) const;
     void cache_count(const Expr* expr, std::size_t count) const { counts_[expr] = count; }
 
+    // Equality lookups computed once per document (see the evaluator): the string values of a
+    // sequence that lives as long as the document, and per path step and context node the
+    // step's candidates keyed by the string value of one side of an equality predicate.
+    struct StringSet {
+        bool usable = false;  // every item is a string or untyped
+        std::unordered_set<std::string> values;
+    };
+    struct KeyIndex {
+        unsigned queries = 0;
+        bool built = false, usable = false;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> positions;  // key → candidate positions
+    };
+    StringSet* string_set(const void* key) const {
+        auto it = string_sets_.find(key);
+        return it == string_sets_.end() ? nullptr : it->second.get();
+    }
+    StringSet& make_string_set(const void* key) const { return *(string_sets_[key] = std::make_unique<StringSet>()); }
+    KeyIndex& key_index(const void* step, NodeRef context) const {
+        auto& slot =
+            key_indexes_[{step, (std::uint64_t{context.index} << 32) | static_cast<std::uint32_t>(context.attribute)}];
+        if (!slot) slot = std::make_unique<KeyIndex>();
+        return *slot;
+    }
+
     const reader::XmlTree& tree() const { return *tree_; }
     // The tree's name id for a slot, NONE when the tree has no such name.
     std::uint32_t name_id(std::uint32_t slot) const { return slot_ids_[slot]; }
@@ -183,6 +207,14 @@ private:
         }
     };
     mutable std::unordered_map<std::pair<const void*, std::uint32_t>, bool, StepKeyHash> steps_;
+    mutable std::unordered_map<const void*, std::unique_ptr<StringSet>> string_sets_;
+    struct IndexKeyHash {
+        std::size_t operator()(const std::pair<const void*, std::uint64_t>& k) const {
+            return std::hash<const void*>()(k.first) ^ (std::hash<std::uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    mutable std::unordered_map<std::pair<const void*, std::uint64_t>, std::unique_ptr<KeyIndex>, IndexKeyHash>
+        key_indexes_;
     std::vector<std::uint32_t> slot_ids_;
     std::uint32_t name_count_ = 0;
     std::vector<std::vector<std::uint32_t>> by_name_;
