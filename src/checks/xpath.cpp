@@ -208,6 +208,9 @@ struct Expr {
     // The value depends on nothing but the document (an absolute path, a function of such), so
     // it is computed once per document however many nodes ask.
     bool context_free = false;
+    // A predicate free of variables and position written in more than one place.
+    bool shared = false;
+    std::uint32_t shared_id = 0;
     std::vector<SimpleStep> simple_steps;
 };
 
@@ -981,7 +984,26 @@ private:
     void parse_predicates(std::vector<std::shared_ptr<const Expr>>& into, bool& positional) {
         while (is_symbol("[")) {
             ++pos_;
+            const std::size_t begin = pos_;
             auto p = parse_expr();
+            if (!names_.lenient() && node_local(*p)) {
+                // The same predicate recurs across rules and asserts: shared, its truth at a
+                // node is kept for the document (see predicate_holds).
+                std::string key;
+                for (std::size_t i = begin; i < pos_; ++i) {
+                    key += static_cast<char>('0' + tokens_[i].kind);
+                    key += std::to_string(tokens_[i].text.size());
+                    key += ':';
+                    key += tokens_[i].text;
+                }
+                bool existed = false;
+                p = names_.intern_predicate(key, std::move(p), existed);
+                if (existed && !p->shared) {
+                    auto& shared = const_cast<Expr&>(*p);  // still being built
+                    shared.shared = true;
+                    shared.shared_id = names_.next_shared_predicate();
+                }
+            }
             expect("]");
             if (uses_position(*p)) positional = true;
             into.push_back(std::move(p));
@@ -1875,9 +1897,24 @@ public:
 
     bool predicates_hold_at(const Step& s, NodeRef n) const {
         for (const auto& p : s.predicates) {
-            if (!holds(*p, Focus{n, 1, 1, nullptr})) return false;
+            if (!predicate_holds(*p, n)) return false;
         }
         return true;
+    }
+
+    // A shared predicate depends on the node alone: decided once per element and document for
+    // every rule that writes it (only an answer reached without a dynamic error is kept, so
+    // that a repeat raises what the first raised: nothing).
+    bool predicate_holds(const Expr& p, NodeRef n) const {
+        if (!p.shared || p.context_free || n.is_document() || n.is_attribute())
+            return holds(p, Focus{n, 1, 1, nullptr});
+        if (const int known = doc_.node_truth(p.shared_id, n.index); known >= 0) return known == 1;
+        const bool before = error_;
+        error_ = false;
+        const bool truth = holds(p, Focus{n, 1, 1, nullptr});
+        if (!error_) doc_.set_node_truth(p.shared_id, n.index, truth);
+        error_ = error_ || before;
+        return truth;
     }
 
     // Positional predicates in a match pattern: n survives the step's predicates among the
@@ -2959,6 +2996,13 @@ std::uint32_t NameTable::variable(const std::string& name) {
 void NameTable::define_function(FunctionDef function) {
     std::string name = function.name;
     functions_[std::move(name)] = std::move(function);
+}
+
+std::shared_ptr<const Expr> NameTable::intern_predicate(const std::string& key, std::shared_ptr<const Expr> fresh,
+                                                        bool& existed) {
+    auto [it, inserted] = predicates_.emplace(key, std::move(fresh));
+    existed = !inserted;
+    return it->second;
 }
 
 const FunctionDef* NameTable::function(std::string_view name) const {

@@ -96,6 +96,13 @@ public:
     // Functions are looked up when called, so that a table may define them in any order.
     void define_function(FunctionDef function);
     const FunctionDef* function(std::string_view name) const;
+    bool lenient() const { return lenient_; }
+    // One compiled predicate per written form, so that what it decides at a node is computed
+    // once however many rules write it: the existing one for `key`, or `fresh` stored under it.
+    std::shared_ptr<const Expr> intern_predicate(const std::string& key, std::shared_ptr<const Expr> fresh,
+                                                 bool& existed);
+    // Numbers the predicates found in more than one place.
+    std::uint32_t next_shared_predicate() { return shared_predicates_++; }
 
 private:
     std::map<std::string, std::string> prefixes_;
@@ -104,6 +111,8 @@ private:
     std::unordered_map<std::string, std::uint32_t> slot_of_;
     std::unordered_map<std::string, std::uint32_t> variables_;
     std::map<std::string, FunctionDef, std::less<>> functions_;
+    std::unordered_map<std::string, std::shared_ptr<const Expr>> predicates_;
+    std::uint32_t shared_predicates_ = 0;
 };
 
 // Variables evaluated lazily against one context node: a table's globals against the document
@@ -184,6 +193,20 @@ public:
         return *slot;
     }
 
+    // What a shared predicate decided at an element: -1 unknown, else 0 / 1 (two bits a node,
+    // allocated for a predicate when it is first asked).
+    int node_truth(std::uint32_t predicate, std::uint32_t element) const {
+        if (predicate >= node_truths_.size() || node_truths_[predicate].empty()) return -1;
+        const unsigned bits = (node_truths_[predicate][element / 4] >> (element % 4 * 2)) & 3u;
+        return bits == 0 ? -1 : static_cast<int>(bits - 1);
+    }
+    void set_node_truth(std::uint32_t predicate, std::uint32_t element, bool truth) const {
+        if (predicate >= node_truths_.size()) node_truths_.resize(predicate + 1);
+        auto& bits = node_truths_[predicate];
+        if (bits.empty()) bits.resize(tree_->element_count() / 4 + 1);
+        bits[element / 4] = static_cast<std::uint8_t>(bits[element / 4] | ((truth ? 2u : 1u) << (element % 4 * 2)));
+    }
+
     const reader::XmlTree& tree() const { return *tree_; }
     // The tree's name id for a slot, NONE when the tree has no such name.
     std::uint32_t name_id(std::uint32_t slot) const { return slot_ids_[slot]; }
@@ -208,6 +231,7 @@ private:
     };
     mutable std::unordered_map<std::pair<const void*, std::uint32_t>, bool, StepKeyHash> steps_;
     mutable std::unordered_map<const void*, std::unique_ptr<StringSet>> string_sets_;
+    mutable std::vector<std::vector<std::uint8_t>> node_truths_;
     struct IndexKeyHash {
         std::size_t operator()(const std::pair<const void*, std::uint64_t>& k) const {
             return std::hash<const void*>()(k.first) ^ (std::hash<std::uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
