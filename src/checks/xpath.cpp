@@ -2904,7 +2904,51 @@ bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n
     }
 }
 
+void union_leaves(const Expr& e, std::vector<const Expr*>& out) {
+    if (e.kind == Expr::union_) {
+        union_leaves(*e.args[0], out);
+        union_leaves(*e.args[1], out);
+    } else {
+        out.push_back(&e);
+    }
+}
+
+// The element name a path pattern's last step demands, NONE when it takes others too.
+std::uint32_t demanded_name(const Evaluator& ev, const Expr& leaf, bool& any) {
+    any = true;
+    if (leaf.kind != Expr::path || leaf.steps.empty()) return reader::XmlTree::NONE;
+    const Step& last = leaf.steps.back();
+    if (last.filter || last.axis == Axis::attribute || last.test.kind != NodeTest::name) return reader::XmlTree::NONE;
+    any = false;
+    return ev.document().name_id(last.test.slot);
+}
+
 bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided) {
+    if (pattern.kind == Expr::union_ && !n.is_document() && !n.is_attribute()) {
+        // A long union of names ("cbc:Amount | cbc:BaseAmount | …") asks only the paths that
+        // end in the element's name (and those that take any), in order: a path ending in
+        // another name fails at its first test, without evaluating anything.
+        auto* lists = ev.document().union_branches(&pattern);
+        if (!lists) {
+            lists = &ev.document().make_union_branches(&pattern);
+            lists->resize(ev.document().name_count());
+            std::vector<const Expr*> leaves;
+            union_leaves(pattern, leaves);
+            for (const Expr* leaf : leaves) {
+                bool any = false;
+                const std::uint32_t name = demanded_name(ev, *leaf, any);
+                if (any) {
+                    for (auto& list : *lists) list.push_back(leaf);
+                } else if (name != reader::XmlTree::NONE) {
+                    (*lists)[name].push_back(leaf);
+                }
+            }
+        }
+        for (const Expr* leaf : (*lists)[ev.document().tree().node(n.index).name]) {
+            if (match(ev, *leaf, n, false)) return true;
+        }
+        return false;
+    }
     if (pattern.kind == Expr::union_) {
         return match(ev, *pattern.args[0], n, false) || match(ev, *pattern.args[1], n, false);
     }

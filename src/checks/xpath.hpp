@@ -207,6 +207,16 @@ public:
         bits[element / 4] = static_cast<std::uint8_t>(bits[element / 4] | ((truth ? 2u : 1u) << (element % 4 * 2)));
     }
 
+    // Per union pattern and element name, the union's paths that may match such an element, in
+    // the union's order; built by the matcher on first use.
+    std::vector<std::vector<const Expr*>>* union_branches(const Expr* pattern) const {
+        auto it = union_branches_.find(pattern);
+        return it == union_branches_.end() ? nullptr : &it->second;
+    }
+    std::vector<std::vector<const Expr*>>& make_union_branches(const Expr* pattern) const {
+        return union_branches_[pattern];
+    }
+
     const reader::XmlTree& tree() const { return *tree_; }
     // The tree's name id for a slot, NONE when the tree has no such name.
     std::uint32_t name_id(std::uint32_t slot) const { return slot_ids_[slot]; }
@@ -232,6 +242,7 @@ private:
     mutable std::unordered_map<std::pair<const void*, std::uint32_t>, bool, StepKeyHash> steps_;
     mutable std::unordered_map<const void*, std::unique_ptr<StringSet>> string_sets_;
     mutable std::vector<std::vector<std::uint8_t>> node_truths_;
+    mutable std::unordered_map<const Expr*, std::vector<std::vector<const Expr*>>> union_branches_;
     struct IndexKeyHash {
         std::size_t operator()(const std::pair<const void*, std::uint64_t>& k) const {
             return std::hash<const void*>()(k.first) ^ (std::hash<std::uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
