@@ -6,14 +6,16 @@
 //
 //   build/bin/check_bench [benchmark flags] [FILE...]
 //
-// Without FILE it takes a typical CII and UBL invoice of the corpus. bench/compare_check.py runs
-// it over large invoices beside the official stylesheets.
+// Without FILE it takes a typical CII and UBL invoice of the corpus, and that CII invoice with
+// 10,000 and 80,000 lines of eight findings each (the cost of many findings among siblings).
+// bench/compare_check.py runs it over large invoices beside the official stylesheets.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "checks/checks.hpp"
 #include "checks/rule_set.hpp"
 #include "checks/rule_tables.hpp"
+#include "grown_invoice.hpp"
 #include "reader/invoice_document.hpp"
 #include "schema/validate.hpp"
 
@@ -75,7 +78,7 @@ void check_document(benchmark::State& state, std::shared_ptr<const kolvaro::read
     std::size_t findings = 0;
     for (auto _ : state) {
         const auto result = kolvaro::checks::check_invoice(*document);
-        findings = result.findings.size();
+        findings = result.findings.size() + result.not_listed.count();
         benchmark::DoNotOptimize(findings);
     }
     state.counters["elements"] = static_cast<double>(document->element_count());
@@ -88,6 +91,35 @@ void load_and_check(benchmark::State& state, fs::path path) {
         const auto result = kolvaro::checks::check_invoice(document);
         benchmark::DoNotOptimize(result.findings.size());
     }
+}
+
+// The invoice with its lines replaced by `lines` lines that each break eight rules (BR-21, BR-23,
+// BR-24, BR-25, BR-S-05, BR-41, BR-42, BR-CO-23), written with short prefixes so that 80,000 of
+// them stay under the reader's size limit.
+std::string lines_with_findings(const std::string& xml, std::size_t lines) {
+    const std::string open = "<ram:IncludedSupplyChainTradeLineItem>";
+    const std::string close = "</ram:IncludedSupplyChainTradeLineItem>";
+    const auto first = xml.find(open);
+    const auto last = xml.rfind(close);
+    const auto declaration = xml.find("xmlns:udt=");
+    if (first == std::string::npos || last == std::string::npos || declaration == std::string::npos) return xml;
+    const std::string line =
+        "<r:IncludedSupplyChainTradeLineItem><r:SpecifiedLineTradeAgreement><r:NetPriceProductTradePrice>"
+        "<r:ChargeAmount>1</r:ChargeAmount></r:NetPriceProductTradePrice></r:SpecifiedLineTradeAgreement>"
+        "<r:SpecifiedLineTradeDelivery><r:BilledQuantity>2</r:BilledQuantity></r:SpecifiedLineTradeDelivery>"
+        "<r:SpecifiedLineTradeSettlement><r:ApplicableTradeTax><r:TypeCode>VAT</r:TypeCode><r:CategoryCode>S"
+        "</r:CategoryCode></r:ApplicableTradeTax><r:SpecifiedTradeAllowanceCharge><r:ChargeIndicator><u:Indicator>"
+        "false</u:Indicator></r:ChargeIndicator></r:SpecifiedTradeAllowanceCharge></r:SpecifiedLineTradeSettlement>"
+        "</r:IncludedSupplyChainTradeLineItem>\n";
+    std::string out = xml.substr(0, declaration);
+    out +=
+        "xmlns:r=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\" "
+        "xmlns:u=\"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100\" ";
+    out += xml.substr(declaration, first - declaration);
+    out.reserve(out.size() + lines * line.size() + xml.size());
+    for (std::size_t i = 0; i < lines; ++i) out += line;
+    out += xml.substr(last + close.size());
+    return out;
 }
 
 }  // namespace
@@ -110,6 +142,16 @@ int main(int argc, char** argv) {
         files = {corpus / "eInvoicing-EN16931/cii/examples/CII_example1.xml",
                  corpus / "eInvoicing-EN16931/ubl/examples/ubl-tc434-example1.xml",
                  corpus / "zugferd-corpus/XML-Rechnung/FX/EN16931_Elektron.pdf"};
+    }
+    const fs::path generated_dir = fs::temp_directory_path() / "kolvaro-check-bench";
+    if (argc == 1) {
+        const std::string example = kolvaro::bench::read_file(files.front());
+        fs::create_directories(generated_dir);
+        for (const std::size_t lines : {std::size_t{10'000}, std::size_t{80'000}}) {
+            const fs::path path = generated_dir / ("lines_with_findings_" + std::to_string(lines) + ".xml");
+            std::ofstream(path, std::ios::binary) << lines_with_findings(example, lines);
+            files.push_back(path);
+        }
     }
     for (const auto& file : files) {
         std::shared_ptr<const kolvaro::reader::InvoiceDocument> document;
@@ -141,6 +183,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
+    if (argc == 1) fs::remove_all(generated_dir);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,10 +5,17 @@
 // thread was busy during that time (a 5 ms heartbeat timer records its longest gap) and the peak
 // memory; then find_next over the whole content tree for each search term given. --cancel-after
 // cancels a load still running after that many milliseconds and says how soon it ended;
-// --zoom-steps times the PDF tab's first page and that many zoom steps after it. Run offscreen:
+// --zoom-steps times the PDF tab's first page and that many zoom steps after it. --rounds N opens
+// the files N times over and prints the resident memory after each round, once the previous
+// document is freed (a large and a small file: what the window keeps after large files). Run
+// offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/window_load_bench [--search TERM]... [--cancel-after MS]
-//                                                         [--zoom-steps N] FILE...
+//                                                         [--zoom-steps N] [--rounds N] FILE...
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <unistd.h>
 
 #include <expat.h>
 
@@ -29,6 +36,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "app/platform/memory.hpp"
 #include "app/tabs/content/content_tab.hpp"
 #include "app/tabs/pdf/pdf_tab.hpp"
 #include "app/tabs/readable/readable_tab.hpp"
@@ -36,6 +44,15 @@
 #include "app/window/kolvaro_application.hpp"
 
 namespace {
+
+// The resident set now, from /proc (Linux); -1 where there is none.
+double resident_megabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    if (!(statm >> pages >> resident)) return -1;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
 
 double peak_megabytes() {
     rusage usage{};
@@ -129,9 +146,51 @@ void measure_page_drawing(kolvaro::app::InvoiceViewer& viewer, Heartbeat& heartb
     heartbeat.stop();
 }
 
+// Opens the files `rounds` times over, each shown in full, and prints the resident memory after
+// each round, once the document before is freed: what the window keeps.
+void run_rounds(kolvaro::app::InvoiceViewer& viewer, const std::vector<const char*>& files, int rounds) {
+    const auto settle = [] {
+        // The previous document is freed on a thread of its own; give it time to finish.
+        for (int i = 0; i < 40; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 25);
+            usleep(25'000);
+        }
+    };
+    std::printf("rounds: before the first %.1f MB\n", resident_megabytes());
+    for (int round = 1; round <= rounds; ++round) {
+        for (const char* file : files) {
+            QEventLoop loop;
+            const auto done =
+                QObject::connect(&viewer, &kolvaro::app::InvoiceViewer::load_finished, &loop, &QEventLoop::quit);
+            viewer.load_path(file);
+            if (viewer.load_in_progress()) loop.exec();
+            QObject::disconnect(done);
+            QTabWidget* const notebook = viewer.notebook();
+            for (int tab = 0; tab < notebook->count(); ++tab) {
+                notebook->setCurrentIndex(tab);
+                QApplication::processEvents();
+                while (notebook->currentWidget() == viewer.readable_tab() && viewer.readable_tab()->building())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+            notebook->setCurrentIndex(0);
+        }
+        settle();
+#if defined(__GLIBC__)
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("round %d: resident %.1f MB, peak %.1f MB, heap in use %.1f MB, free in the heap %.1f MB\n", round,
+                    resident_megabytes(), peak_megabytes(), static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6,
+                    static_cast<double>(heap.fordblks) / 1e6);
+#else
+        std::printf("round %d: resident %.1f MB, peak %.1f MB\n", round, resident_megabytes(), peak_megabytes());
+#endif
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    kolvaro::app::limit_memory_arenas();  // as the program does
     QElapsedTimer clock;
     clock.start();
     kolvaro::app::KolvaroApplication application(argc, argv);
@@ -146,6 +205,7 @@ int main(int argc, char** argv) {
     std::vector<const char*> terms;
     int cancel_after = -1;
     int zoom_steps = 0;
+    int rounds = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc) {
             terms.push_back(argv[++i]);
@@ -153,11 +213,18 @@ int main(int argc, char** argv) {
             cancel_after = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--zoom-steps") == 0 && i + 1 < argc) {
             zoom_steps = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
         } else {
             files.push_back(argv[i]);
         }
     }
 
+    if (rounds > 0) {
+        run_rounds(viewer, files, rounds);
+        viewer.close_application();
+        return 0;
+    }
     Heartbeat heartbeat;
     for (const char* file : files) {
         const double before = peak_megabytes();
@@ -179,11 +246,12 @@ int main(int argc, char** argv) {
         if (viewer.load_in_progress()) loop.exec();
         QObject::disconnect(done);
         if (since_cancel.isValid()) {
-            std::printf("%s: cancelled after %lld ms, load ended %lld ms later, longest UI stretch %lld ms, "
-                        "status \"%s\", peak %.1f MB\n",
-                        file, static_cast<long long>(clock.elapsed() - since_cancel.elapsed()),
-                        static_cast<long long>(since_cancel.elapsed()), static_cast<long long>(heartbeat.stop()),
-                        viewer.status_text().toUtf8().constData(), peak_megabytes());
+            std::printf(
+                "%s: cancelled after %lld ms, load ended %lld ms later, longest UI stretch %lld ms, "
+                "status \"%s\", peak %.1f MB\n",
+                file, static_cast<long long>(clock.elapsed() - since_cancel.elapsed()),
+                static_cast<long long>(since_cancel.elapsed()), static_cast<long long>(heartbeat.stop()),
+                viewer.status_text().toUtf8().constData(), peak_megabytes());
             continue;
         }
         const qint64 shown = clock.elapsed();

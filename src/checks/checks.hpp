@@ -6,6 +6,8 @@
 // on any thread while other threads read the same tree. Findings hold Element handles into that
 // tree; they stay valid as long as the tree does.
 
+#include <cstddef>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,24 @@ struct Finding {
     std::string rule_set = {};  // the rule set the rule belongs to, e.g. "XRechnung"; empty for a schema error
 };
 
+// At most this many findings are kept in a result; the rest are counted (ValidationResult::
+// not_listed), so that an invoice with a finding on each of a million lines stays a report.
+inline constexpr std::size_t MAX_LISTED_FINDINGS = 10'000;
+
+inline constexpr std::size_t LEVEL_COUNT = 3;
+
+// The findings a result does not list, by severity and by level. Their rule ids still count in
+// fatal_rules() and warning_rules(), their levels in count().
+struct NotListed {
+    std::size_t fatal = 0;
+    std::size_t warnings = 0;
+    std::size_t at_level[LEVEL_COUNT] = {};                // indexed by Level
+    std::vector<std::string> rules_at_level[LEVEL_COUNT];  // sorted, unique
+    std::vector<std::string> fatal_rules;                  // sorted, unique
+    std::vector<std::string> warning_rules;                // sorted, unique
+    std::size_t count() const { return fatal + warnings; }
+};
+
 struct ValidationResult {
     std::string rule_set;  // e.g. "EN 16931", "XRechnung 3.0", "Factur-X MINIMUM"; the reason's
                            // subject ("ZUGFeRD 1.0") when not checked
@@ -73,8 +93,9 @@ struct ValidationResult {
     // newer than the rules this build carries); empty otherwise.
     std::string note;
     // Fatal findings first, then warnings; within each in document order of their element, then
-    // by rule id.
+    // by rule id. At most MAX_LISTED_FINDINGS: the first ones in that order.
     std::vector<Finding> findings;
+    NotListed not_listed;
     // The rule sets that should have run but could not ("XRechnung 3.0.2"), named so. Empty when
     // every rule of the chosen sets was checked, which is the rule: every rule is data.
     std::vector<std::string> families_not_checked;
@@ -89,20 +110,27 @@ struct ValidationResult {
     // The schema errors counted but not listed as findings (a hostile file may hold millions).
     std::size_t schema_errors_not_listed() const;
 
+    // Over every finding, listed or not.
     std::size_t fatal_count() const;
     std::size_t warning_count() const;
     std::vector<std::string> fatal_rules() const;    // sorted, unique
     std::vector<std::string> warning_rules() const;  // sorted, unique
 };
 
+// Thrown by check_invoice once `stop` is requested; not a std::exception, so that no handler
+// for faults takes it for one.
+struct CheckCancelled {};
+
 // The whole layered check of an opened document: its XML bytes against the XML Schema that fits
 // the invoice, then the rules over its tree (also after schema errors). A document without
 // invoice XML gives checked = false with a reason. Never throws for the content of the document.
-ValidationResult check_invoice(const reader::InvoiceDocument& document);
+// A stop requested on `stop` ends the check soon after with CheckCancelled, from the thread that
+// runs it.
+ValidationResult check_invoice(const reader::InvoiceDocument& document, std::stop_token stop = {});
 
 // The rules alone, over a tree whose bytes are not at hand: schema.checked stays false, and
 // conformant speaks for the rules only. An absent root gives checked = false with a reason.
-ValidationResult check_invoice(reader::Element root);
+ValidationResult check_invoice(reader::Element root, std::stop_token stop = {});
 
 // Whether the invoice under `root` is an E-Rechnung in the sense of § 14 UStG, by its format and
 // profile (BT-24); an absent root is none.

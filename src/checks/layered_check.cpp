@@ -8,6 +8,7 @@
 #include "checks/element_path.hpp"
 #include "reader/invoice_document.hpp"
 #include "schema/validate.hpp"
+#include "text/long_numbers.hpp"
 
 namespace kolvaro::checks {
 
@@ -40,7 +41,7 @@ SchemaResult run_schema(const reader::InvoiceDocument& document, const schema::S
         f.rule = "XSD";
         f.severity = Severity::fatal;
         f.level = Level::error;
-        f.message = std::move(error.message);
+        f.message = text::shorten_long_numbers(error.message);
         f.element = error.element ? error.element : root;
         f.path = element_path(f.element);
         f.line = error.line;
@@ -57,9 +58,9 @@ EInvoiceStatus e_invoice_status(const reader::InvoiceDocument& document) {
     return e_invoice_status(document.root());
 }
 
-ValidationResult check_invoice(const reader::InvoiceDocument& document) {
+ValidationResult check_invoice(const reader::InvoiceDocument& document, std::stop_token stop) {
     const reader::Element root = document.root();
-    ValidationResult result = check_invoice(root);
+    ValidationResult result = check_invoice(root, stop);
     if (!document.has_xml()) {
         result.e_invoice = e_invoice_status(document);
         result.schema.reason = "Die Datei enthält keine Rechnungs-XML.";

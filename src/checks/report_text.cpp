@@ -13,7 +13,31 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
+// "630.003": thousands grouped with ".".
+std::string count_text(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string not_listed_text(const ValidationResult& result) {
+    const NotListed& rest = result.not_listed;
+    if (rest.count() == 0) return {};
+    std::string text = "Weitere " + count_text(rest.count()) + (rest.count() == 1 ? " Befund" : " Befunde");
+    if (rest.fatal > 0 && rest.warnings > 0) {
+        text += " (" + count_text(rest.fatal) + " Fehler, " + count_text(rest.warnings) +
+                (rest.warnings == 1 ? " Warnung)" : " Warnungen)");
+    }
+    text += rest.count() == 1 ? " ist" : " sind";
+    text += " nicht aufgeführt; aufgeführt sind die ersten " + count_text(result.findings.size()) + ".";
+    return text;
+}
 
 std::string report_text(const ValidationResult& result, const std::string& file_label) {
     std::string text;
@@ -57,6 +81,7 @@ std::string report_text(const ValidationResult& result, const std::string& file_
         }
         if (!where.empty()) text += "  " + where + "\n";
     }
+    if (const std::string rest = not_listed_text(result); !rest.empty()) text += "\n" + rest + "\n";
     return text;
 }
 

@@ -406,7 +406,8 @@ int compare_releases(std::string_view a, std::string_view b) {
     return 0;
 }
 
-void run_rule_table(const RuleTable& table, reader::Element root, std::vector<Finding>& findings) {
+void run_rule_table(const RuleTable& table, reader::Element root, std::vector<Finding>& findings,
+                    const std::stop_token& stop) {
     const reader::XmlTree* tree = root.tree();
     if (!tree) return;
     xpath::Document doc(*tree, table.names);
@@ -418,6 +419,7 @@ void run_rule_table(const RuleTable& table, reader::Element root, std::vector<Fi
     bool currency_known = false;
 
     for (const auto& pattern : table.patterns) {
+        if (stop.stop_requested()) throw CheckCancelled{};
         // Candidate rules per element name, in the pattern's order, and per rule the asserts
         // that can fail in this document at all.
         std::vector<std::vector<std::uint32_t>> candidates(name_count);

@@ -79,7 +79,9 @@ const RuleTable* rule_table(std::string_view name, std::string_view release, Syn
 
 // Runs every assert of the table over the tree of `root` and appends a finding for each that
 // fails (level: the rule's own flag).
-void run_rule_table(const RuleTable& table, reader::Element root, std::vector<Finding>& findings);
+// Throws CheckCancelled, between two patterns, once `stop` is requested.
+void run_rule_table(const RuleTable& table, reader::Element root, std::vector<Finding>& findings,
+                    const std::stop_token& stop = {});
 
 // "2.3" < "3.0.2" < "3.1", by numbers.
 int compare_releases(std::string_view a, std::string_view b);

@@ -27,8 +27,9 @@ std::string level_text(Level level) {
 }
 
 std::size_t ValidationResult::count(Level level) const {
-    return static_cast<std::size_t>(
-        std::count_if(findings.begin(), findings.end(), [level](const Finding& f) { return f.level == level; }));
+    return not_listed.at_level[static_cast<std::size_t>(level)] +
+           static_cast<std::size_t>(
+               std::count_if(findings.begin(), findings.end(), [level](const Finding& f) { return f.level == level; }));
 }
 
 std::size_t ValidationResult::schema_errors_not_listed() const {

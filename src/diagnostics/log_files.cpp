@@ -144,4 +144,11 @@ std::FILE* open_log_for_append(const fs::path& path) {
 
 #endif
 
+bool make_private_file(const fs::path& path) {
+    std::FILE* const file = open_log_for_append(path);
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 }  // namespace kolvaro::diagnostics

@@ -27,4 +27,9 @@ std::filesystem::path previous_log_path(const std::filesystem::path& path);
 // followed. Null when any of that fails.
 std::FILE* open_log_for_append(const std::filesystem::path& path);
 
+// The file, created empty when missing, and its folder made private as open_log_for_append makes
+// a log's: for the other files that name opened paths, such as the settings with the recent
+// files. False when that fails.
+bool make_private_file(const std::filesystem::path& path);
+
 }  // namespace kolvaro::diagnostics

@@ -32,10 +32,17 @@ void add_root(const reader::InvoiceDocument& document, Json& record) {
 
 Json describe_attachments(const reader::InvoiceDocument& document) {
     Json list = Json::array();
-    for (const auto& attachment : document.attachments)
-        list.push_back({{"name", attachment.name},
-                        {"size", attachment.size},
-                        {"kind", pdf_preview::attachment_kind(attachment.name, document.xml_name)}});
+    for (const auto& attachment : document.attachments) {
+        Json entry = {{"name", attachment.name},
+                      {"size", attachment.size},
+                      {"kind", pdf_preview::attachment_kind(attachment.name, document.xml_name)}};
+        if (!attachment.unreadable.empty()) {
+            // Inflates past the limits: its size is unknown and it is never opened.
+            entry["size"] = nullptr;
+            entry["error"] = attachment.unreadable;
+        }
+        list.push_back(std::move(entry));
+    }
     return list;
 }
 

@@ -9,37 +9,10 @@ namespace kolvaro::inspect {
 
 namespace fs = std::filesystem;
 
-std::string write_failure_reason(int error) {
-    switch (error) {
-        case EACCES:
-        case EPERM:
-            return "Keine Schreibberechtigung.";
-        case ENOENT:
-        case ENOTDIR:
-            return "Der Zielordner existiert nicht.";
-        case EISDIR:
-            return "Das Ziel ist ein Ordner.";
-        case EROFS:
-            return "Der Datenträger ist schreibgeschützt.";
-        case ENOSPC:
-            return "Auf dem Datenträger ist kein Platz mehr.";
-#ifdef EDQUOT
-        case EDQUOT:
-            return "Das Speicherkontingent ist erschöpft.";
-#endif
-        case ENAMETOOLONG:
-            return "Der Dateiname ist zu lang.";
-        case EEXIST:
-            return "Es konnte keine freie Zwischendatei angelegt werden.";
-        default:
-            return "Schreibfehler (Fehlercode " + std::to_string(error) + ").";
-    }
-}
-
 FileBeside::FileBeside(fs::path target) : target_(std::move(target)) {
     std::error_code ec;
-    if (fs::is_directory(target_, ec)) {
-        problem_ = write_failure_reason(EISDIR);
+    if (std::string reason = unwritable_target_reason(target_); !reason.empty()) {
+        problem_ = std::move(reason);
         return;
     }
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
@@ -78,6 +51,10 @@ FileBeside::~FileBeside() {
 }
 
 bool FileBeside::commit() {
+    if (std::string reason = unwritable_target_reason(target_); !reason.empty()) {
+        problem_ = std::move(reason);
+        return false;
+    }
     std::error_code ec;
     fs::rename(path_, target_, ec);
     if (ec) {

@@ -1,11 +1,13 @@
 #pragma once
 // Writing a file whole or not at all: into a fresh file beside the target, renamed onto the
-// target once complete. A writer that cannot be trusted with a failing path (Poppler's PNG writer
+// target once complete. A target that exists and is not a regular file is refused. A writer that cannot be trusted with a failing path (Poppler's PNG writer
 // crashes when it cannot open its file) only ever gets a path that already exists.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "common/file_target.hpp"
 
 namespace kolvaro::inspect {
 
@@ -34,7 +36,6 @@ private:
     bool committed_ = false;
 };
 
-// The German reason for an errno value of writing a file.
-std::string write_failure_reason(int error);
+using kolvaro::write_failure_reason;
 
 }  // namespace kolvaro::inspect

@@ -46,23 +46,29 @@ int usage_error(std::ostream& err, const std::string& problem) {
     return EXIT_USAGE;
 }
 
-// Errors as finished German text; nothing is thrown past this point.
+// Errors as finished German text; nothing is thrown past this point. Written beside the target
+// and renamed onto it after the last byte, so that a failed write leaves an earlier file as it was.
 std::string write_bytes(const fs::path& target, const std::string& bytes, const std::string& what = "Die XML") {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    const auto failure = [&what](const std::string& reason) {
+        return what + " konnte nicht gespeichert werden:\n" + reason;
+    };
+    const auto failure_code = [&failure](int code) { return failure(write_failure_reason(code != 0 ? code : EIO)); };
+    FileBeside output(target);
+    if (!output.ok()) return failure(output.problem());
     errno = 0;
 #ifdef _WIN32
-    std::unique_ptr<std::FILE, Closer> file(_wfopen(target.c_str(), L"wb"));
+    std::unique_ptr<std::FILE, Closer> file(_wfopen(output.path().c_str(), L"wb"));
 #else
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(target.c_str(), "wb"));
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(output.path().c_str(), "wb"));
 #endif
-    const auto failure = [&what](int code) {
-        return what + " konnte nicht gespeichert werden:\n" + write_failure_reason(code != 0 ? code : EIO);
-    };
-    if (!file) return failure(errno);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return failure(errno);
-    if (std::fclose(file.release()) != 0) return failure(errno);
+    if (!file) return failure_code(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return failure_code(errno);
+    if (std::fflush(file.get()) != 0) return failure_code(errno);
+    if (std::fclose(file.release()) != 0) return failure_code(errno);
+    if (!output.commit()) return failure(output.problem());
     return {};
 }
 
@@ -169,6 +175,11 @@ int extract_attachment(const std::string& index_text, const std::string& target,
 
 // The readable invoice as the window prints it.
 int export_pdf(const std::string& target, const std::string& source, std::ostream& err) {
+    // Asked before the invoice is read and laid out; the writer asks again.
+    if (const std::string reason = unwritable_target_reason(fs::path(target)); !reason.empty()) {
+        err << "Die PDF konnte nicht gespeichert werden:\n" << reason << '\n';
+        return EXIT_SOME_FAILED;
+    }
     const auto loaded = load_reporting(source, err, RequireXml::Yes);
     if (!loaded) return EXIT_SOME_FAILED;
     const reader::InvoiceDocument& document = *loaded;
@@ -243,6 +254,10 @@ std::string pages_text(int count) {
 // itself can come first (a PDF by its name; an XML file has no attachments), so the file is not
 // read for its attachments and the renderer alone opens it.
 int render_page(const std::string& target, int page, double scale, const std::string& source, std::ostream& err) {
+    if (source.empty()) {
+        err << "Es wurde keine Datei angegeben.\n";
+        return EXIT_SOME_FAILED;
+    }
     auto document = std::make_shared<reader::InvoiceDocument>();
     std::error_code ec;
     document->source_path = fs::weakly_canonical(fs::absolute(fs::path(source)), ec);

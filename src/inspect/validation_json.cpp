@@ -22,7 +22,8 @@ const char* level_name(checks::Level level) {
 
 // The ids of the findings that count as errors once the levels have spoken, sorted, unique.
 std::vector<std::string> error_rules(const checks::ValidationResult& result) {
-    std::set<std::string> ids;
+    const auto& not_listed = result.not_listed.rules_at_level[static_cast<std::size_t>(checks::Level::error)];
+    std::set<std::string> ids(not_listed.begin(), not_listed.end());
     for (const auto& f : result.findings) {
         if (f.level == checks::Level::error) ids.insert(f.rule);
     }
@@ -31,7 +32,8 @@ std::vector<std::string> error_rules(const checks::ValidationResult& result) {
 }
 
 std::vector<std::string> warning_rules(const checks::ValidationResult& result) {
-    std::set<std::string> ids;
+    const auto& not_listed = result.not_listed.rules_at_level[static_cast<std::size_t>(checks::Level::warning)];
+    std::set<std::string> ids(not_listed.begin(), not_listed.end());
     for (const auto& f : result.findings) {
         if (f.level == checks::Level::warning) ids.insert(f.rule);
     }
@@ -70,6 +72,9 @@ Json describe_validation(const checks::ValidationResult& result) {
     record["warning"] = warning_rules(result);
     record["not_checked"] = result.families_not_checked;
     record["findings"] = std::move(findings);
+    // Only when findings were cut (MAX_LISTED_FINDINGS); "fatal" and "warning" still name their
+    // rules.
+    if (result.not_listed.count() > 0) record["findings_not_listed"] = result.not_listed.count();
     return record;
 }
 

@@ -39,9 +39,15 @@ bool is_white_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// The marks, embeddings, overrides and isolates of the bidirectional algorithm: invisible, they
+// reorder what is shown of the name.
+bool is_direction_control(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool is_forbidden(char32_t c) {
     return c <= 0x1F || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' || c == U'|' ||
-           c == U'?' || c == U'*';
+           c == U'?' || c == U'*' || c == 0x7F || is_direction_control(c);
 }
 
 template <typename Predicate>
@@ -163,6 +169,12 @@ std::vector<std::filesystem::path> parse_hdrop(std::string_view data) {
 }
 
 std::string safe_attachment_filename(std::string_view name, std::size_t index) {
+    std::string safe = safe_filename(name);
+    if (safe.empty()) return "Outlook-Anhang-" + std::to_string(index + 1);
+    return safe;
+}
+
+std::string safe_filename(std::string_view name) {
     std::u32string full = text::utf8_to_code_points(name);
     std::replace(full.begin(), full.end(), U'\\', U'/');
     const std::size_t slash = full.rfind(U'/');
@@ -183,7 +195,7 @@ std::string safe_attachment_filename(std::string_view name, std::size_t index) {
     }
     std::u32string safe = trim(replaced, [](char32_t c) { return c == U' ' || c == U'.'; });
     if (safe.empty()) {
-        return "Outlook-Anhang-" + std::to_string(index + 1);
+        return {};
     }
     if (is_reserved_device_name(safe)) {
         safe.insert(safe.begin(), U'_');

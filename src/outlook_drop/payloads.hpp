@@ -74,10 +74,14 @@ std::vector<DescribedFile> parse_file_group_descriptor(std::string_view data, bo
 std::vector<std::filesystem::path> parse_hdrop(std::string_view data);
 
 // A bare file name that Windows accepts, made from an outside name: folder parts dropped,
-// forbidden characters replaced, device names (CON, LPT1, …) defused with a leading "_", at most
-// MAX_SAFE_FILENAME_LENGTH code points, a longer name losing the end of its stem, not its suffix.
-// `index` (zero-based) names an empty result.
+// forbidden characters and the controls of the text direction (which make "evil\u202Egpj.exe"
+// show as "evilexe.jpg") replaced, device names (CON, LPT1, …) defused with a leading "_", at
+// most MAX_SAFE_FILENAME_LENGTH code points, a longer name losing the end of its stem, not its
+// suffix. `index` (zero-based) names an empty result.
 std::string safe_attachment_filename(std::string_view name, std::size_t index);
+// The same rules for any outside file name (the attachments named inside an invoice XML); empty
+// when nothing of `name` is left, for the caller to name.
+std::string safe_filename(std::string_view name);
 
 // Windows' MAX_PATH without the terminating zero: longer paths fail in most programs that a
 // dropped file is handed to, ours included.

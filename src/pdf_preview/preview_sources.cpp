@@ -58,7 +58,7 @@ std::vector<PdfPreviewSource> preview_sources(const std::shared_ptr<const reader
     for (std::size_t i = 0; i < document->attachments.size(); ++i) {
         const reader::EmbeddedFile& file = document->attachments[i];
         std::string name = display_filename(file.name);
-        if (!ends_with_pdf(name) || !looks_like_pdf(file.head)) continue;
+        if (!file.unreadable.empty() || !ends_with_pdf(name) || !looks_like_pdf(file.head)) continue;
         PdfPreviewSource source;
         source.label = "Anlage: " + name;
         // Shares ownership of the whole document, points at this file.

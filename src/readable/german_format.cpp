@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "text/long_numbers.hpp"
+
 namespace kolvaro::readable {
 namespace {
 
@@ -65,7 +67,7 @@ bool all_zero(std::string_view digits) {
 std::string german_decimal(std::string_view written, int min_fraction) {
     const auto text = trim(written);
     DecimalParts parts;
-    if (!split_decimal(text, parts)) return std::string(text);
+    if (!split_decimal(text, parts)) return text::shorten_long_numbers(text);
     std::string out;
     // "-0.00" is zero: no sign that would read as a debt.
     if (parts.negative && !(parts.integer.empty() && all_zero(parts.fraction))) out += '-';
@@ -73,14 +75,14 @@ std::string german_decimal(std::string_view written, int min_fraction) {
     std::string fraction(parts.fraction);
     while (static_cast<int>(fraction.size()) < min_fraction) fraction += '0';
     if (!fraction.empty()) out += ',' + fraction;
-    return out;
+    return text::shorten_long_numbers(out);
 }
 
 std::string german_percent(std::string_view written) {
     const auto text = trim(written);
     if (text.empty()) return {};
     DecimalParts parts;
-    if (!split_decimal(text, parts)) return std::string(text) + " %";
+    if (!split_decimal(text, parts)) return text::shorten_long_numbers(text) + " %";
     while (!parts.fraction.empty() && parts.fraction.back() == '0') parts.fraction.remove_suffix(1);
     std::string shortest = parts.negative && !(parts.integer.empty() && parts.fraction.empty()) ? "-" : "";
     shortest += parts.integer.empty() ? std::string("0") : std::string(parts.integer);

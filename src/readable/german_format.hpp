@@ -3,8 +3,10 @@
 // least two decimals as written, percentages, dates DD.MM.YYYY, IBANs in groups of four.
 //
 // Numbers are formatted from the text the invoice wrote, digit for digit: nothing is rounded and
-// no digit written is dropped (a price of "0.1275" stays "0,1275"). A text that is no decimal
-// number comes back trimmed and unchanged, so that a faulty value still shows what is there.
+// no digit written is dropped (a price of "0.1275" stays "0,1275"), except that a run of more
+// than text::MAX_SHOWN_DIGITS digits ends with "…" after that many. A text that is no decimal
+// number comes back trimmed and otherwise unchanged, so that a faulty value still shows what is
+// there.
 
 #include <string>
 #include <string_view>

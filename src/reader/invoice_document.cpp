@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/file_target.hpp"
 #include "reader/arriving_file.hpp"
 #include "reader/errors.hpp"
 #include "reader/xml_parse.hpp"
@@ -139,7 +140,9 @@ std::vector<XmlCandidate> xml_candidates(const std::vector<EmbeddedFile>& attach
     return out;
 }
 
-InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
+namespace {
+
+InvoiceDocument load_file(const fs::path& path, LoadControl* control) {
     const fs::path resolved = fs::weakly_canonical(fs::absolute(expand_home(path)));
     if (!is_regular(resolved)) throw InvoiceReadError("Die Datei wurde nicht gefunden:\n" + utf8(resolved));
 
@@ -187,7 +190,7 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     }
     if (extension != ".pdf") throw InvoiceReadError("Bitte eine XML- oder PDF-Datei auswählen.");
 
-    doc.attachments = read_pdf_attachments(resolved, {}, control, &doc.pdf_facts);
+    doc.attachments = read_pdf_attachments(resolved, {}, control, &doc.pdf_facts, &doc.pdf_damaged);
     auto candidates = xml_candidates(doc.attachments, control);
     if (candidates.empty()) return doc;
 
@@ -206,6 +209,23 @@ InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
     doc.tree = best->tree;
     doc.xml_attachments = read_xml_attachments(doc.root());
     return doc;
+}
+
+}  // namespace
+
+InvoiceDocument load_invoice(const fs::path& path, LoadControl* control) {
+    if (path.empty()) throw InvoiceReadError("Es wurde keine Datei angegeben.");
+    try {
+        return load_file(path, control);
+    } catch (const std::system_error& error) {
+        // The system's own text is English; the German reason comes from its error number.
+        const fs::path* named = nullptr;
+        if (const auto* fs_error = dynamic_cast<const fs::filesystem_error*>(&error);
+            fs_error && !fs_error->path1().empty())
+            named = &fs_error->path1();
+        std::throw_with_nested(InvoiceReadError("Die Datei kann nicht gelesen werden:\n" + utf8(named ? *named : path) +
+                                                "\n" + read_failure_reason(error_number(error.code()))));
+    }
 }
 
 std::string detect_format(Element root) {

@@ -25,6 +25,7 @@ struct InvoiceDocument {
     std::vector<EmbeddedFile> attachments;  // for a PDF, in its order; empty for an XML file
     XmlAttachments xml_attachments;         // the files and links inside the invoice XML
     PdfFacts pdf_facts;                     // for a PDF: what its catalog says of it (XMP)
+    bool pdf_damaged = false;               // the PDF reader had to repair the file (PDF_DAMAGED_NOTE)
 
     Element root() const { return tree ? tree->root() : Element(); }
     bool has_xml() const { return tree != nullptr; }
@@ -33,8 +34,8 @@ struct InvoiceDocument {
     std::size_t element_count() const { return tree ? tree->element_count() : 0; }
 };
 
-// Throws InvoiceReadError with the user's message; operating-system errors while reading
-// propagate as std::filesystem::filesystem_error / std::system_error. With a control, it counts
+// Throws InvoiceReadError with the user's message, also for an operating-system error while
+// reading (the system's error nested in it). With a control, it counts
 // the bytes read and parsed against its total and throws LoadCancelled once it is cancelled.
 InvoiceDocument load_invoice(const std::filesystem::path& path, LoadControl* control = nullptr);
 

@@ -59,14 +59,14 @@ std::string reader_failure_text(const std::exception& error) {
 }
 
 // qpdf must never write to the console: the program has none on Windows.
-void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullptr) {
+void open_quietly(QPDF& pdf, const fs::path& path, LoadControl* control = nullptr, std::uint64_t length = 0) {
     auto logger = QPDFLogger::create();
     logger->setInfo(logger->discard());
     logger->setWarn(logger->discard());
     logger->setError(logger->discard());
     pdf.setLogger(logger);
     pdf.setSuppressWarnings(true);
-    pdf.processInputSource(open_pdf_input(path, control));
+    pdf.processInputSource(open_pdf_input(path, control, 0, length));
 }
 
 // The end of a stream's pipeline. qpdf catches what a pipeline throws and reports a failed
@@ -105,6 +105,12 @@ private:
     std::exception_ptr failure_;
 };
 
+// Thrown by the lister once a content goes past the bounds; the file is then listed as
+// unreadable with this reason.
+struct TooLarge {
+    std::string reason;
+};
+
 // Counts a content against the bounds, keeps its head, and holds it whole while it may be the
 // invoice XML.
 class Lister final : public Sink {
@@ -128,13 +134,17 @@ public:
 private:
     void take(std::string_view bytes) override {
         if (control_) control_->check();
+        if (size + bytes.size() > limits_.file_bytes) {
+            drop();
+            throw TooLarge{"„" + name_ + "“ ist entpackt größer als " + megabytes(limits_.file_bytes) +
+                           " und wird nicht geöffnet."};
+        }
+        if (bytes.size() > total_left_) {
+            drop();
+            throw TooLarge{"„" + name_ + "“ wird nicht geöffnet: Die eingebetteten Dateien sind entpackt zusammen " +
+                           "größer als " + megabytes(limits_.total_bytes) + "."};
+        }
         size += bytes.size();
-        if (size > limits_.file_bytes)
-            throw InvoiceReadError(MSG_UNREADABLE + ("„" + name_ + "“ ist entpackt größer als ") +
-                                   megabytes(limits_.file_bytes) + ".");
-        if (bytes.size() > total_left_)
-            throw InvoiceReadError(MSG_UNREADABLE + ("die eingebetteten Dateien sind entpackt zusammen größer als " +
-                                                     megabytes(limits_.total_bytes) + "."));
         total_left_ -= bytes.size();
         if (head.size() < EMBEDDED_HEAD_BYTES) head.append(bytes.substr(0, EMBEDDED_HEAD_BYTES - head.size()));
         collect(bytes);
@@ -196,14 +206,14 @@ private:
 // An embedded file's stream, found again by its object number when the content is needed.
 class PdfStreamContent final : public EmbeddedContent {
 public:
-    PdfStreamContent(fs::path pdf, QPDFObjGen object, std::string name, std::uint64_t size)
-        : pdf_(std::move(pdf)), object_(object), name_(std::move(name)), size_(size) {}
+    PdfStreamContent(fs::path pdf, std::uint64_t length, QPDFObjGen object, std::string name, std::uint64_t size)
+        : pdf_(std::move(pdf)), length_(length), object_(object), name_(std::move(name)), size_(size) {}
 
     void read(const std::function<void(std::string_view)>& sink) const override {
         const std::string failed = "Die eingebettete Datei „" + name_ + "“ konnte nicht gelesen werden: ";
         QPDF pdf;
         try {
-            open_quietly(pdf, pdf_);
+            open_quietly(pdf, pdf_, nullptr, length_);
         } catch (const std::exception& error) {
             std::throw_with_nested(InvoiceReadError(failed + reader_failure_text(error)));
         }
@@ -221,6 +231,7 @@ public:
 
 private:
     fs::path pdf_;
+    std::uint64_t length_;  // of the file as it was read, 0 for all of it
     QPDFObjGen object_;
     std::string name_;
     std::uint64_t size_;
@@ -244,6 +255,7 @@ QPDFObjectHandle embedded_stream(QPDFObjectHandle filespec) {
 
 struct Listing {
     const fs::path& pdf;
+    std::uint64_t length;
     const EmbeddedLimits& limits;
     std::uint64_t total_left;
     const LoadControl* control;
@@ -296,11 +308,6 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
         if (file.name.empty()) file.name = string_value(filespec.getKey("/F"));
     }
     if (file.name.empty()) file.name = FALLBACK_NAME;
-    Lister lister(file.name, listing.limits, listing.total_left, listing.control);
-    if (!lister.pipe(stream))
-        throw InvoiceReadError(MSG_UNREADABLE + ("Der Datenstrom von „" + file.name + "“ lässt sich nicht entpacken."));
-    file.size = lister.size;
-    file.head = std::move(lister.head);
     if (filespec.isDictionary()) {
         auto relationship = filespec.getKey("/AFRelationship");
         if (relationship.isName()) file.relationship = relationship.getName().substr(1);
@@ -308,9 +315,24 @@ void add_entry(Listing& listing, QPDFObjectHandle key, QPDFObjectHandle filespec
     }
     auto subtype = stream.getDict().getKey("/Subtype");
     if (subtype.isName()) file.mime = subtype.getName().substr(1);
+    Lister lister(file.name, listing.limits, listing.total_left, listing.control);
+    try {
+        if (!lister.pipe(stream))
+            throw InvoiceReadError(MSG_UNREADABLE +
+                                   ("Der Datenstrom von „" + file.name + "“ lässt sich nicht entpacken."));
+    } catch (TooLarge& too_large) {
+        file.size = lister.size;
+        file.head = std::move(lister.head);
+        file.unreadable = std::move(too_large.reason);
+        listing.files.push_back(std::move(file));
+        return;
+    }
+    file.size = lister.size;
+    file.head = std::move(lister.head);
     file.held = lister.held();
     if (!file.held)
-        file.stored = std::make_shared<const PdfStreamContent>(listing.pdf, stream.getObjGen(), file.name, file.size);
+        file.stored = std::make_shared<const PdfStreamContent>(listing.pdf, listing.length, stream.getObjGen(),
+                                                               file.name, file.size);
     listing.files.push_back(std::move(file));
 }
 
@@ -358,6 +380,7 @@ EmbeddedFile::EmbeddedFile(std::string name_, std::string data)
 
 std::shared_ptr<const std::string> EmbeddedFile::bytes() const {
     if (held) return held;
+    if (!unreadable.empty()) throw InvoiceReadError(unreadable);
     auto whole = std::make_shared<std::string>();
     whole->reserve(static_cast<std::size_t>(size));
     read([&](std::string_view piece) { whole->append(piece); });
@@ -365,6 +388,7 @@ std::shared_ptr<const std::string> EmbeddedFile::bytes() const {
 }
 
 void EmbeddedFile::read(const std::function<void(std::string_view)>& sink) const {
+    if (!unreadable.empty()) throw InvoiceReadError(unreadable);
     if (held) {
         sink(*held);
     } else if (stored) {
@@ -372,14 +396,15 @@ void EmbeddedFile::read(const std::function<void(std::string_view)>& sink) const
     }
 }
 
-std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits, LoadControl* control,
-                                               PdfFacts* facts) {
-    if (fs::file_size(path) > MAX_PDF_BYTES)
-        throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
+namespace {
 
+// One reading of the file, or of its first `length` bytes; `damaged` tells whether qpdf had to
+// repair anything on the way.
+std::vector<EmbeddedFile> read_once(const fs::path& path, std::uint64_t length, const EmbeddedLimits& limits,
+                                    LoadControl* control, PdfFacts* facts, bool& damaged) {
     QPDF pdf;
     try {
-        open_quietly(pdf, path, control);
+        open_quietly(pdf, path, control, length);
     } catch (const LoadCancelled&) {
         throw;
     } catch (const std::exception& error) {
@@ -389,7 +414,7 @@ std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const Embed
             InvoiceReadError(std::string("Die PDF-Datei konnte nicht geöffnet werden: ") + reader_failure_text(error)));
     }
     if (control) control->check();
-    Listing listing{path, limits, limits.total_bytes, control, {}};
+    Listing listing{path, length, limits, limits.total_bytes, control, {}};
     try {
         if (facts) read_catalog_facts(pdf, *facts, listing);
         list_embedded_files(pdf, listing);
@@ -402,7 +427,46 @@ std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const Embed
     } catch (const std::exception& error) {
         std::throw_with_nested(InvoiceReadError(MSG_UNREADABLE + reader_failure_text(error)));
     }
+    damaged = pdf.anyWarnings();
     return std::move(listing.files);
+}
+
+}  // namespace
+
+std::vector<EmbeddedFile> read_pdf_attachments(const fs::path& path, const EmbeddedLimits& limits, LoadControl* control,
+                                               PdfFacts* facts, bool* damaged) {
+    if (fs::file_size(path) > MAX_PDF_BYTES)
+        throw InvoiceReadError("Die PDF-Datei ist größer als 500 MB und wird nicht geöffnet.");
+
+    bool repaired = false;
+    std::exception_ptr failure;
+    std::vector<EmbeddedFile> files;
+    PdfFacts first_facts;
+    try {
+        files = read_once(path, 0, limits, control, facts ? &first_facts : nullptr, repaired);
+    } catch (const InvoiceReadError&) {
+        failure = std::current_exception();
+        repaired = true;
+    }
+    if (damaged) *damaged = repaired;
+    // Data after the last end marker hides the cross-reference table from qpdf, whose repair then
+    // may find the objects wrongly; read as the file ends at the marker, it is usually sound.
+    if (const std::uint64_t cut = repaired ? end_after_last_eof_marker(path) : 0; cut > 0) {
+        bool still_damaged = false;
+        PdfFacts cut_facts;
+        try {
+            std::vector<EmbeddedFile> again =
+                read_once(path, cut, limits, control, facts ? &cut_facts : nullptr, still_damaged);
+            if (failure || !still_damaged) {
+                if (facts) *facts = std::move(cut_facts);
+                return again;
+            }
+        } catch (const InvoiceReadError&) {
+        }
+    }
+    if (facts) *facts = std::move(first_facts);
+    if (failure) std::rethrow_exception(failure);
+    return files;
 }
 
 }  // namespace kolvaro::reader

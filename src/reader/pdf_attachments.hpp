@@ -48,6 +48,10 @@ struct EmbeddedFile {
     std::string head;                         // the content's first EMBEDDED_HEAD_BYTES bytes, all of a shorter one
     std::shared_ptr<const std::string> held;  // the content, when kept in memory
     std::shared_ptr<const EmbeddedContent> stored;  // otherwise where it is read from
+    // German, why the content cannot be opened: it inflates past the limits (size is then the
+    // bytes counted before it was stopped). Empty for a file that can be read; such a file is
+    // neither held nor stored.
+    std::string unreadable;
     // What the PDF says of the file besides its content (PDF/A-3): its /AFRelationship ("Data",
     // "Source", "Alternative", …; empty when none), its MIME type (the stream's /Subtype), and
     // whether the document's /AF array names it.
@@ -56,7 +60,7 @@ struct EmbeddedFile {
     bool associated = false;
 
     // The whole content: the held bytes, or read anew. Throws InvoiceReadError when the PDF
-    // cannot be read again or no longer holds this file as it was listed.
+    // cannot be read again or no longer holds this file as it was listed, or with `unreadable`.
     std::shared_ptr<const std::string> bytes() const;
     // The content in pieces without holding it whole; exceptions of `sink` pass through.
     void read(const std::function<void(std::string_view)>& sink) const;
@@ -71,12 +75,21 @@ struct PdfFacts {
 
 // Every embedded file with byte content, in name-tree order. Those that may hold the invoice
 // XML (a name ending in ".xml", or content that looks like XML) and are no larger than
-// MAX_XML_BYTES are held. Throws InvoiceReadError; an operating-system error while asking for
+// MAX_XML_BYTES are held. A file that inflates past the limits is listed as unreadable, so
+// that one bomb among the attachments does not hide the invoice beside it. Throws
+// InvoiceReadError; an operating-system error while asking for
 // the file's size propagates as filesystem_error. With a control, the bytes qpdf reads of the
 // file count against its total (the file's size; a damaged file is read more than once), and a
 // cancel stops the reading and the inflating with LoadCancelled.
-// With `facts`, the catalog's facts are read in the same pass.
+// With `facts`, the catalog's facts are read in the same pass. `damaged`, when given, tells
+// whether the PDF reader had to repair the file; a file with data after its last end marker is
+// then read again as if it ended there, which usually finds its files as they were written.
 std::vector<EmbeddedFile> read_pdf_attachments(const std::filesystem::path& path, const EmbeddedLimits& limits = {},
-                                               LoadControl* control = nullptr, PdfFacts* facts = nullptr);
+                                               LoadControl* control = nullptr, PdfFacts* facts = nullptr,
+                                               bool* damaged = nullptr);
+
+// The note for a PDF that the reader had to repair, for the status line and the checks.
+inline constexpr const char* PDF_DAMAGED_NOTE =
+    "Die PDF-Datei ist beschädigt; ihre eingebetteten Dateien wurden aus den lesbaren Teilen gelesen.";
 
 }  // namespace kolvaro::reader

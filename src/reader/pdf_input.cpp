@@ -18,13 +18,13 @@ namespace fs = std::filesystem;
 
 class WindowedFile : public InputSource {
 public:
-    WindowedFile(const fs::path& path, LoadControl* control, std::uint64_t limit)
+    WindowedFile(const fs::path& path, LoadControl* control, std::uint64_t limit, std::uint64_t length)
         : name_(reinterpret_cast<const char*>(path.u8string().c_str())), control_(control) {
         file_.open(path, std::ios::binary);
         std::error_code error;
         const auto size = fs::file_size(path, error);
         if (!file_ || error) throw QPDFExc(qpdf_e_system, name_, "", 0, "cannot open the file");
-        size_ = static_cast<qpdf_offset_t>(size);
+        size_ = static_cast<qpdf_offset_t>(length > 0 ? std::min<std::uint64_t>(size, length) : size);
         limit_ = limit > 0 ? limit : pdf_read_limit(size);
         if (control_) control_->total = size;
     }
@@ -106,7 +106,7 @@ private:
             return false;
         }
         window_start_ = at;
-        window_length_ = static_cast<std::size_t>(got);
+        window_length_ = static_cast<std::size_t>(std::min<qpdf_offset_t>(got, size_ - at));
         const auto reached = static_cast<std::uint64_t>(at + got);
         if (control_ && reached > control_->done.load(std::memory_order_relaxed))
             control_->done.store(reached, std::memory_order_relaxed);
@@ -127,8 +127,49 @@ private:
 
 }  // namespace
 
-std::shared_ptr<InputSource> open_pdf_input(const fs::path& path, LoadControl* control, std::uint64_t limit) {
-    return std::make_shared<WindowedFile>(path, control, limit);
+std::shared_ptr<InputSource> open_pdf_input(const fs::path& path, LoadControl* control, std::uint64_t limit,
+                                            std::uint64_t length) {
+    return std::make_shared<WindowedFile>(path, control, limit, length);
+}
+
+std::uint64_t end_after_last_eof_marker(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::error_code error;
+    const std::uint64_t size = fs::file_size(path, error);
+    if (!file || error) return 0;
+    // Backwards a block at a time; blocks overlap by the marker's length so that none is missed.
+    constexpr std::string_view MARKER = "%%EOF";
+    constexpr std::uint64_t BLOCK = 64 * 1024;
+    std::string block;
+    std::uint64_t end = size;
+    bool only_blank = true;  // so far, after the blocks already seen
+    while (end > 0) {
+        const std::uint64_t start = end > BLOCK ? end - BLOCK : 0;
+        block.resize(static_cast<std::size_t>(std::min(size, end + MARKER.size() - 1) - start));
+        file.clear();
+        file.seekg(static_cast<std::streamoff>(start));
+        file.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (file.gcount() != static_cast<std::streamsize>(block.size())) return 0;
+        const auto at = block.rfind(MARKER);
+        const auto blank = [](char c) {
+            return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
+        };
+        if (at != std::string::npos) {
+            std::uint64_t cut = start + at + MARKER.size();
+            const auto after = block.begin() + static_cast<std::ptrdiff_t>(at + MARKER.size());
+            only_blank = only_blank && std::all_of(after, block.end(), blank);
+            if (only_blank) return 0;
+            // The line break that ends the marker's line belongs to it.
+            for (auto it = after;
+                 it != block.end() && (*it == '\r' || *it == '\n') && cut < start + at + MARKER.size() + 2; ++it)
+                ++cut;
+            return cut;
+        }
+        only_blank =
+            only_blank && std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(end - start), blank);
+        end = start;
+    }
+    return 0;
 }
 
 }  // namespace kolvaro::reader

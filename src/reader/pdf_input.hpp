@@ -33,8 +33,15 @@ inline std::uint64_t pdf_read_limit(std::uint64_t size) {
 // Throws QPDFExc (qpdf_e_system) when the file cannot be opened; reading throws it on a read
 // error, PdfReadLimitExceeded past `limit` bytes (default: pdf_read_limit of the file's size) and
 // LoadCancelled once `control` (which may be null) is cancelled. The furthest position read is
-// the control's progress, against the file's size as its total.
+// the control's progress, against the file's size as its total. A `length` above 0 shows only the
+// file's first `length` bytes, as if it ended there.
 std::shared_ptr<InputSource> open_pdf_input(const std::filesystem::path& path, LoadControl* control,
-                                            std::uint64_t limit = 0);
+                                            std::uint64_t limit = 0, std::uint64_t length = 0);
+
+// Where the file would end after its last "%%EOF" marker (and the line break after it); 0 when
+// it has none or nothing but white space follows it. qpdf looks for the cross-reference table
+// only in the file's last kilobyte, so data appended after the marker makes it rebuild the table
+// from a scan, which can go wrong.
+std::uint64_t end_after_last_eof_marker(const std::filesystem::path& path);
 
 }  // namespace kolvaro::reader

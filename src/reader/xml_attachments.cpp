@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "outlook_drop/payloads.hpp"
+
 namespace kolvaro::reader {
 namespace {
 
@@ -99,7 +101,9 @@ std::string made_name(std::string_view document_id, std::string_view mime, std::
     if (base.empty()) base = "Anlage-" + std::to_string(position);
     const std::string_view suffix = suffix_for_mime(mime);
     if (!ends_with_ignoring_case(base, suffix)) base += suffix;
-    return base;
+    // A reference may be a device name too ("CON" becomes "CON.pdf").
+    std::string safe = outlook_drop::safe_filename(base);
+    return safe.empty() ? "Anlage-" + std::to_string(position) + std::string(suffix) : safe;
 }
 
 XmlAttachment attachment_from(Element object, Element document, std::size_t position, std::uintmax_t each,
@@ -109,8 +113,9 @@ XmlAttachment attachment_from(Element object, Element document, std::size_t posi
     a.mime = trimmed(attribute_by_local_name(object, "mimeCode"));
     a.document_id = trimmed(child_text(document, cii ? "IssuerAssignedID" : "ID"));
     a.description = trimmed(child_text(document, cii ? "Name" : "DocumentDescription"));
-    a.name = last_component(trimmed(attribute_by_local_name(object, "filename")));
-    a.name = file_name_part(a.name);
+    // Named by the invoice's sender: the rules for dropped files make it one that can be shown
+    // and saved as it reads.
+    a.name = outlook_drop::safe_filename(last_component(trimmed(attribute_by_local_name(object, "filename"))));
     if (a.name.empty()) a.name = made_name(a.document_id, a.mime, position);
 
     const std::string_view text = object.text();

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "check_support.hpp"
@@ -329,6 +333,113 @@ TEST(CheckInvoice, SeveralThreadsOnOneTreeAgree) {
     std::string expected;
     for (const auto& f : reference.result.findings) expected += f.rule + f.message + f.path + "\n";
     for (const auto& l : listings) EXPECT_EQ(l, expected);
+}
+
+// A CII invoice of `lines` lines that each break several rules, and after them a currency code
+// that breaks BR-CL-04 once.
+std::string invoice_with_failing_lines(std::size_t lines) {
+    std::string xml = std::string(CII_OPEN) +
+                      "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>"
+                      "<ram:ID>urn:cen.eu:en16931:2017</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter>"
+                      "</rsm:ExchangedDocumentContext><rsm:SupplyChainTradeTransaction>";
+    for (std::size_t i = 0; i < lines; ++i) {
+        xml +=
+            "<ram:IncludedSupplyChainTradeLineItem><ram:SpecifiedLineTradeDelivery>"
+            "<ram:BilledQuantity>2</ram:BilledQuantity></ram:SpecifiedLineTradeDelivery>"
+            "</ram:IncludedSupplyChainTradeLineItem>";
+    }
+    xml +=
+        "<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EURO</ram:InvoiceCurrencyCode>"
+        "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>";
+    return xml;
+}
+
+// Findings on tens of thousands of siblings: the first MAX_LISTED_FINDINGS are listed with the
+// right positions in their paths, the rest are counted, and the rule lists name every rule.
+TEST(ValidationResult, FindingsOnManySiblingsAreListedUpToTheLimit) {
+    const std::size_t lines = 30'000;
+    const Checked checked = check_xml(invoice_with_failing_lines(lines));
+    const ValidationResult& result = checked.result;
+    ASSERT_TRUE(result.checked) << result.reason;
+    ASSERT_EQ(result.findings.size(), MAX_LISTED_FINDINGS);
+    const std::size_t total = result.findings.size() + result.not_listed.count();
+    EXPECT_GT(result.not_listed.count(), 3 * lines);
+    EXPECT_EQ(result.fatal_count() + result.warning_count(), total);
+
+    // The one BR-CL-04 lies after every line, so it is not listed, yet its rule is named.
+    for (const auto& f : result.findings) EXPECT_NE(f.rule, "BR-CL-04");
+    const auto fatal = result.fatal_rules();
+    EXPECT_NE(std::find(fatal.begin(), fatal.end(), "BR-CL-04"), fatal.end());
+
+    // Each listed finding's path names the line it is on, counted independently here.
+    std::unordered_map<std::uint32_t, std::size_t> line_number;
+    const reader::Element transaction = checked.tree->root().first_child().next_sibling();
+    std::size_t n = 0;
+    for (reader::Element line = transaction.first_child(); line; line = line.next_sibling()) {
+        if (line.local() == "IncludedSupplyChainTradeLineItem") line_number[line.index()] = ++n;
+    }
+    ASSERT_EQ(n, lines);
+    std::size_t on_lines = 0;
+    for (const auto& f : result.findings) {
+        reader::Element e = f.element;
+        while (e && !line_number.count(e.index())) e = e.parent();
+        if (!e) continue;
+        ++on_lines;
+        const std::string step = "/IncludedSupplyChainTradeLineItem[" + std::to_string(line_number[e.index()]) + "]";
+        EXPECT_NE(f.path.find(step), std::string::npos) << f.path;
+    }
+    EXPECT_GT(on_lines, MAX_LISTED_FINDINGS / 2);
+    // Fatal first, each group in document order.
+    for (std::size_t i = 1; i < result.findings.size(); ++i) {
+        const Finding& a = result.findings[i - 1];
+        const Finding& b = result.findings[i];
+        if (a.severity == b.severity)
+            EXPECT_LE(a.element.index(), b.element.index());
+        else
+            EXPECT_EQ(a.severity, Severity::fatal);
+    }
+
+    const std::string report = report_text(result, "");
+    EXPECT_NE(report.find("\n\n" + not_listed_text(result) + "\n"), std::string::npos);
+    EXPECT_TRUE(not_listed_text(result).starts_with("Weitere "));
+    EXPECT_TRUE(not_listed_text(result).ends_with(" nicht aufgeführt; aufgeführt sind die ersten 10.000."));
+}
+
+TEST(ValidationResult, EveryFindingListedBelowTheLimit) {
+    const Checked checked = check_xml(invoice_with_failing_lines(3));
+    EXPECT_EQ(checked.result.not_listed.count(), 0u);
+    EXPECT_EQ(not_listed_text(checked.result), "");
+    EXPECT_GT(checked.result.fatal_count(), 9u);
+}
+
+// A value of a hundred thousand digits is named by its first few dozen in every message.
+TEST(ValidationResult, MessagesShowAHugeNumberShortened) {
+    std::string xml = invoice_with_failing_lines(1);
+    const std::string huge = std::string(100'000, '4') + ".5";
+    xml.replace(xml.find("<ram:BilledQuantity>2</ram:BilledQuantity>"), 42,
+                "<ram:BilledQuantity>" + huge + "</ram:BilledQuantity>");
+    xml.replace(xml.find("<ram:ApplicableHeaderTradeSettlement>"), 37,
+                "<ram:ApplicableHeaderTradeSettlement><ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+                "<ram:GrandTotalAmount>" +
+                    huge + "</ram:GrandTotalAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>");
+    const Checked checked = check_xml(xml);
+    bool named = false;
+    for (const auto& f : checked.result.findings) {
+        EXPECT_LT(f.message.size(), 2'000u) << f.rule;
+        named = named || f.message.find(std::string(32, '4')) != std::string::npos ||
+                f.message.find("444.444.444") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << checked.listing().substr(0, 2'000);
+}
+
+TEST(CheckInvoice, AStoppedCheckEndsWithCheckCancelled) {
+    const Checked checked = check_xml(invoice_with_failing_lines(10));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(check_invoice(checked.tree->root(), stop.get_token()), CheckCancelled);
+    // Without a stop the same tree checks as before.
+    EXPECT_EQ(check_invoice(checked.tree->root(), std::stop_source().get_token()).findings.size(),
+              checked.result.findings.size());
 }
 
 }  // namespace

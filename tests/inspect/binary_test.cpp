@@ -115,13 +115,17 @@ TEST(Binary, ExportPdfWritesTheReadableInvoiceWithoutADisplay) {
     const fs::path target = dir.path() / "ansicht.pdf";
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     unsetenv("DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
+    unsetenv("XDG_RUNTIME_DIR");  // as under cron or a bare ssh session
     const Outcome p = run_binary({"--export-pdf", target.string(), (EXAMPLES_DIR / "rechnung-zugferd.pdf").string()});
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "");  // nothing of Qt's own on the error output
     std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(target.string()));
     ASSERT_NE(pdf, nullptr);
     ASSERT_GE(pdf->pages(), 1);

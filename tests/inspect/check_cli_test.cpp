@@ -89,6 +89,27 @@ TEST(CheckText, OptionOnlyAtTheStart) {
     EXPECT_NE(r.err.find("gehört an den Anfang"), std::string::npos);
 }
 
+// An empty name is the user's slip, said in German, never the library's "cannot make absolute
+// path"; every command that reads a file says the same.
+TEST(CheckText, AnEmptyFileNameIsNamedInGerman) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--check", ""}, "Datei: \nNicht lesbar: Es wurde keine Datei angegeben.\n"},
+        {{""}, "{\"source_path\":\"\",\"error\":\"Es wurde keine Datei angegeben.\""},
+    };
+    for (const auto& [args, out] : cases) {
+        const Outcome r = invoke(args);
+        EXPECT_EQ(r.status, EXIT_SOME_FAILED);
+        EXPECT_TRUE(r.out.starts_with(out)) << r.out;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--render", "x.png", ""}, std::vector<std::string>{"--extract-xml", "x.xml", ""},
+          std::vector<std::string>{"--export-pdf", "x.pdf", ""}}) {
+        const Outcome r = invoke(args);
+        EXPECT_EQ(r.status, EXIT_SOME_FAILED) << args.front();
+        EXPECT_EQ(r.err, "Es wurde keine Datei angegeben.\n") << args.front();
+    }
+}
+
 TEST(ValidationRecord, FindingsWithRuleSeverityTermsAndPath) {
     TempDir dir;
     const Outcome r = invoke({dir.file("falsch.xml", WRONG_TYPE_CODE).string()});

@@ -299,6 +299,24 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
     EXPECT_EQ(inspection.record, expected);
 }
 
+// A file that inflates past the limits is listed with its reason and no size.
+TEST(DescribeDocument, AnAttachmentTooLargeToOpenIsListedWithItsReason) {
+    reader::InvoiceDocument document;
+    document.source_path = "/tmp/rechnung.xml";
+    reader::EmbeddedFile bomb;
+    bomb.name = "bombe.pdf";
+    bomb.size = 524'288'000;
+    bomb.head = "%PDF-1.7\n";
+    bomb.unreadable = "„bombe.pdf“ ist entpackt größer als 500 MB und wird nicht geöffnet.";
+    document.attachments = {reader::EmbeddedFile("notiz.txt", "Hallo"), bomb};
+    const Json record = describe_document(document);
+    EXPECT_EQ(record["attachments"],
+              Json::array({{{"name", "notiz.txt"}, {"size", 5}, {"kind", "TXT"}},
+                           {{"name", "bombe.pdf"}, {"size", nullptr}, {"kind", "PDF"}, {"error", bomb.unreadable}}}));
+    // Never offered for the preview, though it looks like a PDF.
+    EXPECT_EQ(record["preview_sources"], Json::array());
+}
+
 TEST(DescribeDocument, PreviewSourcesWithTheirPageCounts) {
     TempDir dir;
     const std::string inner = test::blank_pdf();

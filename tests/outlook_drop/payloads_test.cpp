@@ -258,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SafeNameCase{"device_with_extension", "CON.pdf", 0, "_CON.pdf"},
                       SafeNameCase{"device_lower_case_double_suffix", "con.tar.gz", 0, "_con.tar.gz"},
                       SafeNameCase{"device_without_extension", "LPT1", 0, "_LPT1"},
+                      // Shown as "evilexe.jpg" with the override in place.
+                      SafeNameCase{"right_to_left_override", "evil\u202Egpj.exe", 0, "evil_gpj.exe"},
+                      SafeNameCase{"direction_isolates_and_marks", "a\u2066\u200Fb\u2069.pdf", 0, "a_b_.pdf"},
                       SafeNameCase{"device_mixed_case", "Com9.xml", 0, "_Com9.xml"},
                       SafeNameCase{"device_behind_folders", "x\\AUX.xml", 0, "_AUX.xml"},
                       SafeNameCase{"device_space_before_stop", "nul .pdf", 0, "_nul .pdf"},

@@ -3,9 +3,11 @@
 
 #include "readable/readable_invoice.hpp"
 #include "reader/xml_parse.hpp"
+#include "text/long_numbers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
@@ -257,3 +259,32 @@ TEST(ReadableBuild, NoQrCodeOutsideEuroCreditTransfers) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t longest_digit_run(const std::string& text) {
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (char c : text) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+}  // namespace
+
+// An amount of a hundred thousand digits is shown by its first few dozen, here and so in print.
+TEST(ReadableBuild, AHugeNumberIsShownShortened) {
+    std::string xml = INVOICE;
+    const std::string total = "<cbc:PayableAmount currencyID=\"EUR\">1487.50</cbc:PayableAmount>";
+    const auto at = xml.find(total);
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, total.size(),
+                "<cbc:PayableAmount currencyID=\"EUR\">" + std::string(100'000, '7') + ".50</cbc:PayableAmount>");
+    const std::string text = plain_text(readable_of(xml));
+    EXPECT_LT(text.size(), 20'000u);
+    EXPECT_LE(longest_digit_run(text), text::MAX_SHOWN_DIGITS);
+    EXPECT_NE(text.find("Zu zahlender Betrag\t7.777.777.777.777.777.777.777.777.777.777.7…,50 EUR"), std::string::npos)
+        << text.substr(0, 3'000);
+}

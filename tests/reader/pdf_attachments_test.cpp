@@ -4,11 +4,13 @@
 
 #include "pdf_builder.hpp"
 #include "reader/errors.hpp"
+#include "reader/invoice_document.hpp"
 #include "test_support.hpp"
 
 namespace kolvaro::reader {
 namespace {
 
+namespace fs = std::filesystem;
 using test::PdfBuilder;
 using test::TempDir;
 
@@ -109,18 +111,32 @@ TEST(PdfAttachments, FilesThatAreNoPdf) {
     }
 }
 
-// Inflating is counted as it happens and stops at the bound, whose size the message names;
-// the cause is not mistaken for a stream that cannot be decoded.
-TEST(PdfAttachments, ABombStopsAtTheBoundOfOneFile) {
+// Inflating is counted as it happens and stops at the bound, whose size the message names; the
+// file is listed as too large and the invoice XML beside it is still read.
+TEST(PdfAttachments, ABombIsListedAsTooLargeBesideTheInvoice) {
     TempDir dir;
     PdfBuilder b;
-    b.set_tree(b.leaf({{PdfBuilder::key("ok.xml"), b.filespec("<r/>")},
+    b.set_tree(b.leaf({{PdfBuilder::key("factur-x.xml"), b.filespec(test::cii())},
                        {PdfBuilder::key("bombe.bin"), b.spec_with_zeros("bombe.bin", MAX_EMBEDDED_FILE_BYTES + 1)}}));
     const auto path = b.write(dir.path() / "bombe.pdf");
     EXPECT_LT(std::filesystem::file_size(path), 5'000'000u);  // a hundredth of what it inflates to
-    EXPECT_EQ(error_of(path),
-              "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: „bombe.bin“ ist "
-              "entpackt größer als 500 MB.");
+    const auto document = load_invoice(path);
+    ASSERT_TRUE(document.has_xml());
+    EXPECT_EQ(document.xml_name, "factur-x.xml");
+    ASSERT_EQ(document.attachments.size(), 2u);
+    const EmbeddedFile& bomb = document.attachments[1];
+    const std::string reason = "„bombe.bin“ ist entpackt größer als 500 MB und wird nicht geöffnet.";
+    EXPECT_EQ(bomb.unreadable, reason);
+    EXPECT_LE(bomb.size, MAX_EMBEDDED_FILE_BYTES);
+    EXPECT_EQ(bomb.held, nullptr);
+    EXPECT_EQ(bomb.stored, nullptr);
+    try {
+        bomb.read([](std::string_view) {});
+        ADD_FAILURE() << "read";
+    } catch (const InvoiceReadError& error) {
+        EXPECT_EQ(std::string(error.what()), reason);
+    }
+    EXPECT_TRUE(document.attachments[0].unreadable.empty());
 }
 
 TEST(PdfAttachments, BoundsOfOneFileAndOfAllAreInclusive) {
@@ -130,21 +146,63 @@ TEST(PdfAttachments, BoundsOfOneFileAndOfAllAreInclusive) {
     b.set_tree(b.leaf({{PdfBuilder::key("a.bin"), b.spec_with_zeros("a.bin", 2 * MiB)},
                        {PdfBuilder::key("b.bin"), b.spec_with_zeros("b.bin", 2 * MiB)}}));
     const auto path = b.write(dir.path() / "zwei.pdf");
-    const auto message = [&](EmbeddedLimits limits) {
-        try {
-            read_pdf_attachments(path, limits);
-        } catch (const InvoiceReadError& e) {
-            return std::string(e.what());
+    // What is not read, file by file.
+    const auto reasons = [&](EmbeddedLimits limits) {
+        std::string text;
+        for (const auto& file : read_pdf_attachments(path, limits)) {
+            text += file.unreadable.empty() ? "(read)" : file.unreadable;
+            text += "\n";
         }
-        return std::string("(read)");
+        return text;
     };
-    EXPECT_EQ(message({2 * MiB, 4 * MiB}), "(read)");
-    EXPECT_EQ(message({2 * MiB - 1, 4 * MiB}),
-              "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: „a.bin“ ist entpackt größer als 1 MB.");
-    EXPECT_EQ(message({2 * MiB, 4 * MiB - 1}),
-              "Die eingebetteten PDF-Dateien konnten nicht ausgelesen werden: die eingebetteten Dateien sind entpackt "
-              "zusammen größer als 3 MB.");
+    EXPECT_EQ(reasons({2 * MiB, 4 * MiB}), "(read)\n(read)\n");
+    EXPECT_EQ(reasons({2 * MiB - 1, 4 * MiB}),
+              "„a.bin“ ist entpackt größer als 1 MB und wird nicht geöffnet.\n"
+              "„b.bin“ ist entpackt größer als 1 MB und wird nicht geöffnet.\n");
+    EXPECT_EQ(
+        reasons({2 * MiB, 4 * MiB - 1}),
+        "(read)\n„b.bin“ wird nicht geöffnet: Die eingebetteten Dateien sind entpackt zusammen größer als 3 MB.\n");
 }
+
+// Data after the end marker (here 3 KB of it) keeps qpdf from finding the cross-reference table;
+// its repair must not cost the invoice. The file is read as it ends at the marker and said to be
+// damaged.
+class DamagedTail : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DamagedTail, StillGivesTheEmbeddedFiles) {
+    TempDir dir;
+    fs::path original;
+    if (std::string(GetParam()) == "Built") {
+        PdfBuilder b;
+        b.set_files({{"factur-x.xml", test::cii()}, {"beleg.txt", std::string(5'000, 'b')}, {"foto.bin", "JFIF"}});
+        original = b.write(dir.path() / "built.pdf");
+    } else {
+        original = fs::path(KOLVARO_CORPUS_DIR) /
+                   "zugferd-corpus/ZUGFeRDv2/correct/symtrax/Beispiele/EN16931/"
+                   "zugferd_2p1_EN16931_Reisekostenabrechnung.pdf";
+        if (!fs::exists(original)) GTEST_SKIP() << "kein Korpus";
+    }
+    const auto sound = load_invoice(original);
+    ASSERT_TRUE(sound.has_xml());
+    EXPECT_FALSE(sound.pdf_damaged);
+    std::string bytes = kolvaro::test::read_bytes(original);
+    bytes += "\n" + std::string(3'000, 'x');
+    const auto damaged_path = dir.file("damaged.pdf", bytes);
+
+    const auto damaged = load_invoice(damaged_path);
+    EXPECT_TRUE(damaged.pdf_damaged);
+    ASSERT_TRUE(damaged.has_xml());
+    EXPECT_EQ(damaged.xml_name, sound.xml_name);
+    EXPECT_EQ(damaged.xml_bytes.whole(), sound.xml_bytes.whole());
+    ASSERT_EQ(damaged.attachments.size(), sound.attachments.size());
+    for (std::size_t i = 0; i < sound.attachments.size(); ++i) {
+        EXPECT_EQ(damaged.attachments[i].name, sound.attachments[i].name);
+        // Also what is read again later, from the file as it was cut.
+        EXPECT_EQ(*damaged.attachments[i].bytes(), *sound.attachments[i].bytes());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTail, ::testing::Values("Built", "Corpus"));
 
 // Only what may be the invoice XML stays in memory; the rest is read from the PDF when needed,
 // and a PDF that changed meanwhile is noticed instead of giving other bytes.

@@ -223,6 +223,39 @@ TEST(XmlAttachments, BoundsEachAndAllTogetherBeforeDecoding) {
     EXPECT_EQ(XmlAttachmentLimits{}.total, MAX_EMBEDDED_BYTES);
 }
 
+// Names the invoice's sender chose follow the rules for dropped files: no device name that
+// Windows would open instead of a file, no control that shows the name in another order.
+TEST(XmlAttachments, NamesFromTheXmlAreSafeToShowAndSave) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"filename=\"CON\"", "_CON"},
+        {"filename=\"NUL.txt\"", "_NUL.txt"},
+        {"filename=\"COM1\"", "_COM1"},
+        {"filename=\"LPT9.xml\"", "_LPT9.xml"},
+        {"filename=\"evil\u202Egpj.exe\"", "evil_gpj.exe"},
+        {"filename=\"Pl\u00E4ne\\Aufma\u00DF.pdf\"", "Aufma\u00DF.pdf"},
+    };
+    std::string documents;
+    for (const auto& [attribute, expected] : cases) {
+        documents += "<ram:AdditionalReferencedDocument><ram:AttachmentBinaryObject mimeCode=\"text/plain\" " +
+                     attribute + ">SGFsbG8=</ram:AttachmentBinaryObject></ram:AdditionalReferencedDocument>";
+    }
+    // A reference that is a device name gives no device name either.
+    documents +=
+        "<ram:AdditionalReferencedDocument><ram:IssuerAssignedID>AUX</ram:IssuerAssignedID>"
+        "<ram:AttachmentBinaryObject mimeCode=\"application/pdf\">SGFsbG8=</ram:AttachmentBinaryObject>"
+        "</ram:AdditionalReferencedDocument>";
+    const auto tree = safe_parse_xml(
+        "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\" "
+        "xmlns:ram=\"urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100\">"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement>" +
+        documents +
+        "</ram:ApplicableHeaderTradeAgreement></rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>");
+    const auto found = read_xml_attachments(tree->root());
+    ASSERT_EQ(found.files.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(found.files[i].name, cases[i].second) << cases[i].first;
+    EXPECT_EQ(found.files.back().name, "_AUX.pdf");
+}
+
 TEST(XmlAttachments, NoXmlNoAttachments) {
     const XmlAttachments none = read_xml_attachments(Element());
     EXPECT_TRUE(none.files.empty());

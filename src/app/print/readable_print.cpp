@@ -11,9 +11,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-
 #include "app/print/readable_pages.hpp"
+#include "app/print/save_beside.hpp"
 #include "app/window/window_style.hpp"
 #include "common/error.hpp"
 #include "common/version.hpp"
@@ -120,25 +119,24 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
 
 void write_readable_pdf(const readable::ReadableInvoice& invoice, const std::filesystem::path& target,
                         const OutputProgress& progress) {
-    const QString path = QString::fromStdU16String(target.u16string());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());
+    SaveBeside file(target);
+    if (!file.ok()) {
+        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.problem().toStdString());
     }
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setResolution(300);
         writer.setTitle(qt(readable::document_heading(invoice)));
         writer.setCreator(QStringLiteral("%1 %2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(APP_VERSION)));
         try {
             print_readable(invoice, writer, false, progress);
         } catch (const OutputCancelled&) {
-            file.cancelWriting();
+            file.cancel();
             throw;
         }
     }
     if (!file.commit()) {
-        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.errorString().toStdString());
+        throw Error("Die PDF konnte nicht gespeichert werden:\n" + file.problem().toStdString());
     }
 }
 

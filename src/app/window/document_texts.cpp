@@ -29,9 +29,12 @@ std::string opened_status_text(const reader::InvoiceDocument& document, std::str
         if (const std::size_t inside = document.xml_attachments.files.size(); inside > 0) {
             text += " · " + std::to_string(inside) + (inside == 1 ? " Anlage in der XML" : " Anlagen in der XML");
         }
+        if (document.pdf_damaged) text += " · " + std::string(reader::PDF_DAMAGED_NOTE);
         return text;
     }
-    return "PDF geöffnet · keine eingebettete Rechnungs-XML · " + attachments;
+    std::string text = "PDF geöffnet · keine eingebettete Rechnungs-XML · " + attachments;
+    if (document.pdf_damaged) text += " · " + std::string(reader::PDF_DAMAGED_NOTE);
+    return text;
 }
 
 std::string window_title(const reader::InvoiceDocument& document, std::string_view invoice_number) {

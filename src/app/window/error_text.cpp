@@ -3,21 +3,24 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_target.hpp"
+
 namespace kolvaro::app {
 
 std::string exception_message(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::filesystem::filesystem_error& failure) {
-        // what() wraps the system text in an English frame; the user gets the system's text.
-        std::string text = failure.code().message();
+        // what() and the system's text are English; the user reads the German reason of its
+        // error number.
+        std::string text = system_failure_reason(error_number(failure.code()));
         if (!failure.path1().empty()) {
             const auto path = failure.path1().u8string();
-            text += ": " + std::string(path.begin(), path.end());
+            text = std::string(path.begin(), path.end()) + ": " + text;
         }
         return text;
     } catch (const std::system_error& failure) {
-        return failure.code().message();
+        return system_failure_reason(error_number(failure.code()));
     } catch (const std::exception& failure) {
         return failure.what();
     } catch (...) {

@@ -18,7 +18,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
@@ -29,8 +28,10 @@
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
 #include "app/inbox/inbox_page.hpp"
+#include "app/platform/memory.hpp"
 #include "app/platform/background_thread.hpp"
 #include "app/platform/file_launcher.hpp"
+#include "app/print/save_beside.hpp"
 #include "app/tabs/attachments/attachments_tab.hpp"
 #include "app/tabs/checks/checks_tab.hpp"
 #include "app/tabs/content/content_tab.hpp"
@@ -66,6 +67,7 @@
 #include "common/error.hpp"
 #include "common/version.hpp"
 #include "diagnostics/crash_log.hpp"
+#include "diagnostics/log_files.hpp"
 #include "inbox/scanner.hpp"
 #include "reader/errors.hpp"
 #include "updater/policy.hpp"
@@ -83,6 +85,21 @@ QString native_path(const std::filesystem::path& path) {
 constexpr qint64 LOAD_PROGRESS_DELAY_MS = 300;
 constexpr int LOAD_PROGRESS_POLL_MS = 50;
 
+// The settings list the last opened paths: their file is made 0600 in a 0700 folder before it is
+// first written, as the logs are; QSettings keeps those permissions when it replaces the file.
+// Only in a folder of our own name (~/.config/Kolvaro), never in one that others share.
+void make_settings_private(const QSettings& settings) {
+#ifndef Q_OS_WIN
+    const QString file = settings.fileName();
+    if (!QDir::isAbsolutePath(file)) return;
+    const std::filesystem::path path(file.toStdU16String());
+    if (path.parent_path().filename() != std::filesystem::path(APP_NAME)) return;
+    diagnostics::make_private_file(path);
+#else
+    (void)settings;  // the registry is the user's own
+#endif
+}
+
 }  // namespace
 
 InvoiceViewer::InvoiceViewer(ViewerOptions options)
@@ -92,6 +109,7 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
       page_sources_(options.page_sources ? std::move(options.page_sources) : poppler_page_sources()),
       settings_(options.settings ? std::move(options.settings) : std::make_shared<QSettings>()),
       recent_files_(std::make_unique<RecentFiles>(*settings_)) {
+    make_settings_private(*settings_);
     if (!dialogs_) {
         dialogs_ = std::make_unique<QtDialogs>(this);
     }
@@ -588,8 +606,10 @@ void InvoiceViewer::show_document(PreparedDocument prepared) {
     // The views have let go of the previous document by now; freeing a large tree takes a while.
     if (previous) {
         try {
-            start_background_thread("kolvaro-release",
-                                    [previous = std::move(previous)]() mutable noexcept { previous.reset(); });
+            start_background_thread("kolvaro-release", [previous = std::move(previous)]() mutable noexcept {
+                previous.reset();
+                release_free_memory();
+            });
         } catch (const std::system_error&) {
             // freed here then, when `previous` goes
         }
@@ -745,18 +765,11 @@ void InvoiceViewer::save_xml() {
 
     // Written beside the target and renamed over it, so that a failed write leaves an earlier
     // file as it was.
-    QSaveFile file(path_to_qstring(*target));
-    file.setDirectWriteFallback(true);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        document_->xml_bytes.for_each_piece(0, [&](std::string_view piece) {
-            const auto size = static_cast<qint64>(piece.size());
-            written = written && file.write(piece.data(), size) == size;
-        });
-    }
-    if (!written || !file.commit()) {
+    SaveBeside file(*target, true);
+    document_->xml_bytes.for_each_piece(0, [&](std::string_view piece) { file.write(piece); });
+    if (!file.commit()) {
         dialogs_->show_error(MESSAGE_TITLE,
-                             QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + file.errorString());
+                             QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + file.problem());
         return;
     }
     set_status(QStringLiteral("XML gespeichert: ") + path_to_qstring(*target));

@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include "app/platform/memory.hpp"
 #include "app/platform/platform.hpp"
 #include "app/platform/termination_signals.hpp"
 #include "app/window/command_line.hpp"
@@ -19,6 +20,7 @@
 namespace kolvaro::app {
 
 int main(int argc, char** argv) {
+    limit_memory_arenas();  // before Qt or anything of ours starts a thread
     // Before anything else: "kolvaro --help" needs neither a display nor a log.
     std::ostringstream out;
     std::ostringstream err;

@@ -11,6 +11,7 @@
 #include "app/window/qt_text.hpp"
 #include "app/window/summary_value_field.hpp"
 #include "app/window/window_style.hpp"
+#include "text/long_numbers.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -48,7 +49,7 @@ std::string summary_total_text(std::string_view grand_total, std::string_view cu
     if (grand_total.empty()) {
         return {};
     }
-    std::string total(grand_total);
+    std::string total = text::shorten_long_numbers(grand_total);
     if (!currency.empty()) {
         total.append(" ").append(currency);
     }

@@ -108,6 +108,32 @@ private slots:
         QCOMPARE(read.count(QStringLiteral("/a.xml")), 1);
     }
 
+    // The settings name the files last opened: nobody else may read them, as the logs.
+    void settings_file_is_private() {
+        const fs::path folder = dir() / "config" / "Kolvaro";
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        const QString file = QString::fromStdU16String((folder / "Kolvaro.conf").u16string());
+        {
+            auto settings = std::make_shared<QSettings>(file, QSettings::IniFormat);
+            auto viewer = viewer_with(settings);
+            load_and_wait(*viewer, invoice("rechnung.xml"));
+            settings->sync();
+        }
+        QVERIFY(fs::exists(folder / "Kolvaro.conf"));
+        QCOMPARE(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        QCOMPARE(fs::status(folder / "Kolvaro.conf").permissions() & fs::perms::all,
+                 fs::perms::owner_read | fs::perms::owner_write);
+        // Replaced by the next write, the file stays as private.
+        {
+            QSettings again(file, QSettings::IniFormat);
+            again.setValue(QStringLiteral("probe"), 1);
+        }
+        QCOMPARE(fs::status(folder / "Kolvaro.conf").permissions() & fs::perms::all,
+                 fs::perms::owner_read | fs::perms::owner_write);
+    }
+
     void menu_greys_out_missing_files_and_opens_the_others() {
         const auto settings = fresh_settings();
         auto viewer = viewer_with(settings);

@@ -1,4 +1,7 @@
 // The main window driven offscreen through its real widgets, with scripted dialogs.
+
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -446,8 +449,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("runtime error") << 0 << "Platte kaputt";
-        const std::string denied = std::make_error_code(std::errc::permission_denied).message();
-        QTest::newRow("system error with path") << 1 << QString::fromStdString(denied + ": /daten/rechnung.xml");
+        // In German, not in the system's English.
+        QTest::newRow("system error with path") << 1 << QStringLiteral("/daten/rechnung.xml: Zugriff verweigert.");
         QTest::newRow("not a std::exception") << 2 << "Unbekannter Fehler";
     }
     void unexpected_open_error() {
@@ -577,30 +580,43 @@ private slots:
     }
 
     void save_cancelled_or_failing_keeps_status_data() {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("cancelled") << true;
-        QTest::newRow("folder missing") << false;
+        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<QString>("reason");  // empty: no error box
+        QTest::newRow("cancelled") << "cancel" << QString();
+        QTest::newRow("folder missing") << "missing" << QStringLiteral("Der Zielordner existiert nicht.");
+        // Renamed onto, a FIFO (or a device) would become a regular file.
+        QTest::newRow("fifo") << "fifo"
+                              << QStringLiteral(
+                                     "Das Ziel ist keine gewöhnliche Datei, sondern ein Gerät, eine Pipe "
+                                     "oder ein Socket; es wird nicht ersetzt.");
     }
     void save_cancelled_or_failing_keeps_status() {
-        QFETCH(bool, cancel);
+        QFETCH(QString, target_kind);
+        QFETCH(QString, reason);
         Harness h = make_viewer();
         load_and_wait(*h.viewer, write_file(dir() / "rechnung.xml", small_cii()));
         const QString status = h.viewer->status_text();
-        const fs::path target = dir() / "fehlt" / "kopie.xml";
-        h.dialogs->save_answers.push_back(cancel ? std::nullopt : std::optional<fs::path>(target));
+        fs::path target = dir() / "fehlt" / "kopie.xml";
+        if (target_kind == "fifo") {
+            target = dir() / "pipe.xml";
+            QCOMPARE(::mkfifo(target.c_str(), 0600), 0);
+        }
+        h.dialogs->save_answers.push_back(target_kind == "cancel" ? std::nullopt : std::optional<fs::path>(target));
 
         h.viewer->save_xml();
 
         QCOMPARE(h.viewer->status_text(), status);
-        QVERIFY(!fs::exists(target));
+        if (target_kind == "fifo") {
+            QVERIFY(fs::is_fifo(fs::symlink_status(target)));
+        } else {
+            QVERIFY(!fs::exists(target));
+        }
         const auto errors = h.dialogs->of_kind("error");
-        if (cancel) {
+        if (reason.isEmpty()) {
             QVERIFY(errors.empty());
         } else {
             QCOMPARE(errors.size(), std::size_t(1));
-            const QString prefix = QStringLiteral("Die XML konnte nicht gespeichert werden:\n");
-            QVERIFY2(errors[0].text.startsWith(prefix) && errors[0].text.size() > prefix.size(),
-                     qPrintable(errors[0].text));
+            QCOMPARE(errors[0].text, QStringLiteral("Die XML konnte nicht gespeichert werden:\n") + reason);
         }
     }
 
@@ -885,7 +901,9 @@ private slots:
         QFETCH(bool, from_menu);
         QFETCH(bool, by_key);
         const fs::path path = write_file(dir() / "rechnung.xml", small_cii());
-        Harness h = make_viewer({qs(path)});
+        // Waiting for the window to take keys can outlast the start-up timer (slow under the
+        // sanitizers), so the key row starts without an argument.
+        Harness h = by_key ? make_viewer() : make_viewer({qs(path)});
         h.viewer->show();
         const fs::path folder = h.viewer->drop_folder_path();
         fs::create_directory(folder / "unterordner");

@@ -7,6 +7,9 @@
 
 namespace kolvaro::app {
 
+// The kind of an embedded file that inflates past the reader's limits.
+inline constexpr std::string_view TOO_LARGE_KIND = "zu groß zum Öffnen";
+
 // "{n} B" below 1,024; else KB below 1,048,576; else MB (powers of 1,024), with one decimal and
 // a point, a tie going to the even digit.
 std::string format_size(std::uint64_t size);

@@ -16,6 +16,12 @@ void AttachmentsModel::populate(const reader::InvoiceDocument& document) {
     rows_.clear();
     rows_.reserve(document.attachments.size());
     for (const reader::EmbeddedFile& file : document.attachments) {
+        if (!file.unreadable.empty()) {
+            // Listed, so that the user knows it is there, but never opened or saved.
+            rows_.push_back({pdf_preview::display_filename(file.name), std::string("–"), std::string(TOO_LARGE_KIND),
+                             Origin::Pdf, rows_.size(), file.unreadable});
+            continue;
+        }
         rows_.push_back({pdf_preview::display_filename(file.name),
                          format_size(file.size),
                          pdf_preview::attachment_kind(file.name, document.xml_name),

@@ -13,12 +13,12 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/print/save_beside.hpp"
 #include "app/tabs/attachments/attachment_image.hpp"
 #include "app/tabs/attachments/attachment_texts.hpp"
 #include "app/tabs/attachments/attachments_model.hpp"
@@ -177,7 +177,12 @@ void AttachmentsTab::attachment_selection_changed() {
     const reader::XmlAttachment* inside =
         document_ && row && row->origin == Origin::Xml ? &document_->xml_attachments.files[row->index] : nullptr;
     bool previews = false;
-    if (!row || row->origin == Origin::Pdf) {
+    const reader::EmbeddedFile* embedded =
+        document_ && row && row->origin == Origin::Pdf ? &document_->attachments[row->index] : nullptr;
+    if (embedded && !embedded->unreadable.empty()) {
+        save_button_->setEnabled(false);
+        emit status_reported(to_qstring(embedded->unreadable));
+    } else if (!row || row->origin == Origin::Pdf) {
         save_button_->setEnabled(position.has_value());
         previews = document_ && row && named_like_pdf(row->name);
     } else {
@@ -196,6 +201,8 @@ void AttachmentsTab::attachment_selection_changed() {
             QStringLiteral("Ein externes Dokument wird nicht abgerufen, nur sein Verweis gezeigt."));
     } else if (inside && !inside->data) {
         preview_button_->setToolTip(QStringLiteral("Die Anlage lässt sich nicht lesen: ") + to_qstring(inside->error));
+    } else if (embedded && !embedded->unreadable.empty()) {
+        preview_button_->setToolTip(to_qstring(embedded->unreadable));
     } else if (named_like_image(row->name, inside ? std::string_view(inside->mime) : std::string_view())) {
         preview_button_->setToolTip(
             QStringLiteral("Bilder erscheinen unter der Liste; die PDF-Ansicht zeigt nur PDFs."));
@@ -218,6 +225,10 @@ void AttachmentsTab::show_selected_attachment() {
     }
     switch (row->origin) {
         case AttachmentsModel::Origin::Pdf:
+            if (const auto& file = document_->attachments[row->index]; !file.unreadable.empty()) {
+                emit status_reported(to_qstring(file.unreadable));
+                break;
+            }
             emit preview_requested(row->index);
             break;
         case AttachmentsModel::Origin::Xml:
@@ -333,30 +344,22 @@ void AttachmentsTab::write_file(const QString& title, const QString& proposed_na
     }
     // Written beside the target and renamed over it, so that a failed write leaves an earlier
     // file as it was; where renaming is impossible the file is written in place.
-    QSaveFile out(path_to_qstring(*target));
-    out.setDirectWriteFallback(true);
+    SaveBeside out(*target, true);
     // Content read from the PDF comes piece by piece; it is never held whole for saving.
     struct WriteFailed {};
-    bool written = out.open(QIODevice::WriteOnly);
-    QString problem;
     try {
-        if (written) {
+        if (out.ok()) {
             read([&](std::string_view piece) {
-                const auto size = static_cast<qint64>(piece.size());
-                if (out.write(piece.data(), size) != size) throw WriteFailed{};
+                if (!out.write(piece)) throw WriteFailed{};
             });
         }
     } catch (const WriteFailed&) {
-        written = false;
     } catch (const reader::InvoiceReadError& failure) {
-        written = false;
-        problem = to_qstring(failure.what());
+        out.fail(to_qstring(failure.what()));
     }
-    if (!written || !out.commit()) {
-        out.cancelWriting();
+    if (!out.commit()) {
         dialogs_.show_error(QString::fromUtf8(APP_NAME),
-                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") +
-                                (problem.isEmpty() ? out.errorString() : problem));
+                            QStringLiteral("Die Anlage konnte nicht gespeichert werden:\n") + out.problem());
         return;
     }
     emit status_reported(QStringLiteral("Anlage gespeichert: ") + path_to_qstring(*target));

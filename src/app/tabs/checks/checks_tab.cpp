@@ -13,11 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/print/save_beside.hpp"
 #include "app/tabs/checks/findings_filter.hpp"
 #include "app/tabs/checks/findings_model.hpp"
 #include "app/window/dialogs.hpp"
@@ -136,7 +136,13 @@ void ChecksTab::start_check(std::shared_ptr<const reader::InvoiceDocument> docum
         show_result(watcher->result());
     });
     // The worker holds its own share of the document, so its tree outlives a newer load.
-    watcher->setFuture(QtConcurrent::run([document = document_] { return checks::check_invoice(*document); }));
+    watcher->setFuture(QtConcurrent::run([document = document_, stop = stop_.get_token()] {
+        try {
+            return checks::check_invoice(*document, stop);
+        } catch (const checks::CheckCancelled&) {
+            return checks::ValidationResult();  // dropped: the generation has moved on
+        }
+    }));
     show_summary();
     emit verdict_changed();
 }
@@ -155,6 +161,8 @@ void ChecksTab::count_levels() {
 
 void ChecksTab::clear_checks() {
     ++generation_;
+    stop_.request_stop();
+    stop_ = std::stop_source();
     checking_ = false;
     document_.reset();
     result_.reset();
@@ -266,6 +274,9 @@ void ChecksTab::show_summary() {
         if (const std::size_t more = result_->schema_errors_not_listed(); more > 0)
             text += QStringLiteral("\nWeitere %1 Schemafehler sind nicht einzeln aufgeführt.")
                         .arg(static_cast<qsizetype>(more));
+        if (const std::string rest = checks::not_listed_text(*result_); !rest.empty()) {
+            text += QStringLiteral("\n") + to_qstring(rest);
+        }
         if (result_->findings.empty()) {
             text += QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.");
         } else {
@@ -278,6 +289,9 @@ void ChecksTab::show_summary() {
         }
     }
     if (!pdf_note_.isEmpty()) text += QStringLiteral("\n") + pdf_note_;
+    // Said first: what follows was read from a repaired file.
+    if (document_ && document_->pdf_damaged)
+        text = QString::fromUtf8(reader::PDF_DAMAGED_NOTE) + QStringLiteral("\n") + text;
     summary_->setText(text);
 }
 
@@ -301,12 +315,11 @@ void ChecksTab::save_report() {
             report += checks::severity_text(finding.severity) + " " + finding.rule + ": " + finding.message + "\n";
     }
     // Written beside the target and renamed over it, as every other save.
-    QSaveFile file(path_to_qstring(*target));
-    file.setDirectWriteFallback(true);
-    const auto size = static_cast<qint64>(report.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(report.data(), size) != size || !file.commit()) {
+    SaveBeside file(*target, true);
+    file.write(report);
+    if (!file.commit()) {
         dialogs_.show_error(QString::fromUtf8(APP_NAME),
-                            QStringLiteral("Der Prüfbericht konnte nicht gespeichert werden:\n") + file.errorString());
+                            QStringLiteral("Der Prüfbericht konnte nicht gespeichert werden:\n") + file.problem());
         return;
     }
     emit status_reported(QStringLiteral("Prüfbericht gespeichert: ") + path_to_qstring(*target));

@@ -3,12 +3,14 @@
 // errors first, with the rule set named above them and the report saved on request.
 //
 // The checks run on a worker thread once the views are filled; the tab keeps the document alive
-// until its result is in. A result that arrives after another document was shown, or after the
-// tab was cleared, is dropped. UI thread only, apart from the worker's own copy of the document.
+// until its result is in. Showing another document or clearing the tab stops a running check
+// (it ends at its next finding or rule module) and drops whatever it still delivers. UI thread
+// only, apart from the worker's own copy of the document.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include <QWidget>
@@ -48,6 +50,8 @@ public:
     const std::vector<checks::Finding>& pdf_findings() const { return pdf_findings_; }
 
     bool checking() const { return checking_; }
+    // What the running check polls; stopped once its document is no longer shown.
+    std::stop_token check_stop() const { return stop_.get_token(); }
     const std::optional<checks::ValidationResult>& result() const { return result_; }
     // The header's one-line text and tone for the present state.
     QString verdict_text() const;
@@ -99,6 +103,7 @@ private:
     std::vector<checks::Finding> pdf_findings_;
     QString pdf_note_;
     std::uint64_t generation_ = 0;  // of the document whose result is awaited
+    std::stop_source stop_;         // of the running check
     bool checking_ = false;
 };
 

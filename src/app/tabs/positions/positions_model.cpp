@@ -9,6 +9,7 @@
 #include "app/window/qt_text.hpp"
 #include "app/window/window_style.hpp"
 #include "labels/labels.hpp"
+#include "text/long_numbers.hpp"
 
 namespace kolvaro::app {
 namespace {
@@ -127,7 +128,9 @@ QString PositionsModel::cell_text(int row, int column) const {
     if (column == Unit) {
         return text.empty() ? QString() : to_qstring(labels::explain_code(text));
     }
-    return to_qstring(text);
+    const bool number =
+        column == Quantity || column == UnitPrice || column == PriceBasis || column == TaxRate || column == LineTotal;
+    return to_qstring(number ? text::shorten_long_numbers(text) : std::string(text));
 }
 
 reader::Element PositionsModel::line_element(int row) const {

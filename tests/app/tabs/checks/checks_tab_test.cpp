@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stop_token>
 #include <string>
 
 #include <QClipboard>
@@ -226,6 +227,39 @@ private slots:
             QVERIFY(!finding.element || finding.element.tree() == shown);
         }
         QCOMPARE(row_of(h.tab()->model(), QStringLiteral("CII-SR-335")), -1);
+    }
+
+    // Data after the end marker: the invoice is still found, and both the status line and the
+    // tab say that the file is damaged.
+    void a_damaged_pdf_is_named_so() {
+        Harness h = make_viewer();
+        std::string bytes = read_file(EXAMPLES / "rechnung-zugferd.pdf");
+        bytes += "\n" + std::string(3'000, 'x');
+        load_and_wait(*h.viewer, file("beschaedigt.pdf", bytes));
+        QVERIFY(h.viewer->document()->has_xml());
+        QVERIFY(h.wait_for_result());
+        const QString note = QString::fromUtf8(kolvaro::reader::PDF_DAMAGED_NOTE);
+        QVERIFY(note.startsWith(QStringLiteral("Die PDF-Datei ist beschädigt; ")));
+        QVERIFY2(h.viewer->status_text().endsWith(QStringLiteral(" · ") + note), qPrintable(h.viewer->status_text()));
+        QVERIFY2(h.tab()->summary_label()->text().startsWith(note + QStringLiteral("\n")),
+                 qPrintable(h.tab()->summary_label()->text()));
+    }
+
+    // A check whose document is no longer shown is stopped, not left to run to its end: the
+    // checks end at the next finding once the stop is requested (checks' own tests).
+    void a_check_is_stopped_when_its_document_goes() {
+        Harness h = make_viewer();
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");
+        const std::stop_token first = h.tab()->check_stop();
+        QVERIFY(!first.stop_requested());
+        load_and_wait(*h.viewer, EXAMPLES / "rechnung-ubl.xml");
+        QVERIFY(first.stop_requested());
+        const std::stop_token second = h.tab()->check_stop();
+        QVERIFY(!second.stop_requested());
+        h.viewer->show_welcome();  // the document closed
+        QVERIFY(second.stop_requested());
+        QVERIFY(h.wait_for_result());
+        QCOMPARE(h.tab()->model()->rowCount(), 0);
     }
 
     void a_pdf_without_invoice_xml_is_not_checked() {

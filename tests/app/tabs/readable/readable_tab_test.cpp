@@ -1,5 +1,8 @@
 // The tab "Rechnungsansicht", "Drucken …" and "Als PDF speichern …" through the real window,
 // offscreen; printed and saved PDFs are read back with Poppler.
+
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,7 +262,34 @@ private slots:
         finish_output(*scripted.viewer);
         const auto errors = scripted.dialogs->of_kind(QStringLiteral("error"));
         QCOMPARE(errors.size(), std::size_t{1});
-        QVERIFY(errors[0].text.startsWith(QStringLiteral("Die PDF konnte nicht gespeichert werden:")));
+        // In German, not in Qt's English.
+        QCOMPARE(errors[0].text,
+                 QStringLiteral("Die PDF konnte nicht gespeichert werden:\nDer Zielordner existiert nicht."));
+    }
+
+    void save_pdf_leaves_a_fifo_as_it_is() {
+        QTemporaryDir folder;
+        const auto fifo = std::filesystem::path(folder.path().toStdString()) / "pipe.pdf";
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const auto link = std::filesystem::path(folder.path().toStdString()) / "link.pdf";
+        std::filesystem::create_symlink(fifo, link);
+        auto scripted = make_scripted_viewer();
+        load_and_wait(*scripted.viewer, EXAMPLES / "rechnung-cii.xml");
+        scripted.dialogs->save_answers.push_back(fifo);
+        scripted.dialogs->save_answers.push_back(link);
+        scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
+        scripted.viewer->save_pdf();
+        finish_output(*scripted.viewer);
+        const auto errors = scripted.dialogs->of_kind(QStringLiteral("error"));
+        QCOMPARE(errors.size(), std::size_t{2});
+        for (const auto& error : errors) {
+            QCOMPARE(error.text, QStringLiteral("Die PDF konnte nicht gespeichert werden:\nDas Ziel ist keine "
+                                                "gewöhnliche Datei, sondern ein Gerät, eine Pipe oder ein Socket; "
+                                                "es wird nicht ersetzt."));
+        }
+        QVERIFY(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+        QVERIFY(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
     }
 
     void print_goes_through_the_print_dialog() {
