@@ -25,6 +25,7 @@
 #include "checks/rule_set.hpp"
 #include "checks/rule_tables.hpp"
 #include "grown_invoice.hpp"
+#include "loaded_document.hpp"
 #include "reader/invoice_document.hpp"
 #include "schema/validate.hpp"
 
@@ -154,13 +155,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& file : files) {
-        std::shared_ptr<const kolvaro::reader::InvoiceDocument> document;
-        try {
-            document = std::make_shared<const kolvaro::reader::InvoiceDocument>(kolvaro::reader::load_invoice(file));
-        } catch (const std::exception& error) {
-            std::cerr << file.string() << ": " << error.what() << '\n';
-            return 1;
-        }
+        const auto document = kolvaro::bench::loaded_document(file);
+        if (!document) return 1;
         const std::string name = file.filename().string();
         if (document->has_xml()) {
             const auto bytes = std::make_shared<const std::string>(document->xml_bytes.whole());

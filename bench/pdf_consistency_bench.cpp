@@ -11,11 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "loaded_document.hpp"
 #include "model/invoice.hpp"
 #include "pdf_consistency/consistency.hpp"
 #include "reader/invoice_document.hpp"
@@ -65,13 +65,8 @@ int main(int argc, char** argv) {
                  corpus / "mustangproject/library/src/test/resources/EXTENDED_Fremdwaehrung_wdis_fx-pdfa4.pdf"};
     }
     for (const auto& file : files) {
-        std::shared_ptr<const reader::InvoiceDocument> document;
-        try {
-            document = std::make_shared<const reader::InvoiceDocument>(reader::load_invoice(file));
-        } catch (const std::exception& error) {
-            std::cerr << file.string() << ": " << error.what() << '\n';
-            return 1;
-        }
+        const auto document = bench::loaded_document(file);
+        if (!document) return 1;
         const std::string name = file.filename().string();
         benchmark::RegisterBenchmark(("load_invoice/" + name).c_str(), load, file)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("comparison/" + name).c_str(), whole_comparison, document)

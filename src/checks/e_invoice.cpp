@@ -51,7 +51,8 @@ EInvoiceStatus e_invoice_status(reader::Element root) {
     if (contains(id, "extended")) return yes(family + " EXTENDED");
     if (id.ends_with("factur-x.eu:1p0:basic") || id.ends_with("zugferd.de:2p0:basic")) return yes(family + " BASIC");
     if (contains(id, "peppol.eu")) return yes("Peppol BIS Billing 3.0");
-    if (id.starts_with("urn:cen.eu:en16931:2017")) return yes(syntax == Syntax::cii ? "CII-Rechnung" : "UBL-Rechnung");
+    if (id.starts_with("urn:cen.eu:en16931:2017"))
+        return yes(syntax == Syntax::cii ? "CII-Rechnung" : local == "CreditNote" ? "UBL-Gutschrift" : "UBL-Rechnung");
     return {false,
             "Die Rechnung nennt keine Regeln der Norm EN 16931 (BT-24) und ist so keine E-Rechnung im Sinne des "
             "§ 14 UStG."};

@@ -53,7 +53,7 @@ std::string csv_table(const std::vector<const InboxEntry*>& rows,
                                      csv_field(row->currency),
                                      csv_field(date_text(row->due_date)),
                                      csv_field(discount_text(row->discount)),
-                                     csv_field(row->verdict),
+                                     csv_field(verdict_cell_text(*row)),
                                      csv_field(e_invoice_text(*row)),
                                      csv_field(duplicate)};
         bool first = true;

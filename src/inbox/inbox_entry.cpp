@@ -9,6 +9,7 @@
 #include "checks/checks.hpp"
 #include "model/invoice.hpp"
 #include "payment/payment.hpp"
+#include "pdf_consistency/consistency.hpp"
 #include "reader/errors.hpp"
 
 namespace kolvaro::inbox {
@@ -97,6 +98,9 @@ InboxEntry entry_of(const Candidate& candidate, const reader::InvoiceDocument& d
     // A check that has not judged it leaves the reason empty: then the row says nothing either.
     if (!result.e_invoice.reason.empty()) entry.e_invoice = result.e_invoice.is_e_invoice;
     entry.e_invoice_reason = result.e_invoice.reason;
+    // The pages against the XML, as the header of an opened PDF counts them.
+    for (const auto& finding : pdf_consistency::findings_of(pdf_consistency::check_document(document, invoice)))
+        entry.pdf_differences.push_back(finding.message);
     entry.sha256 = file_sha256(candidate.file);
     return entry;
 }

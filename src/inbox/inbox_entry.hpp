@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inbox/scanner.hpp"
 #include "model/decimal.hpp"
@@ -41,6 +42,8 @@ struct InboxEntry {
     bool conformant = false;
     std::optional<bool> e_invoice;  // absent when the check does not say
     std::string e_invoice_reason;
+    // German, of a PDF: each finding of its pages against its XML (family "PDF-XML").
+    std::vector<std::string> pdf_differences;
     std::string sha256;                       // of the file's bytes, lower-case hex
     std::optional<std::size_t> duplicate_of;  // the order of the first copy
 };

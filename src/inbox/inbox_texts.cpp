@@ -46,6 +46,12 @@ std::string e_invoice_text(const InboxEntry& entry) {
     return *entry.e_invoice ? "ja" : "nein";
 }
 
+std::string verdict_cell_text(const InboxEntry& entry) {
+    const std::size_t count = entry.pdf_differences.size();
+    if (count == 0) return entry.verdict;
+    return entry.verdict + " · " + std::to_string(count) + (count == 1 ? " Abweichung" : " Abweichungen") + " PDF/XML";
+}
+
 std::string others_text(std::size_t attachments, std::size_t files) {
     std::string text;
     if (attachments > 0)

@@ -17,6 +17,9 @@ std::string amount_text(const InboxEntry& entry);
 // ", abgelaufen" once its last day has passed; empty without.
 std::string discount_text(const std::optional<DiscountTerms>& discount);
 std::string e_invoice_text(const InboxEntry& entry);  // "ja" / "nein"; empty when not judged
+// The verdict, and for a PDF whose pages differ from its XML their count as the header shows it:
+// "Konform · 1 Abweichung PDF/XML".
+std::string verdict_cell_text(const InboxEntry& entry);
 // "3 weitere Anhänge ohne Rechnung", "1 weitere Datei ohne Rechnung", both joined by " · ";
 // empty when both are 0.
 std::string others_text(std::size_t attachments, std::size_t files);

@@ -42,7 +42,7 @@ Workspace::Workspace() {
     const fs::path base = fs::temp_directory_path(ec);
     if (ec) throw ContainerError("Kein Ordner für temporäre Dateien:\n" + ec.message());
 #ifndef _WIN32
-    std::string pattern = (base / "Kolvaro-Posteingang-XXXXXX").string();
+    std::string pattern = (base / (std::string(WORKSPACE_PREFIX) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)  // mode 0700
         throw ContainerError("Der temporäre Ordner des Posteingangs konnte nicht angelegt werden:\n" +
                              std::generic_category().message(errno));
@@ -50,7 +50,7 @@ Workspace::Workspace() {
 #else
     std::random_device random;
     for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
-        const fs::path candidate = base / ("Kolvaro-Posteingang-" + std::to_string(random()));
+        const fs::path candidate = base / (WORKSPACE_PREFIX + std::to_string(random()));
         if (fs::create_directory(candidate, ec)) folder_ = candidate;  // user-only by the profile's ACL
     }
     if (folder_.empty())

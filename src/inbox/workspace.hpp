@@ -11,6 +11,9 @@
 
 namespace kolvaro::inbox {
 
+// The name of every workspace folder begins so, and nothing else's of this program.
+inline constexpr const char* WORKSPACE_PREFIX = "Kolvaro-Posteingang-";
+
 class Workspace {
 public:
     // Throws ContainerError when the folder cannot be created.

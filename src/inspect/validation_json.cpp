@@ -60,6 +60,7 @@ Json describe_validation(const checks::ValidationResult& result) {
     record["rule_set"] = result.rule_set;
     record["checked"] = result.checked;
     record["reason"] = result.checked ? Json(nullptr) : Json(result.reason);
+    record["note"] = result.note.empty() ? Json(nullptr) : Json(result.note);
     record["conformant"] = result.conformant;
     record["rule_sets"] = std::move(rule_sets);
     record["schema"] = {{"checked", result.schema.checked},

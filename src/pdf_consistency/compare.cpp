@@ -9,6 +9,7 @@
 #include "pdf_consistency/facturx_facts.hpp"
 #include "pdf_consistency/page_search.hpp"
 #include "payment/payment.hpp"
+#include "readable/german_format.hpp"
 
 namespace kolvaro::pdf_consistency {
 namespace {
@@ -48,11 +49,6 @@ const std::vector<Label> VAT_LABELS = {
     {"ust.-identnr", false}, {"ust-identnr", false}, {"umsatzsteuer-id", false}, {"vat id", false},  {"vat-id", false},
     {"vat number", false},   {"vat no", false},      {"vat reg", false},         {"tva", false},
 };
-
-std::string german_date(const std::string& iso) {
-    if (iso.size() != 10) return iso;
-    return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
-}
 
 // "1.234,50" from a decimal.
 std::string german_amount(const model::Decimal& value) {
@@ -161,7 +157,7 @@ private:
     void date(const char* term, const model::Date& value, const std::vector<Label>& labels, const std::string& as) {
         if (value.iso.empty()) return;
         TermCheck check = term_check(term, value);
-        check.xml = german_date(value.iso);
+        check.xml = readable::format_date(value);
         bool labelled_match = false;
         std::string other;
         for (const auto& shown : pages_.labelled_dates(labels)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "payment/payment.hpp"
 #include "readable/build_support.hpp"
 #include "readable/codes.hpp"
 #include "readable/german_format.hpp"
@@ -104,7 +105,10 @@ Table totals_table(const Context& context) {
     add_total(table, context, "Gesamtbetrag mit Umsatzsteuer", totals.total_with_vat, true);
     add_total(table, context, "Bereits gezahlt", totals.paid_amount);
     add_total(table, context, "Rundungsbetrag", totals.rounding_amount);
-    add_total(table, context, "Zu zahlender Betrag", totals.amount_due, true);
+    // A credit note's amount due is what the buyer gets back, not what the buyer pays.
+    const bool credit_note = context.invoice.syntax == model::Syntax::UblCreditNote ||
+                             payment::is_credit_note_code(context.invoice.type_code.text);
+    add_total(table, context, credit_note ? "Gutgeschriebener Betrag" : "Zu zahlender Betrag", totals.amount_due, true);
     return table;
 }
 

@@ -25,11 +25,6 @@ std::string means_text(const payment::Payment& payment) {
     return text;
 }
 
-std::string iso_as_german(const std::string& iso) {
-    if (iso.size() != 10) return iso;
-    return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
-}
-
 std::string with_currency(const model::Decimal& value, const std::string& currency) {
     std::string text = german_decimal(value.to_fixed(2), 2);
     if (!currency.empty()) text += " " + currency;
@@ -41,7 +36,7 @@ std::string discount_text(const payment::Payment& payment, const payment::Discou
     std::string text =
         german_percent(discount.percent.text().empty() ? discount.percent.to_string() : discount.percent.text()) +
         " Skonto";
-    if (!discount.until.empty()) text += " bei Zahlung bis " + iso_as_german(discount.until);
+    if (!discount.until.empty()) text += " bei Zahlung bis " + format_date(discount.until, discount.until);
     if (discount.amount_due_with_discount.is_number())
         text += ": " + with_currency(discount.amount_due_with_discount, payment.currency);
     else
@@ -134,7 +129,10 @@ std::optional<PaymentBox> payment_box(const Context& context) {
             }
         }
         add_field(fields, "Fällig am", due_date_text(*payment), "BT-9");
-        add_field(fields, "Zahlungsempfänger", payment->payee, invoice.payee.name.blank() ? "BT-27" : "BT-59");
+        // A credit note's money goes to the buyer: the seller as payee would invite a transfer.
+        const bool credit = payment->nothing_to_pay && (payment->credit_note || payment->amount_due_value.sign() < 0);
+        if (!credit)
+            add_field(fields, "Zahlungsempfänger", payment->payee, invoice.payee.name.blank() ? "BT-27" : "BT-59");
         add_field(fields, "Zahlungsart", means_text(*payment), "BT-81");
         // The chosen account first, as the code pays it; then the others in the invoice's order.
         bool first = true;
@@ -179,7 +177,7 @@ std::optional<PaymentBox> payment_box(const Context& context) {
             if (payment->epc_qr_discounted) {
                 const payment::Discount& d = *payment->discount;
                 box.codes.push_back(code_of(*payment->epc_qr_discounted,
-                                            "GiroCode mit Skonto (bis " + iso_as_german(d.until) +
+                                            "GiroCode mit Skonto (bis " + format_date(d.until, d.until) +
                                                 "): " + with_currency(d.amount_due_with_discount, payment->currency)));
                 box.codes.push_back(
                     code_of(*payment->epc_qr,

@@ -1,5 +1,6 @@
 #include "schema/error_text.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +14,8 @@ namespace {
 constexpr std::size_t MAX_NAMES = 5;
 constexpr std::size_t MAX_VALUES = 8;
 constexpr std::size_t MAX_VALUE_CHARS = 60;
+// libxml2 names at most this many expected elements in one message.
+constexpr std::size_t LIBXML_EXPECTED_LIMIT = 10;
 
 std::string quoted(std::string_view text) {
     return "„" + std::string(text) + "“";
@@ -139,6 +142,14 @@ bool repeats_earlier_sibling(reader::Element element) {
     return false;
 }
 
+// Whether any sibling of the element, itself included, has the local name.
+bool has_sibling_named(reader::Element element, std::string_view local) {
+    for (auto sibling = element.parent().first_child(); sibling; sibling = sibling.next_sibling()) {
+        if (reader::local_name(sibling.tag()) == local) return true;
+    }
+    return false;
+}
+
 std::string in_element(const Parsed& p) {
     return p.element.empty() ? std::string() : " im Element " + quoted(p.element);
 }
@@ -160,6 +171,13 @@ std::string content_text(const Parsed& p, reader::Element element) {
     if (p.rest.find("not expected") != std::string::npos) {
         if (repeats_earlier_sibling(element)) return "Das Element " + el + " kommt mehr als einmal vor.";
         const bool known = declared_names().count(p.element) > 0;
+        // libxml2 lists the optional elements that may still come and ends with the first required
+        // one, unless the list was cut at its limit. When none of them is anywhere in the parent,
+        // the required one is missing rather than the element misplaced.
+        const bool missing = known && element && !names.empty() && names.size() < LIBXML_EXPECTED_LIMIT &&
+                             std::none_of(names.begin(), names.end(),
+                                          [&](const std::string& name) { return has_sibling_named(element, name); });
+        if (missing) return "Vor " + el + " fehlt ein Pflichtelement: erwartet wird " + quoted(names.back()) + ".";
         if (known && names.size() == 1)
             return "Das Element " + el + " steht an einer Stelle, an der " + quoted(names[0]) + " erwartet wird.";
         if (known && !names.empty())
@@ -170,6 +188,9 @@ std::string content_text(const Parsed& p, reader::Element element) {
         if (names.size() > 1) text += " Erwartet wird hier eines dieser Elemente: " + name_list(names, MAX_NAMES) + ".";
         return text;
     }
+    // An element of empty type may not even hold the line break between its two tags.
+    if (p.rest.find("content type is empty") != std::string::npos)
+        return "Das Element " + el + " muss ganz leer sein, auch ohne Leerzeichen oder Zeilenumbruch darin.";
     if (p.rest.find("Character content") != std::string::npos)
         return "Das Element " + el + " darf keinen Text enthalten, nur weitere Elemente.";
     if (p.rest.find("must not have element") != std::string::npos ||

@@ -5,7 +5,9 @@
 #include "inbox/duplicates.hpp"
 #include "inbox/inbox_entry.hpp"
 #include "inbox/inbox_texts.hpp"
+#include "reader/invoice_document.hpp"
 #include "test_files.hpp"
+#include "test_fixtures.hpp"
 
 namespace kolvaro::inbox {
 namespace {
@@ -56,6 +58,29 @@ TEST(InboxEntry, PdfWithItsInvoiceXmlIsAnEntry) {
     const Examined examined = examine(candidate_for(EXAMPLES / "rechnung-zugferd.pdf"));
     ASSERT_TRUE(examined.entry) << examined.problem;
     EXPECT_FALSE(examined.entry->invoice_number.empty());
+}
+
+// The row of a PDF carries its pages' differences from its XML, counted in the verdict cell as in
+// the header; an agreeing PDF has none.
+TEST(InboxEntry, PdfWhosePagesContradictItsXml) {
+    const fs::path original = EXAMPLES / "rechnung-zugferd.pdf";
+    const Examined agreeing = examine(candidate_for(original));
+    ASSERT_TRUE(agreeing.entry) << agreeing.problem;
+    EXPECT_TRUE(agreeing.entry->pdf_differences.empty());
+    EXPECT_EQ(verdict_cell_text(*agreeing.entry), agreeing.entry->verdict);
+
+    std::string xml = *reader::load_invoice(original).attachments.at(0).bytes();
+    const std::string iban = "DE51123456780000471100";
+    ASSERT_NE(xml.find(iban), std::string::npos);
+    xml.replace(xml.find(iban), iban.size(), "DE12500105170648489890");
+    test::TempDir dir;
+    const Examined changed =
+        examine(candidate_for(dir.file("geaendert.pdf", test::with_embedded_file(original, "factur-x.xml", xml))));
+    ASSERT_TRUE(changed.entry) << changed.problem;
+    ASSERT_EQ(changed.entry->pdf_differences.size(), 1u);
+    EXPECT_NE(changed.entry->pdf_differences[0].find("DE12 5001 0517 0648 4898 90"), std::string::npos)
+        << changed.entry->pdf_differences[0];
+    EXPECT_EQ(verdict_cell_text(*changed.entry), changed.entry->verdict + " · 1 Abweichung PDF/XML");
 }
 
 TEST(InboxEntry, XmlThatIsNoInvoiceIsNone) {
@@ -120,6 +145,7 @@ TEST(Csv, TableForGermanSpreadsheets) {
     InboxEntry copy = row;
     copy.source.container = {"miete.xml"};
     copy.duplicate_of = 0;
+    copy.pdf_differences = {"Die IBAN weicht ab.", "Der Betrag weicht ab."};
     const std::string csv =
         csv_table({&row, &copy}, [](std::size_t) { return std::string("mail-1.eml \u203A miete.xml"); });
     EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
@@ -132,7 +158,10 @@ TEST(Csv, TableForGermanSpreadsheets) {
                  "04.01.2027;1190,50;EUR;15.01.2027;2 % bis 10.01.2027 (1166,69);XRechnung 3.0: keine Fehler;ja;\r\n"),
         std::string::npos)
         << csv;
-    EXPECT_NE(csv.find(";Doppelt: mail-1.eml \u203A miete.xml\r\n"), std::string::npos) << csv;
+    EXPECT_NE(
+        csv.find(";XRechnung 3.0: keine Fehler · 2 Abweichungen PDF/XML;ja;Doppelt: mail-1.eml \u203A miete.xml\r\n"),
+        std::string::npos)
+        << csv;
 }
 
 TEST(Texts, Discount) {

@@ -83,6 +83,20 @@ TEST(InboxCli, PlainFileKeepsItsRecordAndGainsItsName) {
     EXPECT_EQ(lines[0]["source_path"], fs::weakly_canonical(EXAMPLES / "rechnung-ubl.xml").string());
 }
 
+// A PDF invoice inside a container is compared with its pages as a PDF given itself is.
+TEST(InboxCli, PdfInAContainerCarriesTheComparisonOfItsPages) {
+    TempDir dir;
+    const fs::path zip = dir.path() / "rechnungen.zip";
+    test::write_zip(zip, {{"april/rechnung.pdf", test::read_bytes(EXAMPLES / "rechnung-zugferd.pdf")}});
+    const Outcome inside = run({zip.string()});
+    const Outcome itself = run({(EXAMPLES / "rechnung-zugferd.pdf").string()});
+    ASSERT_EQ(inside.status, 0) << inside.err;
+    const auto lines = inside.lines();
+    ASSERT_EQ(lines.size(), 1u) << inside.out;
+    EXPECT_EQ(lines[0]["pdf_consistency"]["checked"], true) << lines[0]["pdf_consistency"].dump();
+    EXPECT_EQ(lines[0]["pdf_consistency"], itself.lines().at(0)["pdf_consistency"]);
+}
+
 TEST(InboxCli, UnreadableContainerGivesAnErrorRecordAndStatusOne) {
     TempDir dir;
     const fs::path zip = dir.file("kaputt.zip", "kein Archiv");

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "inspect_test_support.hpp"
+#include "reader/invoice_document.hpp"
 
 namespace kolvaro::inspect {
 namespace {
@@ -134,6 +135,33 @@ TEST(Binary, ExportPdfWritesTheReadableInvoiceWithoutADisplay) {
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("Seite 1 von " + std::to_string(pdf->pages())), std::string::npos) << text;
     EXPECT_NE(text.find("Übersicht"), std::string::npos) << text;
+}
+
+// The exported PDF is the window's print: an IBAN that the invoice's own pages contradict gets
+// the payment box's note and no GiroCode.
+TEST(Binary, ExportPdfNotesAnIbanThePagesContradict) {
+    TempDir dir;
+    const fs::path original = EXAMPLES_DIR / "rechnung-zugferd.pdf";
+    const std::string xml = *reader::load_invoice(original).attachments.at(0).bytes();
+    const std::string iban = "DE51123456780000471100";
+    const auto at = xml.find(iban);
+    ASSERT_NE(at, std::string::npos);
+    const std::string changed = std::string(xml).replace(at, iban.size(), "DE12500105170648489890");
+    const auto source = dir.file("geaendert.pdf", kolvaro::test::with_embedded_file(original, "factur-x.xml", changed));
+    const fs::path target = dir.path() / "ansicht.pdf";
+    const Outcome p = run_binary({"--export-pdf", target.string(), source.string()});
+    ASSERT_EQ(p.status, 0) << p.err;
+    std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(target.string()));
+    ASSERT_NE(pdf, nullptr);
+    std::string text;
+    for (int i = 0; i < pdf->pages(); ++i) {
+        std::unique_ptr<poppler::page> page(pdf->create_page(i));
+        const auto bytes = page->text().to_utf8();
+        text.append(bytes.begin(), bytes.end());
+    }
+    EXPECT_NE(text.find("Abgleich mit der PDF"), std::string::npos) << text;
+    EXPECT_NE(text.find("Kein GiroCode"), std::string::npos) << text;
+    EXPECT_EQ(text.find("mit der Banking-App scannen"), std::string::npos) << text;
 }
 
 TEST(Binary, ExportPdfRefusesAFileWithoutInvoiceXml) {

@@ -70,9 +70,8 @@ TEST(CheckText, SaysWhatIsWrongAndWhere) {
     EXPECT_NE(r.out.find("Ergebnis: EN 16931: nicht konform"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Regelwerke: Schema UBL 2.1 · EN 16931 1.3.16\n"), std::string::npos) << r.out;
     // The fragment lacks most of an invoice: the schema says so first, with the line.
-    EXPECT_NE(r.out.find("Fehler XSD: Das Element „InvoiceTypeCode“ steht an einer Stelle, an der eines dieser "
-                         "Elemente erwartet wird: „UBLExtensions“, „UBLVersionID“, „CustomizationID“, „ProfileID“, "
-                         "„ProfileExecutionID“ und weitere.\n  Zeile 1 · Element: /Invoice[1]/InvoiceTypeCode[1]\n"),
+    EXPECT_NE(r.out.find("Fehler XSD: Vor „InvoiceTypeCode“ fehlt ein Pflichtelement: erwartet wird „ID“.\n"
+                         "  Zeile 1 · Element: /Invoice[1]/InvoiceTypeCode[1]\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Die Regeln wurden trotz Schemafehlern geprüft"), std::string::npos) << r.out;

@@ -235,7 +235,8 @@ TEST(DescribeDocument, OneCompactLineWithUnescapedUmlauts) {
                         "\"not_checked\":[]},"
                         "\"validation\":{\"rule_set\":\"kein CII- oder UBL-Dokument\",\"checked\":false,"
                         "\"reason\":\"Das Wurzelelement „Invoice“ gehört weder zu CII noch zu UBL; die "
-                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"conformant\":false,"
+                        "Regeln der EN 16931 gelten nur für diese beiden Formate.\",\"note\":null,"
+                        "\"conformant\":false,"
                         "\"rule_sets\":[],\"schema\":{\"checked\":false,\"valid\":false,\"errors\":0,"
                         "\"name\":\"\",\"reason\":\"Für das Wurzelelement „Invoice“ gibt es kein XML-Schema "
                         "einer Rechnung.\"},\"e_invoice\":{\"is_e_invoice\":false,\"reason\":\"Die XML-Datei "
@@ -280,6 +281,7 @@ TEST(DescribeDocument, PdfWithoutInvoiceXmlListsItsAttachments) {
          {{"rule_set", "keine Rechnungs-XML"},
           {"checked", false},
           {"reason", "Die Datei enthält keine Rechnungs-XML, die sich prüfen ließe."},
+          {"note", nullptr},
           {"conformant", false},
           {"rule_sets", Json::array()},
           {"schema",
@@ -446,12 +448,25 @@ TEST(DescribeValidation, SchemaLevelsRuleSetsAndEInvoice) {
 
     const Json valid = inspect_file(EXAMPLES_DIR / "rechnung-cii.xml").record["validation"];
     EXPECT_EQ(valid["conformant"], true);
+    EXPECT_EQ(valid["note"], nullptr);
     EXPECT_EQ(valid["schema"]["valid"], true);
     EXPECT_EQ(valid["fatal"], Json::array());
     for (const auto& f : valid["findings"]) {
         EXPECT_EQ(f["level"], "warning") << f.dump();  // a warning leaves the invoice conformant
         EXPECT_EQ(f["line"], nullptr);
     }
+}
+
+// A release newer than the rules the program carries: checked with the newest, and the note says so.
+TEST(DescribeValidation, NoteOnANewerRelease) {
+    TempDir dir;
+    std::string xml = test::read_bytes(EXAMPLES_DIR / "rechnung-cii.xml");
+    const std::string known = "kosit:xrechnung_3.0";
+    xml.replace(xml.find(known), known.size(), "kosit:xrechnung_3.1");
+    const Json newer = inspect_file(dir.file("neuer.xml", xml)).record["validation"];
+    ASSERT_TRUE(newer["note"].is_string()) << newer.dump();
+    EXPECT_NE(newer["note"].get<std::string>().find("XRechnung 3.1"), std::string::npos) << newer["note"];
+    EXPECT_EQ(newer["checked"], true);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "model/invoice.hpp"
 #include "reader/xml_parse.hpp"
+#include "cii_payment_invoices.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -392,31 +393,13 @@ namespace {
 
 // --- the box's judgement: credit notes, accounts, discounts, doubtful accounts ---------------
 
-constexpr const char* DE_A = "DE89370400440532013000";
-constexpr const char* DE_B = "DE12500105170648489890";
+using test::DE_A;
+using test::DE_B;
 constexpr const char* DE_WRONG = "DE89370400440532013001";
+constexpr auto means = test::cii_payment_means;
 
-std::string means(const char* code, const char* iban) {
-    return std::string("<ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>") + code +
-           "</ram:TypeCode><ram:PayeePartyCreditorFinancialAccount><ram:IBANID>" + iban +
-           "</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>";
-}
-
-// A CII invoice of 14.03.2025 with these payment parts, type code and amount due.
 std::string invoice(const char* type, const std::string& settlement, const char* due = "3334.10") {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
-  xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
-  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
-<rsm:ExchangedDocument><ram:ID>R-1</ram:ID><ram:TypeCode>)") +
-           type + R"(</ram:TypeCode>
-  <ram:IssueDateTime><udt:DateTimeString format="102">20250314</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
-<rsm:SupplyChainTradeTransaction>
-<ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty><ram:Name>Verkäufer AG</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>
-<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>)" +
-           settlement + R"(<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:DuePayableAmount>)" + due +
-           R"(</ram:DuePayableAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>
-</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>)";
+    return test::cii_payment_invoice(type, settlement, due);
 }
 
 std::string terms(const char* description) {

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cii_payment_invoices.hpp"
 #include "readable/readable_invoice.hpp"
 #include "reader/xml_parse.hpp"
 
@@ -15,14 +16,11 @@ using namespace kolvaro;
 
 namespace {
 
-constexpr const char* DE_A = "DE89370400440532013000";
-constexpr const char* DE_B = "DE12500105170648489890";
+using test::DE_A;
+using test::DE_B;
 
 std::string means(const char* iban) {
-    return std::string(
-               "<ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>58</ram:TypeCode>"
-               "<ram:PayeePartyCreditorFinancialAccount><ram:IBANID>") +
-           iban + "</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>";
+    return test::cii_payment_means("58", iban);
 }
 
 const std::string SKONTO =
@@ -30,20 +28,7 @@ const std::string SKONTO =
     "</ram:Description></ram:SpecifiedTradePaymentTerms>";
 
 std::string invoice(const char* type, const std::string& settlement) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
-  xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
-  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
-<rsm:ExchangedDocument><ram:ID>R-1</ram:ID><ram:TypeCode>)") +
-           type + R"(</ram:TypeCode>
-  <ram:IssueDateTime><udt:DateTimeString format="102">20250314</udt:DateTimeString></ram:IssueDateTime></rsm:ExchangedDocument>
-<rsm:SupplyChainTradeTransaction>
-<ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty><ram:Name>Verkäufer AG</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>
-<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>)" +
-           settlement + R"(<ram:SpecifiedTradeSettlementHeaderMonetarySummation>
-  <ram:GrandTotalAmount>3334.10</ram:GrandTotalAmount><ram:DuePayableAmount>3334.10</ram:DuePayableAmount>
-</ram:SpecifiedTradeSettlementHeaderMonetarySummation>
-</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>)";
+    return test::cii_payment_invoice(type, settlement, "3334.10", "3334.10");
 }
 
 struct BoxCase {
@@ -73,7 +58,7 @@ const BoxCase CASES[] = {
      "2025-03-20",
      {},
      {"Zu zahlen: Gutschrift – nichts zu zahlen", "Gutgeschriebener Betrag: 3.334,10 EUR"},
-     {"Zu zahlender Betrag"},
+     {"Zu zahlender Betrag", "Zahlungsempfänger"},
      {}},
     {"several_accounts",
      invoice("380", means(DE_A) + means(DE_B)),

@@ -288,3 +288,17 @@ TEST(ReadableBuild, AHugeNumberIsShownShortened) {
     EXPECT_NE(text.find("Zu zahlender Betrag\t7.777.777.777.777.777.777.777.777.777.777.7…,50 EUR"), std::string::npos)
         << text.substr(0, 3'000);
 }
+
+// On a credit note the amount due is money the buyer gets back: the totals must not ask to pay it.
+TEST(ReadableBuild, TheTotalsNameACreditNotesAmountAsCredited) {
+    const std::string invoice_text = plain_text(readable_of(INVOICE));
+    EXPECT_NE(invoice_text.find("Zu zahlender Betrag\t1.487,50 EUR"), std::string::npos);
+    EXPECT_EQ(invoice_text.find("Gutgeschriebener Betrag"), std::string::npos);
+
+    std::string credit_note = INVOICE;
+    const std::string code = "<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>";
+    credit_note.replace(credit_note.find(code), code.size(), "<cbc:InvoiceTypeCode>381</cbc:InvoiceTypeCode>");
+    const std::string text = plain_text(readable_of(credit_note));
+    EXPECT_NE(text.find("Gutgeschriebener Betrag\t1.487,50 EUR"), std::string::npos) << text.substr(0, 3'000);
+    EXPECT_EQ(text.find("Zu zahlender Betrag"), std::string::npos);
+}

@@ -26,12 +26,10 @@ std::string cii(const char* id) {
            "</rsm:CrossIndustryInvoice>";
 }
 
-std::string ubl(const char* id) {
-    return std::string(
-               "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-               "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
-               "<cbc:CustomizationID>") +
-           id + "</cbc:CustomizationID></Invoice>";
+std::string ubl(const char* id, const std::string& root = "Invoice") {
+    return "<" + root + " xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:" + root + "-2\" " +
+           "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">" +
+           "<cbc:CustomizationID>" + id + "</cbc:CustomizationID></" + root + ">";
 }
 
 class EInvoice : public ::testing::TestWithParam<Profile> {};
@@ -48,6 +46,8 @@ TEST_P(EInvoice, ByProfile) {
 const std::string XRECHNUNG = cii("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0");
 const std::string XRECHNUNG_UBL = ubl("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0");
 const std::string EN16931 = cii("urn:cen.eu:en16931:2017");
+const std::string EN16931_UBL = ubl("urn:cen.eu:en16931:2017");
+const std::string CREDIT_NOTE = ubl("urn:cen.eu:en16931:2017", "CreditNote");
 const std::string PEPPOL = ubl("urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0");
 const std::string EXTENDED = cii("urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended");
 const std::string BASIC = cii("urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic");
@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Profile{"XRechnungCii", XRECHNUNG.c_str(), true, "XRechnung"},
                       Profile{"XRechnungUbl", XRECHNUNG_UBL.c_str(), true, "XRechnung"},
                       Profile{"En16931", EN16931.c_str(), true, "EN 16931"},
+                      Profile{"En16931Ubl", EN16931_UBL.c_str(), true, "UBL-Rechnung mit"},
+                      Profile{"CreditNote", CREDIT_NOTE.c_str(), true, "UBL-Gutschrift mit"},
                       Profile{"Peppol", PEPPOL.c_str(), true, "Peppol BIS Billing 3.0"},
                       Profile{"Extended", EXTENDED.c_str(), true, "Factur-X EXTENDED"},
                       Profile{"Basic", BASIC.c_str(), true, "Factur-X BASIC"},

@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                "Das Element „DocumentCurrencyCod“ ist hier nicht vorgesehen. Erwartet wird hier eines dieser "
                "Elemente: „Note“, „TaxPointDate“, „DocumentCurrencyCode“, „TaxCurrencyCode“, „PricingCurrencyCode“ "
                "und weitere."},
+        Mutant{"UblMissingIssueDate", "rechnung-ubl.xml", "<cbc:IssueDate>2025-03-21</cbc:IssueDate>", "", "XSD",
+               "DueDate", "Vor „DueDate“ fehlt ein Pflichtelement: erwartet wird „IssueDate“."},
         Mutant{"UblImpossibleDate", "rechnung-ubl.xml", "<cbc:IssueDate>2025-03-21</cbc:IssueDate>",
                "<cbc:IssueDate>2024-13-01</cbc:IssueDate>", "XSD", "IssueDate",
                "„2024-13-01“ ist kein gültiges Datum."},
@@ -133,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mutant{"CiiSwapped", "rechnung-cii.xml", "<ram:ID>RE-2025-04711</ram:ID>\n    <ram:TypeCode>380</ram:TypeCode>",
                "<ram:TypeCode>380</ram:TypeCode>\n    <ram:ID>RE-2025-04711</ram:ID>", "XSD", "TypeCode",
                "Das Element „TypeCode“ steht an einer Stelle, an der „ID“ erwartet wird."},
+        Mutant{"CiiMissingNumber", "rechnung-cii.xml", "<ram:ID>RE-2025-04711</ram:ID>\n    <ram:TypeCode>",
+               "<ram:TypeCode>", "XSD", "TypeCode", "Vor „TypeCode“ fehlt ein Pflichtelement: erwartet wird „ID“."},
         Mutant{"CiiUnknown", "rechnung-cii.xml", "<ram:TypeCode>380</ram:TypeCode>",
                "<ram:TypeCode>380</ram:TypeCode><ram:Foo/>", "XSD", "Foo",
                "Das Element „Foo“ ist hier nicht vorgesehen. Erwartet wird hier „IssueDateTime“."},
@@ -153,6 +157,48 @@ INSTANTIATE_TEST_SUITE_P(
                "<udt:DateTimeString format=\"102\">20240230</udt:DateTimeString>", "CII-DATUM", "DateTimeString",
                "„20240230“ ist kein gültiges Datum der Form JJJJMMTT (Format 102)."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// MINIMUM leaves the delivery empty by type: a line break inside is the whole fault, and the text
+// says so instead of asking for elements.
+TEST(SchemaStep, NamesALineBreakInAnEmptyElement) {
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+  xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+  xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
+  <rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>
+    <ram:ID>urn:factur-x.eu:1p0:minimum</ram:ID>
+  </ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>
+  <rsm:ExchangedDocument><ram:ID>471102</ram:ID><ram:TypeCode>380</ram:TypeCode>
+    <ram:IssueDateTime><udt:DateTimeString format="102">20180305</udt:DateTimeString></ram:IssueDateTime>
+  </rsm:ExchangedDocument>
+  <rsm:SupplyChainTradeTransaction>
+    <ram:ApplicableHeaderTradeAgreement>
+      <ram:SellerTradeParty><ram:Name>Lieferant GmbH</ram:Name>
+        <ram:PostalTradeAddress><ram:CountryID>DE</ram:CountryID></ram:PostalTradeAddress>
+      </ram:SellerTradeParty>
+      <ram:BuyerTradeParty><ram:Name>Kunden AG Mitte</ram:Name></ram:BuyerTradeParty>
+    </ram:ApplicableHeaderTradeAgreement>
+    <ram:ApplicableHeaderTradeDelivery>
+    </ram:ApplicableHeaderTradeDelivery>
+    <ram:ApplicableHeaderTradeSettlement>
+      <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>
+      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+        <ram:TaxBasisTotalAmount>198.00</ram:TaxBasisTotalAmount>
+        <ram:TaxTotalAmount currencyID="EUR">37.62</ram:TaxTotalAmount>
+        <ram:GrandTotalAmount>235.62</ram:GrandTotalAmount>
+        <ram:DuePayableAmount>235.62</ram:DuePayableAmount>
+      </ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+    </ram:ApplicableHeaderTradeSettlement>
+  </rsm:SupplyChainTradeTransaction>
+</rsm:CrossIndustryInvoice>)";
+    const Checked checked = check_text(xml);
+    std::string all;
+    for (const auto& f : checked.result.findings)
+        if (f.rule == "XSD") all += std::string(f.element.local()) + ": " + f.message + "\n";
+    EXPECT_EQ(all,
+              "ApplicableHeaderTradeDelivery: Das Element „ApplicableHeaderTradeDelivery“ muss ganz leer sein, auch "
+              "ohne Leerzeichen oder Zeilenumbruch darin.\n");
+}
 
 // A hostile file cannot make the list explode: the errors beyond the bound are only counted.
 TEST(SchemaStep, ListsABoundedNumberOfErrorsAndCountsTheRest) {

@@ -13,7 +13,7 @@ namespace {
 
 // Folders of earlier runs that ended by a crash or a kill go first.
 QString cleaned_temp_path() {
-    remove_stale_drop_folders(to_path(QDir::tempPath()));
+    remove_stale_folders(to_path(QDir::tempPath()), DROP_FOLDER_PREFIX);
     return QDir::tempPath();
 }
 
@@ -29,7 +29,7 @@ DropFolder::DropFolder()
     }
     path_ = to_path(directory_->path());
     // Without its lock the folder is only left behind, never mistaken for a stale one.
-    write_drop_folder_lock(path_);
+    write_folder_lock(path_);
 }
 
 DropFolder::~DropFolder() = default;

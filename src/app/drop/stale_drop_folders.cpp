@@ -34,7 +34,7 @@ bool is_own_folder(const fs::path& folder) {
 }
 
 std::optional<unsigned long> locked_by(const fs::path& folder) {
-    std::ifstream in(folder / DROP_FOLDER_LOCK, std::ios::binary);
+    std::ifstream in(folder / FOLDER_LOCK, std::ios::binary);
     if (!in) return std::nullopt;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unsigned long id = 0;
@@ -45,20 +45,20 @@ std::optional<unsigned long> locked_by(const fs::path& folder) {
 
 }  // namespace
 
-bool write_drop_folder_lock(const fs::path& folder) {
-    std::ofstream out(folder / DROP_FOLDER_LOCK, std::ios::binary | std::ios::trunc);
+bool write_folder_lock(const fs::path& folder) {
+    std::ofstream out(folder / FOLDER_LOCK, std::ios::binary | std::ios::trunc);
     out << current_process_id() << '\n';
     out.close();
     return static_cast<bool>(out);
 }
 
-std::size_t remove_stale_drop_folders(const fs::path& directory) noexcept {
+std::size_t remove_stale_folders(const fs::path& directory, const char* prefix) noexcept {
     std::size_t removed = 0;
     try {
         std::error_code error;
         for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
             const fs::path folder = it->path();
-            if (!folder.filename().string().starts_with(DROP_FOLDER_PREFIX) || !is_own_folder(folder)) continue;
+            if (!folder.filename().string().starts_with(prefix) || !is_own_folder(folder)) continue;
             const auto owner = locked_by(folder);
             if (!owner || *owner == current_process_id() || process_is_running(*owner)) continue;
             std::error_code ignored;

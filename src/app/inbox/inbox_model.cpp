@@ -77,7 +77,7 @@ QVariant InboxModel::data(const QModelIndex& index, int role) const {
             case discount:
                 return q(inbox::discount_text(row.discount));
             case verdict:
-                return q(row.verdict);
+                return q(inbox::verdict_cell_text(row));
             case e_invoice:
                 return q(inbox::e_invoice_text(row));
             case duplicate:
@@ -109,8 +109,11 @@ QString InboxModel::tooltip(const inbox::InboxEntry& row, int column) const {
             }
             return text;
         }
-        case verdict:
-            return q(row.format);
+        case verdict: {
+            QString text = q(row.format);
+            for (const std::string& difference : row.pdf_differences) text += QStringLiteral("\n") + q(difference);
+            return text;
+        }
         case e_invoice:
             return q(row.e_invoice_reason);
         case duplicate:

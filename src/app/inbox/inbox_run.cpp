@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/drop/stale_drop_folders.hpp"
 #include "inbox/inbox_texts.hpp"
 
 namespace kolvaro::app {
@@ -30,7 +31,19 @@ private:
     InboxRun& run_;
 };
 
-InboxRun::InboxRun(std::vector<fs::path> given, unsigned threads) : workspace_(std::make_shared<inbox::Workspace>()) {
+namespace {
+
+// With the lock of this process, so that a start after a crash knows the folder for a leftover
+// (remove_stale_folders); without it the folder is only ever left behind, never removed by another.
+std::shared_ptr<inbox::Workspace> locked_workspace() {
+    auto workspace = std::make_shared<inbox::Workspace>();
+    write_folder_lock(workspace->folder());
+    return workspace;
+}
+
+}  // namespace
+
+InboxRun::InboxRun(std::vector<fs::path> given, unsigned threads) : workspace_(locked_workspace()) {
     thread_ = std::thread([this, given = std::move(given), threads]() mutable { run(std::move(given), threads); });
 }
 

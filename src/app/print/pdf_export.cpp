@@ -14,6 +14,8 @@
 
 #include "app/print/readable_print.hpp"
 #include "common/error.hpp"
+#include "model/invoice.hpp"
+#include "pdf_consistency/consistency.hpp"
 #include "readable/readable_invoice.hpp"
 
 namespace kolvaro::app {
@@ -65,7 +67,12 @@ void export_readable_pdf(const reader::InvoiceDocument& document, const std::fil
         static char* argv[] = {name, nullptr};
         application.emplace(argc, argv);
     }
-    write_readable_pdf(readable::readable_invoice_of(document.root()), target);
+    // The payment box as the window prints it: an IBAN the pages contradict gets its note and no
+    // code.
+    write_readable_pdf(
+        readable::readable_invoice_of(document.root(), model::ALL_LINES,
+                                      pdf_consistency::payment_context_of(pdf_consistency::check_document(document))),
+        target);
 }
 
 }  // namespace kolvaro::app

@@ -9,7 +9,8 @@
 
 namespace kolvaro::app {
 
-// The readable invoice of `document` as a PDF at `target`. Throws kolvaro::Error with the German
+// The readable invoice of `document` as a PDF at `target`, with the comparison of a PDF's pages
+// with its XML in the payment box, as the window prints it. Throws kolvaro::Error with the German
 // message when the document has no invoice XML or the file cannot be written. Call from the
 // main thread only.
 void export_readable_pdf(const reader::InvoiceDocument& document, const std::filesystem::path& target);

@@ -32,7 +32,11 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::refresh() {
-    setText(fontMetrics().elidedText(full_text_, Qt::ElideMiddle, contentsRect().width()));
+    // A text cut to a few letters round the "…" says nothing; the tooltip still has it whole.
+    constexpr qsizetype fewest_letters = 6;
+    QString shown = fontMetrics().elidedText(full_text_, Qt::ElideMiddle, contentsRect().width());
+    if (shown != full_text_ && (whole_or_nothing_ || shown.size() - 1 < fewest_letters)) shown.clear();
+    setText(shown);
 }
 
 }  // namespace kolvaro::app

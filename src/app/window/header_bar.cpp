@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "app/drop/drop_texts.hpp"
 #include "app/window/elided_label.hpp"
@@ -16,6 +18,43 @@ QLabel* header_label(const QString& text, const char* role, QWidget* parent) {
     set_style_role(label, role);
     return label;
 }
+
+// The verdict chip: at the window's narrowest it gives way like the texts beside it, first
+// dropping the rule set's name, then ending in "…", rather than losing both ends; text() and the
+// tooltip keep the whole verdict.
+class VerdictChip : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize minimumSizeHint() const override {
+        const QSize full = sizeHint();
+        return {full.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(DOTS),
+                full.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        // Given its full width, the chip shows the text as it is: elidedText measures a hair wider.
+        if (width() >= sizeHint().width()) {
+            painter.drawControl(QStyle::CE_PushButton, option);
+            return;
+        }
+        const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(text());
+        const int room = width() - chrome;
+        // The verdict matters more than the rule set's name before it.
+        QString shown = text();
+        const qsizetype colon = shown.indexOf(QStringLiteral(": "));
+        if (fontMetrics().horizontalAdvance(shown) > room && colon > 0) shown = shown.mid(colon + 2);
+        option.text = fontMetrics().elidedText(shown, Qt::ElideRight, room);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    static inline const QString DOTS = QStringLiteral("…");
+};
 
 }  // namespace
 
@@ -50,7 +89,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     print_button_->setEnabled(false);
     save_pdf_button_->setEnabled(false);
 
-    verdict_button_ = new QPushButton(this);
+    verdict_button_ = new VerdictChip(this);
     verdict_button_->setObjectName(QStringLiteral("verdict_button"));
     verdict_button_->setCursor(Qt::PointingHandCursor);
     verdict_button_->setToolTip(QStringLiteral("Prüfergebnis anzeigen"));
@@ -64,6 +103,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     set_style_role(drop_hint_label_, ROLE_HEADER_TEXT);
     drop_hint_label_->set_full_text(QString::fromUtf8(HINT_SETTING_UP));
     drop_hint_label_->setObjectName(QStringLiteral("drop_hint_label"));
+    drop_hint_label_->set_whole_or_nothing(true);
     layout->addSpacing(12);
     layout->addWidget(drop_hint_label_, 1);
 

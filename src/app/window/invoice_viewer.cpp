@@ -27,6 +27,7 @@
 #include "app/drop/drop_folder.hpp"
 #include "app/drop/drop_handler.hpp"
 #include "app/drop/drop_zone.hpp"
+#include "app/drop/stale_drop_folders.hpp"
 #include "app/inbox/inbox_page.hpp"
 #include "app/platform/memory.hpp"
 #include "app/platform/background_thread.hpp"
@@ -69,6 +70,7 @@
 #include "diagnostics/crash_log.hpp"
 #include "diagnostics/log_files.hpp"
 #include "inbox/scanner.hpp"
+#include "inbox/workspace.hpp"
 #include "reader/errors.hpp"
 #include "updater/policy.hpp"
 
@@ -138,6 +140,8 @@ InvoiceViewer::InvoiceViewer(ViewerOptions options)
     resize(1280, 820);
     setMinimumSize(940, 620);
     drop_folder_ = std::make_unique<DropFolder>();
+    // The inbox's work folders of earlier runs that ended by a crash or a kill, as the drop folder's.
+    remove_stale_folders(to_path(QDir::tempPath()), inbox::WORKSPACE_PREFIX);
     if (auto client = options.update_client ? std::move(options.update_client) : default_update_client()) {
         update_flow_ =
             std::make_unique<UpdateFlow>(*dialogs_, std::move(client),

@@ -1,7 +1,7 @@
 #pragma once
 // One read-only value of the summary panel. A click, a drag or Ctrl+A always ends with the whole
 // text selected, and Ctrl+C never copies a part of it: the panel copies the whole value instead.
-// A value wider than its field has the whole text as its tooltip.
+// A value wider than the field ends in "…" and shows itself whole as the tooltip.
 
 #include <QLineEdit>
 
@@ -15,6 +15,9 @@ public:
     // Sets the tooltip to the whole text when it does not fit, else none.
     void update_tooltip();
 
+    // Whether the text is wider than the room the field gives it.
+    bool is_cut() const;
+
 signals:
     // Ctrl+C was pressed in the field; nothing has been copied yet.
     void copy_requested();
@@ -22,7 +25,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect text_rect() const;
 };
 
 }  // namespace kolvaro::app

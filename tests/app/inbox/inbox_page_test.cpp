@@ -14,11 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/drop/stale_drop_folders.hpp"
 #include "app/inbox/inbox_filter.hpp"
 #include "app/inbox/inbox_model.hpp"
 #include "app/inbox/inbox_page.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/recent_files.hpp"
+#include "inbox/workspace.hpp"
 #include "test_support.hpp"
 
 using namespace kolvaro::app;
@@ -95,6 +97,23 @@ private slots:
         QVERIFY(viewer.status_text().startsWith(QStringLiteral("Posteingang: 3 Rechnungen")));
         // The verdict column carries the chip's colour.
         QVERIFY(page.filter()->index(0, InboxModel::verdict).data(Qt::BackgroundRole).isValid());
+    }
+
+    // The work folder names this process in its lock, so that a start after a crash removes it and
+    // no other start does while this one runs.
+    void the_work_folder_carries_the_lock_of_this_process() {
+        auto scripted = make_scripted_viewer();
+        InvoiceViewer& viewer = *scripted.viewer;
+        viewer.load_path(folder());
+        wait_for_inbox(viewer);
+        const std::string own = std::to_string(QCoreApplication::applicationPid()) + "\n";
+        bool locked = false;
+        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(kolvaro::inbox::WORKSPACE_PREFIX) && fs::exists(entry.path() / FOLDER_LOCK))
+                locked = locked || read_file(entry.path() / FOLDER_LOCK) == own;
+        }
+        QVERIFY(locked);
     }
 
     void filters_and_sum_follow_what_is_shown() {

@@ -422,6 +422,32 @@ private slots:
         QCOMPARE(field->selectedText(), field->text());
     }
 
+    // A cut value says so (the field paints "…" at its end) and shows itself whole as the tooltip;
+    // a value that fits has no tooltip, also after a longer one.
+    void a_cut_value_is_marked_as_cut() {
+        QWidget host;
+        SummaryValueField field(&host);
+        host.show();
+        const QString text = QStringLiteral(
+            "nein – ZUGFeRD MINIMUM ist eine Buchungshilfe, keine E-Rechnung im Sinne "
+            "des § 14 UStG.");
+        const int wide = field.fontMetrics().horizontalAdvance(text) + 60;
+        field.resize(wide / 3, field.sizeHint().height());
+        field.setText(text);
+        QVERIFY(field.is_cut());
+        QCOMPARE(field.toolTip(), text);
+
+        field.resize(wide, field.sizeHint().height());
+        QVERIFY(!field.is_cut());
+        QVERIFY(field.toolTip().isEmpty());
+
+        field.resize(wide / 3, field.sizeHint().height());
+        QCOMPARE(field.toolTip(), text);
+        field.setText(QStringLiteral("kurz"));
+        QVERIFY(!field.is_cut());
+        QVERIFY(field.toolTip().isEmpty());
+    }
+
     void pdf_without_xml_after_an_invoice() {
         Harness h = make_viewer();
         load_and_wait(*h.viewer, EXAMPLES / "rechnung-cii.xml");

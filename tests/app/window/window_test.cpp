@@ -35,6 +35,7 @@
 #include "app/tabs/raw_xml/raw_xml_tab.hpp"
 #include "app/tabs/raw_xml/raw_xml_view.hpp"
 #include "app/window/about_dialog.hpp"
+#include "app/window/elided_label.hpp"
 #include "app/window/header_bar.hpp"
 #include "app/window/invoice_viewer.hpp"
 #include "app/window/status_line.hpp"
@@ -224,6 +225,52 @@ private slots:
 
     // The about box carries the licence and a notice for every library the program links, all
     // compiled in.
+    // At the window's narrowest a long verdict gives way inside the bar instead of running over the
+    // commands or off the edge; its text stays whole for the reader and for tests.
+    void a_long_verdict_fits_the_narrowest_window() {
+        Harness h = make_viewer();
+        InvoiceViewer& viewer = *h.viewer;
+        const QString verdict = QStringLiteral("XRechnung 3.0 (Extension): nicht konform · 12 Fehler · 3 Warnungen");
+        viewer.header_bar()->set_verdict(verdict, VerdictTone::failed);
+        viewer.resize(viewer.minimumSize());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QPushButton* const chip = viewer.header_bar()->verdict_button();
+        QCOMPARE(chip->text(), verdict);
+        QVERIFY(chip->width() < chip->sizeHint().width());
+        QVERIFY(chip->width() >= chip->minimumSizeHint().width());
+        QVERIFY(chip->geometry().left() > viewer.header_bar()->save_pdf_button()->geometry().right());
+        QVERIFY(chip->geometry().right() < viewer.header_bar()->width());
+        // Every command keeps its full width.
+        for (QPushButton* const button : {viewer.header_bar()->open_button(), viewer.header_bar()->save_pdf_button()})
+            QVERIFY(button->width() >= button->sizeHint().width());
+    }
+
+    // The header's texts shorten in the middle, and vanish rather than leave a stub like "H…t".
+    void a_header_text_shortens_or_vanishes() {
+        QWidget host;
+        ElidedLabel label(&host);
+        host.show();
+        const QString text = QStringLiteral("PDF oder XML aus dem Dateimanager hierher ziehen");
+        label.set_full_text(text);
+        const int full = label.fontMetrics().horizontalAdvance(text);
+        label.resize(full + 10, label.sizeHint().height());
+        QCOMPARE(label.text(), text);
+        label.resize(full / 2, label.sizeHint().height());
+        QVERIFY(label.text().contains(QStringLiteral("…")));
+        QVERIFY(label.text().startsWith(QStringLiteral("PDF")));
+        label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("PD…n")), label.sizeHint().height());
+        QCOMPARE(label.text(), QString());
+        QCOMPARE(label.toolTip(), text);
+
+        // A hint shows whole or not at all.
+        label.set_whole_or_nothing(true);
+        label.resize(full / 2, label.sizeHint().height());
+        QCOMPARE(label.text(), QString());
+        label.resize(full + 10, label.sizeHint().height());
+        QCOMPARE(label.text(), text);
+    }
+
     void about_box_names_every_library_and_the_licence() {
         Harness h = make_viewer();
         h.viewer->show_about();
@@ -255,7 +302,7 @@ private slots:
         QVERIFY(fs::is_directory(folder));
         // Nothing but its lock, which names this process.
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-        QCOMPARE(read_file(folder / DROP_FOLDER_LOCK), std::to_string(QCoreApplication::applicationPid()) + "\n");
+        QCOMPARE(read_file(folder / FOLDER_LOCK), std::to_string(QCoreApplication::applicationPid()) + "\n");
         QVERIFY(folder != b.viewer->drop_folder_path());
         QVERIFY(qs(folder.filename()).startsWith("Kolvaro-Outlook-"));
         QCOMPARE(fs::canonical(folder.parent_path()), fs::canonical(fs::temp_directory_path()));
@@ -854,8 +901,8 @@ private slots:
         QCOMPARE(h.source(), QStringLiteral("rechnung.xml  ·  XML: rechnung.xml"));
     }
 
-    // A crash or a kill leaves the drop folder behind; the next start removes those of this user
-    // whose process is gone, and nothing else.
+    // A crash or a kill leaves the drop folder and the inbox's work folder behind; the next start
+    // removes those of this user whose process is gone, and nothing else.
     void stale_drop_folders_go_at_start() {
         const fs::path temp = fs::temp_directory_path();
         QProcess finished;
@@ -866,26 +913,31 @@ private slots:
             const fs::path path = temp / name;
             fs::create_directories(path / "unterordner");
             write_file(path / "unterordner" / "rechnung.pdf", "%PDF");
-            if (lock) write_file(path / DROP_FOLDER_LOCK, *lock);
+            if (lock) write_file(path / FOLDER_LOCK, *lock);
             return path;
         };
         const fs::path stale = folder("Kolvaro-Outlook-abgest", gone + "\n");
         const fs::path running = folder("Kolvaro-Outlook-laeuft", std::to_string(QCoreApplication::applicationPid()));
         const fs::path unlocked = folder("Kolvaro-Outlook-ohnesp", std::nullopt);
         const fs::path garbled = folder("Kolvaro-Outlook-kaputt", "keine Zahl");
+        const fs::path stale_inbox = folder("Kolvaro-Posteingang-abgest", gone + "\n");
+        const fs::path running_inbox =
+            folder("Kolvaro-Posteingang-laeuft", std::to_string(QCoreApplication::applicationPid()));
+        const fs::path unlocked_inbox = folder("Kolvaro-Posteingang-ohnesp", std::nullopt);
         const fs::path other_name = folder("Anderes-Programm-Ordner", gone);
         const fs::path target = folder("ziel-des-links", gone);
         fs::create_directory_symlink(target, temp / "Kolvaro-Outlook-verlinkt");
 
         Harness h = make_viewer();
         QVERIFY(!fs::exists(stale));
-        for (const fs::path& kept : {running, unlocked, garbled, other_name, target}) {
+        QVERIFY(!fs::exists(stale_inbox));
+        for (const fs::path& kept : {running, unlocked, garbled, other_name, target, running_inbox, unlocked_inbox}) {
             QVERIFY2(fs::exists(kept / "unterordner" / "rechnung.pdf"), kept.c_str());
         }
         QVERIFY(fs::is_symlink(temp / "Kolvaro-Outlook-verlinkt"));
         QVERIFY(fs::exists(h.viewer->drop_folder_path()));
-        for (const fs::path& path :
-             {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt"}) {
+        for (const fs::path& path : {running, unlocked, garbled, other_name, target, temp / "Kolvaro-Outlook-verlinkt",
+                                     running_inbox, unlocked_inbox}) {
             fs::remove_all(path);
         }
     }

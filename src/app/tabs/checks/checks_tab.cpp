@@ -230,6 +230,8 @@ QString ChecksTab::verdict_details() const {
     if (checking_ || !result_) return {};
     QStringList lines;
     lines << to_qstring(checks::verdict_text(*result_));
+    if (!pdf_findings_.empty())
+        lines << QStringLiteral("Rechnungsseiten und XML: ") + pdf_count_text(pdf_findings_.size());
     if (!result_->rule_sets.empty())
         lines << QStringLiteral("Regelwerke: ") + to_qstring(checks::rule_sets_text(*result_));
     if (!result_->note.empty()) lines << to_qstring(result_->note);
@@ -277,11 +279,13 @@ void ChecksTab::show_summary() {
         if (const std::string rest = checks::not_listed_text(*result_); !rest.empty()) {
             text += QStringLiteral("\n") + to_qstring(rest);
         }
-        if (result_->findings.empty()) {
-            text += QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.");
-        } else {
+        // The rules speak of the XML only: beside differences of the pages they must not sound
+        // like a clean bill for the whole document.
+        if (result_->findings.empty())
+            text += pdf_findings_.empty() ? QStringLiteral("\nDie Rechnung erfüllt alle geprüften Regeln.")
+                                          : QStringLiteral("\nDie XML erfüllt alle geprüften Regeln.");
+        if (!result_->findings.empty() || !pdf_findings_.empty())
             text += QStringLiteral("\nDoppelklick oder Eingabetaste zeigt das betroffene Element im Rechnungsinhalt.");
-        }
         if (!result_->families_not_checked.empty()) {
             QStringList families;
             for (const std::string& family : result_->families_not_checked) families << to_qstring(family);

@@ -92,7 +92,7 @@ QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int
     }
     switch (section) {
         case Severity:
-            return QStringLiteral("Schwere");
+            return QStringLiteral("Stufe");
         case Rule:
             return QStringLiteral("Regel");
         case Message:

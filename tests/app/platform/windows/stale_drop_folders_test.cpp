@@ -36,7 +36,7 @@ fs::path folder(const fs::path& base, const std::string& name, const std::string
     fs::create_directories(path / "unterordner");
     std::ofstream(path / "unterordner" / "rechnung.pdf") << "%PDF";
     if (lock != nullptr) {
-        std::ofstream(path / DROP_FOLDER_LOCK) << *lock;
+        std::ofstream(path / FOLDER_LOCK) << *lock;
     }
     return path;
 }
@@ -56,14 +56,14 @@ TEST(StaleDropFolders, OnlyThoseOfEndedProcessesGo) {
     const fs::path unlocked = folder(base, "Kolvaro-Outlook-ohnesp", nullptr);
     const fs::path other = folder(base, "Anderes-Programm", &gone);
 
-    EXPECT_EQ(remove_stale_drop_folders(base), 1u);
+    EXPECT_EQ(remove_stale_folders(base, DROP_FOLDER_PREFIX), 1u);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(running / "unterordner" / "rechnung.pdf"));
     EXPECT_TRUE(fs::exists(unlocked / "unterordner" / "rechnung.pdf"));
     EXPECT_TRUE(fs::exists(other / "unterordner" / "rechnung.pdf"));
 
-    ASSERT_TRUE(write_drop_folder_lock(unlocked));
-    std::ifstream in(unlocked / DROP_FOLDER_LOCK);
+    ASSERT_TRUE(write_folder_lock(unlocked));
+    std::ifstream in(unlocked / FOLDER_LOCK);
     std::string written;
     std::getline(in, written);
     EXPECT_EQ(written, alive);

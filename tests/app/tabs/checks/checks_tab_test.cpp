@@ -305,6 +305,14 @@ private slots:
         QCOMPARE(h.verdict()->text(), verdict + QStringLiteral(" · 1 Abweichung PDF/XML"));
         QCOMPARE(h.tab()->tone(), VerdictTone::failed);
         QVERIFY(h.tab()->summary_label()->text().contains(QStringLiteral("7 Angaben bestätigt, 1 abweichend")));
+        // Clean rules beside a difference of the pages speak of the XML, not of the whole invoice.
+        const QString summary = h.tab()->summary_label()->text();
+        if (h.tab()->result()->findings.empty()) {
+            QVERIFY2(summary.contains(QStringLiteral("Die XML erfüllt alle geprüften Regeln.")), qPrintable(summary));
+            QVERIFY(!summary.contains(QStringLiteral("Die Rechnung erfüllt")));
+        }
+        QVERIFY(summary.contains(QStringLiteral("Doppelklick oder Eingabetaste")));
+        QVERIFY(h.verdict()->toolTip().contains(QStringLiteral("Rechnungsseiten und XML: 1 Abweichung PDF/XML")));
 
         const auto readable = h.viewer->readable_tab()->printable_invoice();
         QVERIFY(readable);
