@@ -145,6 +145,10 @@ struct Step {
     std::vector<std::shared_ptr<const Expr>> predicates;
     bool positional = false;            // a predicate may depend on position or size
     bool name_only_predicates = false;  // every predicate depends on the element's name alone
+    // The first predicate starts with "key = probe", key depending on the candidate node alone,
+    // probe not on it: the candidates are then looked up by key in an index built per document.
+    const Expr* key_side = nullptr;
+    const Expr* probe_side = nullptr;
 };
 
 struct Expr {
@@ -204,10 +208,81 @@ struct Expr {
     // The value depends on nothing but the document (an absolute path, a function of such), so
     // it is computed once per document however many nodes ask.
     bool context_free = false;
+    // A predicate free of variables and position written in more than one place.
+    bool shared = false;
+    std::uint32_t shared_id = 0;
     std::vector<SimpleStep> simple_steps;
 };
 
 namespace {
+
+template <typename Visit>
+bool all_parts(const Expr& e, Visit visit) {
+    for (const auto& a : e.args)
+        if (!visit(*a)) return false;
+    for (const auto& p : e.predicates)
+        if (!visit(*p)) return false;
+    for (const auto& st : e.steps) {
+        if (st.filter && !visit(*st.filter)) return false;
+        for (const auto& p : st.predicates)
+            if (!visit(*p)) return false;
+    }
+    return true;
+}
+
+// Depends on the focus node and the document alone: no variables, no position or size, no
+// table-defined function.
+bool node_local(const Expr& e) {
+    if (e.kind == Expr::variable || e.kind == Expr::quantified || e.kind == Expr::for_ || e.kind == Expr::let_)
+        return false;
+    if (e.kind == Expr::call &&
+        (e.function == Function::position || e.function == Function::last || e.function == Function::user))
+        return false;
+    return all_parts(e, node_local);
+}
+
+// Does not depend on the focus (variables and absolute paths are fine).
+bool focus_free(const Expr& e) {
+    switch (e.kind) {
+        case Expr::context_item:
+            return false;
+        case Expr::path:  // later steps and predicates have a focus of their own
+            return e.start != Expr::relative ||
+                   (!e.steps.empty() && e.steps.front().filter && focus_free(*e.steps.front().filter));
+        case Expr::filter:
+            return focus_free(*e.args[0]);
+        case Expr::call:
+            if (e.function == Function::user) return false;
+            if (e.args.empty()) return e.function == Function::true_ || e.function == Function::false_;
+            break;
+        default:
+            break;
+    }
+    return std::all_of(e.args.begin(), e.args.end(), [](const auto& a) { return focus_free(*a); });
+}
+
+void mark_key_predicates(Expr& e) {
+    for (auto& st : e.steps) {
+        if (st.filter || st.positional || st.predicates.empty()) continue;
+        const Expr* first = st.predicates.front().get();
+        while (first->kind == Expr::and_) first = first->args[0].get();
+        if (first->kind != Expr::compare || first->text != "=") continue;
+        for (int side = 0; side < 2; ++side) {
+            const Expr& key = *first->args[side];
+            const Expr& probe = *first->args[1 - side];
+            if (node_local(key) && !focus_free(key) && focus_free(probe)) {
+                st.key_side = &key;
+                st.probe_side = &probe;
+                break;
+            }
+        }
+    }
+    auto visit = [](const Expr& part) {
+        mark_key_predicates(const_cast<Expr&>(part));  // still being built: nothing shares it yet
+        return true;
+    };
+    all_parts(e, visit);
+}
 
 // --- tokens -----------------------------------------------------------------------------------
 
@@ -483,7 +558,8 @@ public:
                 break;
             }
             case Expr::path:
-                d.context = e.start == Expr::relative;
+                // "$v/a" reads the focus only through its first filter step, added below.
+                d.context = e.start == Expr::relative && !(!e.steps.empty() && e.steps.front().filter);
                 for (std::size_t k = 0; k < e.steps.size(); ++k) {
                     // A first filter step of a relative path reads the focus; everything else
                     // reads the nodes the path reached.
@@ -908,7 +984,26 @@ private:
     void parse_predicates(std::vector<std::shared_ptr<const Expr>>& into, bool& positional) {
         while (is_symbol("[")) {
             ++pos_;
+            const std::size_t begin = pos_;
             auto p = parse_expr();
+            if (!names_.lenient() && node_local(*p)) {
+                // The same predicate recurs across rules and asserts: shared, its truth at a
+                // node is kept for the document (see predicate_holds).
+                std::string key;
+                for (std::size_t i = begin; i < pos_; ++i) {
+                    key += static_cast<char>('0' + tokens_[i].kind);
+                    key += std::to_string(tokens_[i].text.size());
+                    key += ':';
+                    key += tokens_[i].text;
+                }
+                bool existed = false;
+                p = names_.intern_predicate(key, std::move(p), existed);
+                if (existed && !p->shared) {
+                    auto& shared = const_cast<Expr&>(*p);  // still being built
+                    shared.shared = true;
+                    shared.shared_id = names_.next_shared_predicate();
+                }
+            }
             expect("]");
             if (uses_position(*p)) positional = true;
             into.push_back(std::move(p));
@@ -1417,6 +1512,7 @@ public:
         }
         switch (e.kind) {
             case Expr::quantified: {
+                if (const auto member = some_equal_in_global(e, f)) return *member;
                 const Value domain = eval(*e.args[0], f);
                 bool found = false;
                 for_each_item(domain, [&](const Value& item) {
@@ -1801,9 +1897,24 @@ public:
 
     bool predicates_hold_at(const Step& s, NodeRef n) const {
         for (const auto& p : s.predicates) {
-            if (!holds(*p, Focus{n, 1, 1, nullptr})) return false;
+            if (!predicate_holds(*p, n)) return false;
         }
         return true;
+    }
+
+    // A shared predicate depends on the node alone: decided once per element and document for
+    // every rule that writes it (only an answer reached without a dynamic error is kept, so
+    // that a repeat raises what the first raised: nothing).
+    bool predicate_holds(const Expr& p, NodeRef n) const {
+        if (!p.shared || p.context_free || n.is_document() || n.is_attribute())
+            return holds(p, Focus{n, 1, 1, nullptr});
+        if (const int known = doc_.node_truth(p.shared_id, n.index); known >= 0) return known == 1;
+        const bool before = error_;
+        error_ = false;
+        const bool truth = holds(p, Focus{n, 1, 1, nullptr});
+        if (!error_) doc_.set_node_truth(p.shared_id, n.index, truth);
+        error_ = error_ || before;
+        return truth;
     }
 
     // Positional predicates in a match pattern: n survives the step's predicates among the
@@ -2053,11 +2164,17 @@ public:
                 atomic_result = true;
                 break;
             }
-            Step axis_step = s;
-            if (s.descendant_before && s.axis == Axis::child && !s.positional) axis_step.axis = Axis::descendant;
+            const bool to_descendant = s.descendant_before && s.axis == Axis::child && !s.positional;
+            Step descendant_step;
+            if (to_descendant) {
+                descendant_step.axis = Axis::descendant;
+                descendant_step.test = s.test;
+            }
+            const Step& axis_step = to_descendant ? descendant_step : s;
             for (NodeRef c : contexts) {
                 std::vector<NodeRef> selected;
                 axis_nodes(axis_step, c, selected);
+                if (s.key_side && selected.size() >= KEY_INDEX_MIN) keyed_candidates(s, c, selected);
                 if (!s.predicates.empty() && !s.positional) {
                     std::erase_if(selected, [&](NodeRef m) { return !predicates_hold_at(s, m); });
                 } else if (!s.predicates.empty()) {
@@ -2084,6 +2201,121 @@ public:
         }
         result.nodes = std::move(current);
         return result;
+    }
+
+    static bool mentions_variable(const Expr& e, std::uint32_t var) {
+        if (e.kind == Expr::variable && e.var == var) return true;
+        if ((e.kind == Expr::quantified || e.kind == Expr::for_ || e.kind == Expr::let_) && e.var == var) return true;
+        return !all_parts(e, [var](const Expr& part) { return !mentions_variable(part, var); });
+    }
+
+    // "some $v in $G satisfies X = $v" over a table's global sequence $G (a code list) is
+    // "X = $G": decided by one lookup in a set of $G's strings built once per document instead
+    // of one comparison per code. nullopt where that does not apply (then the loop decides).
+    std::optional<bool> some_equal_in_global(const Expr& e, const Focus& f) const {
+        if (e.every || e.args[0]->kind != Expr::variable || e.args[1]->kind != Expr::compare ||
+            e.args[1]->text != "=" || !doc_.globals())
+            return std::nullopt;
+        const Expr& cmp = *e.args[1];
+        const int side = cmp.args[1]->kind == Expr::variable && cmp.args[1]->var == e.var   ? 1
+                         : cmp.args[0]->kind == Expr::variable && cmp.args[0]->var == e.var ? 0
+                                                                                            : -1;
+        if (side < 0 || mentions_variable(*cmp.args[1 - side], e.var)) return std::nullopt;
+        const std::uint32_t var = e.args[0]->var;
+        for (const Frame* fr = frame_; fr; fr = fr->parent) {
+            if (fr->variable == var) return std::nullopt;
+        }
+        const Value* domain = lookup(var);
+        // Only a global lives as long as the document, so only its set may be kept.
+        if (!domain || domain != doc_.globals()->lookup(var)) return std::nullopt;
+        Document::StringSet* set = doc_.string_set(domain);
+        if (!set) {
+            set = &doc_.make_string_set(domain);
+            set->usable = true;
+            if (domain->is_nodes) {
+                for (NodeRef n : domain->nodes) set->values.insert(string_value(n));
+            } else {
+                for (const auto& a : domain->atoms) {
+                    if (!stringlike(a)) set->usable = false;
+                    set->values.insert(a.text);
+                }
+            }
+        }
+        if (!set->usable) return std::nullopt;
+        if (domain->empty()) return false;
+        const Value x = eval(*cmp.args[1 - side], f);
+        if (x.is_nodes) {
+            for (NodeRef n : x.nodes) {
+                if (set->values.count(string_value(n))) return true;
+            }
+            return false;
+        }
+        for (const auto& a : x.atoms) {
+            if (!stringlike(a)) return std::nullopt;
+        }
+        for (const auto& a : x.atoms) {
+            if (set->values.count(a.text)) return true;
+        }
+        return false;
+    }
+
+    // Below this many candidates a scan is as quick as building and probing an index.
+    static constexpr std::size_t KEY_INDEX_MIN = 8;
+
+    static bool stringlike(const Atomic& a) { return a.type == Atomic::untyped || a.type == Atomic::string; }
+
+    // Narrows the candidates of a step whose first predicate starts with "key = probe" to those
+    // whose key equals the probe as a string, through an index built on the second visit of the
+    // same step and context (so that a step visited once per document costs one scan, not an
+    // index, and "//line[parent = $id]" per line is linear instead of quadratic). The predicates
+    // are still evaluated in full on what is left: where key = probe fails, evaluating the
+    // predicate stops at it, and the index is only used when computing every key raised no
+    // error and gave strings, so the result and its errors are the scan's.
+    void keyed_candidates(const Step& s, NodeRef context, std::vector<NodeRef>& selected) const {
+        Document::KeyIndex& index = doc_.key_index(&s, context);
+        if (!index.built) {
+            if (++index.queries < 2) return;
+            index.built = true;
+            const bool before = error_;
+            bool usable = true;
+            for (std::uint32_t i = 0; i < selected.size() && usable; ++i) {
+                error_ = false;
+                const Value key = eval(*s.key_side, Focus{selected[i], 1, 1, nullptr});
+                if (error_) usable = false;
+                if (key.is_nodes) {
+                    for (NodeRef n : key.nodes) index.positions[string_value(n)].push_back(i);
+                } else {
+                    for (const auto& a : key.atoms) {
+                        if (!stringlike(a)) usable = false;
+                        index.positions[a.text].push_back(i);
+                    }
+                }
+            }
+            error_ = before;
+            index.usable = usable;
+            if (!usable) index.positions.clear();
+        }
+        if (!index.usable) return;
+        const Value probe = eval(*s.probe_side, Focus{selected.front(), 1, 1, nullptr});
+        std::vector<std::uint32_t> hits;
+        auto add = [&](const std::string& text) {
+            auto it = index.positions.find(text);
+            if (it != index.positions.end()) hits.insert(hits.end(), it->second.begin(), it->second.end());
+        };
+        if (probe.is_nodes) {
+            for (NodeRef n : probe.nodes) add(string_value(n));
+        } else {
+            for (const auto& a : probe.atoms) {
+                if (!stringlike(a)) return;  // compared as numbers, dates or booleans: scan
+            }
+            for (const auto& a : probe.atoms) add(a.text);
+        }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        std::vector<NodeRef> kept;
+        kept.reserve(hits.size());
+        for (std::uint32_t i : hits) kept.push_back(selected[i]);
+        selected = std::move(kept);
     }
 
     Atomic atomize_one(NodeRef n) const { return Atomic::of_untyped(string_value(n)); }
@@ -2672,7 +2904,51 @@ bool match_steps(const Evaluator& ev, const Expr& path, std::size_t k, NodeRef n
     }
 }
 
+void union_leaves(const Expr& e, std::vector<const Expr*>& out) {
+    if (e.kind == Expr::union_) {
+        union_leaves(*e.args[0], out);
+        union_leaves(*e.args[1], out);
+    } else {
+        out.push_back(&e);
+    }
+}
+
+// The element name a path pattern's last step demands, NONE when it takes others too.
+std::uint32_t demanded_name(const Evaluator& ev, const Expr& leaf, bool& any) {
+    any = true;
+    if (leaf.kind != Expr::path || leaf.steps.empty()) return reader::XmlTree::NONE;
+    const Step& last = leaf.steps.back();
+    if (last.filter || last.axis == Axis::attribute || last.test.kind != NodeTest::name) return reader::XmlTree::NONE;
+    any = false;
+    return ev.document().name_id(last.test.slot);
+}
+
 bool match(const Evaluator& ev, const Expr& pattern, NodeRef n, bool head_decided) {
+    if (pattern.kind == Expr::union_ && !n.is_document() && !n.is_attribute()) {
+        // A long union of names ("cbc:Amount | cbc:BaseAmount | …") asks only the paths that
+        // end in the element's name (and those that take any), in order: a path ending in
+        // another name fails at its first test, without evaluating anything.
+        auto* lists = ev.document().union_branches(&pattern);
+        if (!lists) {
+            lists = &ev.document().make_union_branches(&pattern);
+            lists->resize(ev.document().name_count());
+            std::vector<const Expr*> leaves;
+            union_leaves(pattern, leaves);
+            for (const Expr* leaf : leaves) {
+                bool any = false;
+                const std::uint32_t name = demanded_name(ev, *leaf, any);
+                if (any) {
+                    for (auto& list : *lists) list.push_back(leaf);
+                } else if (name != reader::XmlTree::NONE) {
+                    (*lists)[name].push_back(leaf);
+                }
+            }
+        }
+        for (const Expr* leaf : (*lists)[ev.document().tree().node(n.index).name]) {
+            if (match(ev, *leaf, n, false)) return true;
+        }
+        return false;
+    }
     if (pattern.kind == Expr::union_) {
         return match(ev, *pattern.args[0], n, false) || match(ev, *pattern.args[1], n, false);
     }
@@ -2764,6 +3040,13 @@ std::uint32_t NameTable::variable(const std::string& name) {
 void NameTable::define_function(FunctionDef function) {
     std::string name = function.name;
     functions_[std::move(name)] = std::move(function);
+}
+
+std::shared_ptr<const Expr> NameTable::intern_predicate(const std::string& key, std::shared_ptr<const Expr> fresh,
+                                                        bool& existed) {
+    auto [it, inserted] = predicates_.emplace(key, std::move(fresh));
+    existed = !inserted;
+    return it->second;
 }
 
 const FunctionDef* NameTable::function(std::string_view name) const {
@@ -2885,7 +3168,9 @@ std::uint32_t NameTable::slot(const std::string& braced) {
 }
 
 std::shared_ptr<const Expr> compile(std::string_view text, NameTable& names) {
-    return Parser(text, names).parse();
+    auto e = Parser(text, names).parse();
+    mark_key_predicates(const_cast<Expr&>(*e));  // freshly parsed, owned by nobody else yet
+    return e;
 }
 
 Document::Document(const reader::XmlTree& tree, const NameTable& names) : tree_(&tree), names_(&names) {

@@ -96,6 +96,13 @@ public:
     // Functions are looked up when called, so that a table may define them in any order.
     void define_function(FunctionDef function);
     const FunctionDef* function(std::string_view name) const;
+    bool lenient() const { return lenient_; }
+    // One compiled predicate per written form, so that what it decides at a node is computed
+    // once however many rules write it: the existing one for `key`, or `fresh` stored under it.
+    std::shared_ptr<const Expr> intern_predicate(const std::string& key, std::shared_ptr<const Expr> fresh,
+                                                 bool& existed);
+    // Numbers the predicates found in more than one place.
+    std::uint32_t next_shared_predicate() { return shared_predicates_++; }
 
 private:
     std::map<std::string, std::string> prefixes_;
@@ -104,6 +111,8 @@ private:
     std::unordered_map<std::string, std::uint32_t> slot_of_;
     std::unordered_map<std::string, std::uint32_t> variables_;
     std::map<std::string, FunctionDef, std::less<>> functions_;
+    std::unordered_map<std::string, std::shared_ptr<const Expr>> predicates_;
+    std::uint32_t shared_predicates_ = 0;
 };
 
 // Variables evaluated lazily against one context node: a table's globals against the document
@@ -160,6 +169,54 @@ public:
     void cache_step(const void* step, std::uint32_t element, bool holds) const;
     void cache_count(const Expr* expr, std::size_t count) const { counts_[expr] = count; }
 
+    // Equality lookups computed once per document (see the evaluator): the string values of a
+    // sequence that lives as long as the document, and per path step and context node the
+    // step's candidates keyed by the string value of one side of an equality predicate.
+    struct StringSet {
+        bool usable = false;  // every item is a string or untyped
+        std::unordered_set<std::string> values;
+    };
+    struct KeyIndex {
+        unsigned queries = 0;
+        bool built = false, usable = false;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> positions;  // key → candidate positions
+    };
+    StringSet* string_set(const void* key) const {
+        auto it = string_sets_.find(key);
+        return it == string_sets_.end() ? nullptr : it->second.get();
+    }
+    StringSet& make_string_set(const void* key) const { return *(string_sets_[key] = std::make_unique<StringSet>()); }
+    KeyIndex& key_index(const void* step, NodeRef context) const {
+        auto& slot =
+            key_indexes_[{step, (std::uint64_t{context.index} << 32) | static_cast<std::uint32_t>(context.attribute)}];
+        if (!slot) slot = std::make_unique<KeyIndex>();
+        return *slot;
+    }
+
+    // What a shared predicate decided at an element: -1 unknown, else 0 / 1 (two bits a node,
+    // allocated for a predicate when it is first asked).
+    int node_truth(std::uint32_t predicate, std::uint32_t element) const {
+        if (predicate >= node_truths_.size() || node_truths_[predicate].empty()) return -1;
+        const unsigned bits = (node_truths_[predicate][element / 4] >> (element % 4 * 2)) & 3u;
+        return bits == 0 ? -1 : static_cast<int>(bits - 1);
+    }
+    void set_node_truth(std::uint32_t predicate, std::uint32_t element, bool truth) const {
+        if (predicate >= node_truths_.size()) node_truths_.resize(predicate + 1);
+        auto& bits = node_truths_[predicate];
+        if (bits.empty()) bits.resize(tree_->element_count() / 4 + 1);
+        bits[element / 4] = static_cast<std::uint8_t>(bits[element / 4] | ((truth ? 2u : 1u) << (element % 4 * 2)));
+    }
+
+    // Per union pattern and element name, the union's paths that may match such an element, in
+    // the union's order; built by the matcher on first use.
+    std::vector<std::vector<const Expr*>>* union_branches(const Expr* pattern) const {
+        auto it = union_branches_.find(pattern);
+        return it == union_branches_.end() ? nullptr : &it->second;
+    }
+    std::vector<std::vector<const Expr*>>& make_union_branches(const Expr* pattern) const {
+        return union_branches_[pattern];
+    }
+
     const reader::XmlTree& tree() const { return *tree_; }
     // The tree's name id for a slot, NONE when the tree has no such name.
     std::uint32_t name_id(std::uint32_t slot) const { return slot_ids_[slot]; }
@@ -183,6 +240,16 @@ private:
         }
     };
     mutable std::unordered_map<std::pair<const void*, std::uint32_t>, bool, StepKeyHash> steps_;
+    mutable std::unordered_map<const void*, std::unique_ptr<StringSet>> string_sets_;
+    mutable std::vector<std::vector<std::uint8_t>> node_truths_;
+    mutable std::unordered_map<const Expr*, std::vector<std::vector<const Expr*>>> union_branches_;
+    struct IndexKeyHash {
+        std::size_t operator()(const std::pair<const void*, std::uint64_t>& k) const {
+            return std::hash<const void*>()(k.first) ^ (std::hash<std::uint64_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    mutable std::unordered_map<std::pair<const void*, std::uint64_t>, std::unique_ptr<KeyIndex>, IndexKeyHash>
+        key_indexes_;
     std::vector<std::uint32_t> slot_ids_;
     std::uint32_t name_count_ = 0;
     std::vector<std::vector<std::uint32_t>> by_name_;

@@ -80,7 +80,8 @@ Block invoice_data_block(const Context& context) {
     add_field(block.fields, "Steuerwährung", invoice.vat_accounting_currency_code);
     add_field(block.fields, "Steuerzeitpunkt", invoice.vat_point_date);
     if (!invoice.vat_point_date_code.blank())
-        add_field(block.fields, "Steuerzeitpunkt (Code)", invoice.vat_point_date_code);
+        add_field(block.fields, "Steuerzeitpunkt (Code)", vat_point_code_text(invoice.vat_point_date_code.text),
+                  invoice.vat_point_date_code.term);
     return block;
 }
 
@@ -161,7 +162,7 @@ Block notes_block(const model::Invoice& invoice) {
     for (const auto& note : invoice.notes) {
         if (note.text.blank()) continue;
         std::string text = note.text.text;
-        if (!note.subject_code.blank()) text = note.subject_code.text + ": " + text;
+        if (!note.subject_code.blank()) text = note_subject_text(note.subject_code.text) + ": " + text;
         add_line(block.lines, std::move(text), note.text.term);
     }
     return block;

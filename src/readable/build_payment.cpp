@@ -17,8 +17,10 @@ std::string due_date_text(const payment::Payment& payment) {
 }
 
 std::string means_text(const payment::Payment& payment) {
-    std::string text = payment.means_code.empty() ? std::string() : explained_code(payment.means_code);
-    if (!payment.means_text.empty() && payment.means_text != code_meaning(payment.means_code)) {
+    std::string text = payment.means_code.empty() ? std::string() : payment_means_text(payment.means_code);
+    const auto dash = text.find(" – ");
+    const std::string meaning = dash == std::string::npos ? std::string() : text.substr(dash + 5);
+    if (!payment.means_text.empty() && payment.means_text != meaning) {
         if (!text.empty()) text += " · ";
         text += payment.means_text;
     }

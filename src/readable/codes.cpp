@@ -30,7 +30,55 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> DOCUMENT_
     {"877", "Schlussrechnung (Bauleistung)"},
 }};
 
+// Payment means (UNTDID 4461) beyond the label tables' few.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> PAYMENT_MEANS = {{
+    {"1", "Nicht definiert"},
+    {"10", "Barzahlung"},
+    {"20", "Scheck"},
+    {"54", "Kreditkarte"},
+    {"55", "Debitkarte"},
+    {"68", "Online-Zahlungsdienst"},
+    {"97", "Verrechnung"},
+    {"ZZZ", "Gegenseitig vereinbart"},
+    {"50", "Zahlung per Postgiro"},
+}};
+
+// Note subjects (UNTDID 4451) that invoices use.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> NOTE_SUBJECTS = {{
+    {"AAA", "Warenbeschreibung"},
+    {"AAB", "Zahlungsbedingungen"},
+    {"AAI", "Allgemeine Informationen"},
+    {"AAK", "Preisbedingungen"},
+    {"ABL", "Behördliche Angaben"},
+    {"ACB", "Zusätzliche Informationen"},
+    {"ADU", "Anmerkung"},
+    {"CUS", "Zollangaben"},
+    {"PMD", "Zahlungsdetails"},
+    {"PMT", "Zahlungsinformationen"},
+    {"REG", "Regulatorische Angaben"},
+    {"SUR", "Anmerkungen des Verkäufers"},
+    {"TXD", "Steuerliche Angaben"},
+}};
+
+// Tax point date codes: UNTDID 2005 in UBL (3, 35, 432), UNTDID 2475 in CII (5, 29, 72).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> VAT_POINT_CODES = {{
+    {"3", "Rechnungsdatum"},
+    {"35", "Lieferdatum"},
+    {"432", "Zahlungsdatum"},
+    {"5", "Rechnungsdatum"},
+    {"29", "Lieferdatum"},
+    {"72", "Zahlungsdatum"},
+}};
+
 constexpr std::string_view DASH = " – ";
+
+template <std::size_t N>
+std::string_view find_in(const std::array<std::pair<std::string_view, std::string_view>, N>& table,
+                         std::string_view code) {
+    for (const auto& [key, text] : table)
+        if (key == code) return text;
+    return {};
+}
 
 }  // namespace
 
@@ -46,9 +94,29 @@ std::string code_meaning(std::string_view code) {
 
 std::string document_type_text(std::string_view code) {
     const auto value = trim(code);
-    for (const auto& [key, text] : DOCUMENT_TYPES)
-        if (key == value) return std::string(value) + std::string(DASH) + std::string(text);
+    if (const auto text = find_in(DOCUMENT_TYPES, value); !text.empty())
+        return std::string(value) + std::string(DASH) + std::string(text);
     return explained_code(value);
+}
+
+std::string payment_means_text(std::string_view code) {
+    const auto value = trim(code);
+    if (const auto text = find_in(PAYMENT_MEANS, value); !text.empty())
+        return std::string(value) + std::string(DASH) + std::string(text);
+    return explained_code(value);
+}
+
+std::string note_subject_text(std::string_view code) {
+    const auto value = trim(code);
+    const auto text = find_in(NOTE_SUBJECTS, value);
+    return std::string(text.empty() ? value : text);
+}
+
+std::string vat_point_code_text(std::string_view code) {
+    const auto value = trim(code);
+    if (const auto text = find_in(VAT_POINT_CODES, value); !text.empty())
+        return std::string(value) + std::string(DASH) + std::string(text);
+    return std::string(value);
 }
 
 std::string unit_name(std::string_view code) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "checks/rule_tables.hpp"
 #include "reader/xml_parse.hpp"
 #include "reader/xml_tree_builder.hpp"
@@ -184,6 +187,59 @@ TEST(RuleTable, ABrokenTableNamesItsLine) {
         FAIL() << "no exception";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
+    }
+}
+
+// Equality predicates over a fixed node-set are answered from a per-document index, and a
+// "some $c in $codes satisfies X = $c" over a global from a set: each must give what the plain
+// scan gives (a leading true() keeps the engine from recognising the shape), also where the
+// values compare as numbers, a key has two values, whitespace differs, or a key raises an error.
+TEST(RuleTable, IndexedLookupsAnswerAsTheScan) {
+    std::string table =
+        "release\tTest\t1.0\tcii\n"
+        "namespace\tb\turn:b\n"
+        "variable\tcodes\t('EUR', 'USD', '1')\n"
+        "variable\tnumbers\t(1, 2)\n"
+        "pattern\tP\n"
+        "rule\tb:l\n"
+        "let\tid\tb:id\n";
+    const char* const pairs[][2] = {
+        {"count(//b:l[b:p = $id])", "count(//b:l[true() and b:p = $id])"},
+        {"count(//b:l[b:p = number($id)])", "count(//b:l[true() and b:p = number($id)])"},
+        {"count(//b:l[normalize-space(b:p) = normalize-space($id) and b:k = 'G'])",
+         "count(//b:l[true() and normalize-space(b:p) = normalize-space($id) and b:k = 'G'])"},
+        {"count(/b:r/b:l[$id = b:p][b:k = 'G'])", "count(/b:r/b:l[true() and $id = b:p][b:k = 'G'])"},
+        {"count(//b:l[b:k = 'G'])", "count(//b:l[true() and b:k = 'G'])"},
+        {"sum(//b:l[b:p = $id]/b:a)", "sum(//b:l[true() and b:p = $id]/b:a)"},
+        {"some $c in $codes satisfies b:cur = $c", "b:cur = $codes"},
+        {"some $c in $codes satisfies $c = number(b:cur)", "number(b:cur) = $codes"},
+        {"some $c in $numbers satisfies b:cur = $c", "b:cur = $numbers"},
+    };
+    int n = 0;
+    for (const auto& [fast, scan] : pairs) {
+        table += "assert\tR-" + std::to_string(++n) + "\tfatal\t(" + fast + ") = (" + scan + ")\n";
+        table += "assert\tS-" + std::to_string(n) + "\tfatal\tnot((" + fast + ") = (" + scan + "))\n";
+    }
+    const auto rules = parse_rule_table(table, "");
+    std::string xml = "<b:r xmlns:b='urn:b'>";
+    const char* const parents[] = {"1", " 1", "1.0", "2", "", "3"};
+    const char* const currencies[] = {"EUR", " EUR", "1", "1.0", "2", "GBP"};
+    for (int i = 1; i <= 24; ++i) {
+        xml += "<b:l><b:id>" + std::to_string(i % 7) + "</b:id><b:p>" + parents[i % 6] + "</b:p>";
+        if (i % 5 == 0) xml += "<b:p>" + std::to_string(i % 4) + "</b:p>";  // two keys
+        xml += std::string("<b:k>") + (i % 3 ? "G" : "D") + "</b:k><b:a>" + std::to_string(i) + "</b:a><b:cur>" +
+               currencies[i % 6] + "</b:cur></b:l>";
+    }
+    xml += "</b:r>";
+    const auto tree = reader::safe_parse_xml(xml);
+    std::vector<Finding> findings;
+    run_rule_table(*rules, tree->root(), findings);
+    // Every R holds and every S fails, on each of the 24 lines.
+    std::map<std::string, int> fired;
+    for (const auto& f : findings) ++fired[f.rule];
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(fired["R-" + std::to_string(i)], 0) << pairs[i - 1][0];
+        EXPECT_EQ(fired["S-" + std::to_string(i)], 24) << pairs[i - 1][0];
     }
 }
 

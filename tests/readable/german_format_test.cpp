@@ -153,18 +153,22 @@ TEST_P(CodeTexts, GermanTextOrTheCode) {
     EXPECT_EQ(GetParam().function(GetParam().code), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CodeTexts,
-                         ::testing::Values(CodeCase{document_type_text, "380", "380 – Rechnung"},
-                                           CodeCase{document_type_text, "326", "326 – Teilrechnung"},
-                                           CodeCase{document_type_text, "999", "999"},
-                                           CodeCase{explained_code, "58", "58 – SEPA-Überweisung"},
-                                           CodeCase{explained_code, "S", "S – Regelsteuersatz"},
-                                           CodeCase{unit_name, "C62", "Stück"}, CodeCase{unit_name, "HUR", "Stunde"},
-                                           CodeCase{unit_name, "XYZ", "XYZ"},
-                                           CodeCase{country_name, "DE", "Deutschland"},
-                                           CodeCase{country_name, "NL", "Niederlande"},
-                                           CodeCase{country_name, "AT", "Österreich"},
-                                           CodeCase{country_name, "QQ", "QQ"},  // no such country
-                                           CodeCase{country_name, "de", "de"}, CodeCase{country_name, "DEU", "DEU"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodeTexts,
+    ::testing::Values(
+        CodeCase{document_type_text, "380", "380 – Rechnung"},
+        CodeCase{document_type_text, "326", "326 – Teilrechnung"}, CodeCase{document_type_text, "999", "999"},
+        CodeCase{explained_code, "58", "58 – SEPA-Überweisung"}, CodeCase{explained_code, "S", "S – Regelsteuersatz"},
+        CodeCase{unit_name, "C62", "Stück"}, CodeCase{unit_name, "HUR", "Stunde"}, CodeCase{unit_name, "XYZ", "XYZ"},
+        CodeCase{country_name, "DE", "Deutschland"}, CodeCase{country_name, "NL", "Niederlande"},
+        CodeCase{country_name, "AT", "Österreich"}, CodeCase{country_name, "QQ", "QQ"},  // no such country
+        CodeCase{country_name, "de", "de"}, CodeCase{country_name, "DEU", "DEU"},
+        CodeCase{payment_means_text, "1", "1 – Nicht definiert"},
+        CodeCase{payment_means_text, "58", "58 – SEPA-Überweisung"},
+        CodeCase{payment_means_text, "ZZZ", "ZZZ – Gegenseitig vereinbart"}, CodeCase{payment_means_text, "77", "77"},
+        CodeCase{note_subject_text, "REG", "Regulatorische Angaben"},
+        CodeCase{note_subject_text, "AAI", "Allgemeine Informationen"}, CodeCase{note_subject_text, "XYZ", "XYZ"},
+        CodeCase{vat_point_code_text, "5", "5 – Rechnungsdatum"},
+        CodeCase{vat_point_code_text, "432", "432 – Zahlungsdatum"}, CodeCase{vat_point_code_text, "9", "9"}));
 
 }  // namespace
