@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ struct BoundaryCase {
     std::vector<Edit> ubl;
     bool clean_vehicles = false;  // the CII base is the suite's clean-vehicles invoice
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string apply(std::string text, const std::vector<Edit>& edits) {
     for (const auto& e : edits) {

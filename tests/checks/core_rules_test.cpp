@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "check_support.hpp"
@@ -48,6 +49,11 @@ struct BindingCase {
     Expect expect;
     const char* body;
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const BindingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CoreRuleBinding : public ::testing::TestWithParam<BindingCase> {};
 
@@ -382,6 +388,11 @@ struct MessageCase {
     const char* says;
     const char* does_not_say;
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CoreRuleMessage : public ::testing::TestWithParam<MessageCase> {};
 

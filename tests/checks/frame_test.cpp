@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -44,6 +45,11 @@ struct RuleSetCase {
     const char* rule_set;
     const char* applied = "";  // the rule sets that ran, with their releases
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const RuleSetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string applied(const ValidationResult& r) {
     std::string out;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 
@@ -25,6 +26,11 @@ struct UnitCase {
     std::size_t index = 0;  // the index-th <test> of the file, from 0
     std::string name;
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const UnitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

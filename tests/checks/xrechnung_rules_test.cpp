@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -79,6 +80,11 @@ struct MutationCase {
     std::vector<Edit> edits;
     std::set<std::string> expected;  // "RULE:fatal" / "RULE:warning"
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const MutationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string apply(std::string text, const std::vector<Edit>& edits) {
     for (const Edit& e : edits) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ struct TargetCase {
     std::vector<std::string> before_target;  // the command up to its target
     const char* message_start;
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpecialTarget : public ::testing::TestWithParam<std::tuple<TargetCase, const char*>> {};
 

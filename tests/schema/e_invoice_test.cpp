@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "checks/checks.hpp"
@@ -15,6 +16,11 @@ struct Profile {
     bool is_e_invoice;
     const char* reason_part;
 };
+
+// Named in test output by the profile, not by its bytes.
+void PrintTo(const Profile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string cii(const char* id) {
     return std::string(

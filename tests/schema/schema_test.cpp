@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -70,6 +71,11 @@ struct Mutant {
     const char* element;  // local name of the element to reveal
     const char* message;
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const Mutant& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SchemaMutant : public ::testing::TestWithParam<Mutant> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace kolvaro::text {
@@ -12,6 +13,11 @@ struct Case {
     std::string in;
     std::string out;
 };
+
+// Named in test output by what the case is about, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LongNumbers : public ::testing::TestWithParam<Case> {};
 
