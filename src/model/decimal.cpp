@@ -33,6 +33,9 @@ struct DecimalAccess {
     };
 
     static constexpr int SMALL_DIGITS = 18;  // every 18-digit coefficient fits in int64
+    // A power of ten up to 10^36 times a small coefficient (below 10^19) fits in 128 bits
+    // (about 1.7 × 10^38) with a factor of two to spare.
+    static constexpr int WIDE_DIGITS = 18;
 
     static void coefficient(const Decimal& d, Big& out) {
         if (d.kind_ == Decimal::Kind::Small) {
@@ -52,7 +55,7 @@ struct DecimalAccess {
 
     static void pow10(Big& out, unsigned long exponent) { mpz_ui_pow_ui(out.get(), 10, exponent); }
 
-    static int128 pow10_small(int exponent) {
+    static constexpr int128 pow10_small(int exponent) {
         int128 p = 1;
         for (int i = 0; i < exponent; ++i) p *= 10;
         return p;
@@ -83,8 +86,31 @@ struct DecimalAccess {
             d.text_ = render(digits(coefficient), d.negative_, scale, scale);
             return d;
         }
-        d.text_ = render(d, scale);
+        d.text_ = render_small(d.small_, scale);
         return d;
+    }
+
+    // render(d, scale) of a small coefficient, built in place: one string, and none on the
+    // heap for the usual amounts.
+    static std::string render_small(std::int64_t v, std::int32_t scale) {
+        constexpr int MAX_SCALE = 64;
+        if (scale > MAX_SCALE) return render(digits(v), v < 0, scale, scale);
+        char buffer[MAX_SCALE + 24];
+        char* end = buffer + sizeof buffer;
+        char* p = end;
+        unsigned long long m = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        // Every fraction digit, then the integer digits, at least one.
+        for (std::int32_t i = 0; i < scale; ++i) {
+            *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+            m /= 10;
+        }
+        if (scale > 0) *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+            m /= 10;
+        } while (m != 0);
+        if (v < 0) *--p = '-';  // a zero coefficient is never negative
+        return std::string(p, static_cast<std::size_t>(end - p));
     }
 
     static Decimal make(const Big& coefficient, std::int32_t scale) {
@@ -106,7 +132,7 @@ struct DecimalAccess {
             d.text_ = render(s, d.negative_, scale, scale);
             return d;
         }
-        d.text_ = render(d, scale);
+        d.text_ = render_small(d.small_, scale);
         return d;
     }
 
@@ -209,6 +235,22 @@ struct DecimalAccess {
         places = std::max(places, 0);
         if (d.scale_ <= places) return d;
         const std::int64_t drop = static_cast<std::int64_t>(d.scale_) - places;
+        if (d.kind_ == Decimal::Kind::Small && drop <= WIDE_DIGITS) {
+            // |coefficient| < 10^19 and 10^drop <= 10^36: 2r < 2 × 10^36 stays inside 128 bits.
+            const int128 p = pow10_small(static_cast<int>(drop));
+            int128 c = d.small_;
+            const bool neg = c < 0;
+            if (halves == Halves::AwayFromZero && neg) c = -c;
+            int128 q = c / p;
+            int128 r = c % p;
+            if (r < 0) {  // truncation towards zero; floor for the halves towards positive infinity
+                q -= 1;
+                r += p;
+            }
+            if (2 * r >= p) q += 1;
+            if (halves == Halves::AwayFromZero && neg) q = -q;
+            return make(q, static_cast<std::int32_t>(places));
+        }
         Big c, p, q, r;
         coefficient(d, c);
         pow10(p, static_cast<unsigned long>(drop));
@@ -332,6 +374,12 @@ Decimal Decimal::shifted(int places) const {
     if (!is_number()) return Decimal();
     const std::int64_t scale = static_cast<std::int64_t>(scale_) - places;
     if (scale > std::numeric_limits<std::int32_t>::max()) return Decimal();
+    if (kind_ == Kind::Small) {
+        if (scale >= 0) return DecimalAccess::make(static_cast<int128>(small_), static_cast<std::int32_t>(scale));
+        if (-scale <= DecimalAccess::WIDE_DIGITS)
+            return DecimalAccess::make(
+                static_cast<int128>(small_) * DecimalAccess::pow10_small(static_cast<int>(-scale)), 0);
+    }
     DecimalAccess::Big c;
     DecimalAccess::coefficient(*this, c);
     if (scale < 0) {
@@ -356,6 +404,22 @@ Decimal Decimal::divided(const Decimal& divisor, int places) const {
     places = std::max(places, 0);
     // a/b × 10^places = ca × 10^(sb - sa + places) / cb
     const std::int64_t e = static_cast<std::int64_t>(divisor.scale_) - scale_ + places;
+    int128 n = small_;
+    int128 dn = divisor.small_;
+    // The scaled side below 10^37 keeps twice the remainder inside 128 bits.
+    constexpr int128 limit = DecimalAccess::pow10_small(37);
+    if (kind_ == Kind::Small && divisor.kind_ == Kind::Small && e >= -DecimalAccess::WIDE_DIGITS && e <= 37 &&
+        !__builtin_mul_overflow(e >= 0 ? n : dn, DecimalAccess::pow10_small(static_cast<int>(e < 0 ? -e : e)),
+                                e >= 0 ? &n : &dn) &&
+        n < limit && n > -limit) {
+        const bool negative = (n < 0) != (dn < 0);
+        if (n < 0) n = -n;
+        if (dn < 0) dn = -dn;
+        int128 q = n / dn;
+        const int128 r = n % dn;
+        if (2 * r >= dn) q += 1;
+        return DecimalAccess::make(negative ? -q : q, static_cast<std::int32_t>(places));
+    }
     DecimalAccess::Big num, den, p, q, r;
     DecimalAccess::coefficient(*this, num);
     DecimalAccess::coefficient(divisor, den);

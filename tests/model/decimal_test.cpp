@@ -132,6 +132,88 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundCase{"12345678901234567890.125", 2, "12345678901234567890.13", "12345678901234567890.13"},
                     RoundCase{"-12345678901234567890.125", 2, "-12345678901234567890.12", "-12345678901234567890.13"}));
 
+// Where 64- and 128-bit arithmetic meets the arbitrary-precision one: the coefficient around the
+// int64 limits, scales far apart, halves, negative zero, and one operand of each kind. The
+// expected text is the exact result with every digit of its scale.
+struct EdgeCase {
+    const char* a;
+    char op;  // + - * / (divided), r (round_xpath), h (round_half_away), s (shifted), < (compare)
+    const char* b;
+    int places;
+    const char* text;  // text() of the result, or -1 / 0 / 1 for a comparison
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.a << ' ' << c.op << ' ' << c.b << " (" << c.places << ") = " << c.text;
+}
+
+class Edge : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(Edge, GivesTheExactResult) {
+    const EdgeCase& c = GetParam();
+    const Decimal a = Decimal::parse(c.a);
+    const Decimal b = Decimal::parse(c.b);
+    if (c.op == '<') {
+        const auto order = a <=> b;
+        EXPECT_EQ(order < 0 ? "-1" : (order > 0 ? "1" : "0"), std::string(c.text));
+        return;
+    }
+    const Decimal r = c.op == '+'   ? a + b
+                      : c.op == '-' ? a - b
+                      : c.op == '*' ? a * b
+                      : c.op == '/' ? a.divided(b, c.places)
+                      : c.op == 'r' ? a.round_xpath(c.places)
+                      : c.op == 'h' ? a.round_half_away(c.places)
+                                    : a.shifted(c.places);
+    EXPECT_EQ(r.text(), c.text);
+    // A result equals its own text read back, whichever representation either side took.
+    EXPECT_EQ(r, Decimal::parse(r.text()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Edge,
+    testing::Values(
+        EdgeCase{"9223372036854775807", '+', "1", 0, "9223372036854775808"},
+        EdgeCase{"9223372036854775807", '+', "0.1", 0, "9223372036854775807.1"},
+        EdgeCase{"-9223372036854775808", '-', "1", 0, "-9223372036854775809"},
+        EdgeCase{"-9223372036854775808", '*', "-1", 0, "9223372036854775808"},
+        EdgeCase{"3037000499.97604969", '*', "3037000499.97604969", 0, "9223372036854775793.1102636173490961"},
+        EdgeCase{"10000000000000000000", '-', "1", 0, "9999999999999999999"},
+        EdgeCase{"12345678901234567890.5", '-', "0.5", 0, "12345678901234567890.0"},
+        EdgeCase{"0.000000000000000000000000000001", '+', "1", 0, "1.000000000000000000000000000001"},
+        EdgeCase{"-0.00", '+', "0", 0, "0.00"}, EdgeCase{"-0.0", '*', "5", 0, "0.0"},
+        EdgeCase{"1.5", '*', "2", 0, "3.0"},
+        EdgeCase{"0.00000000000000000000000000000000000000000000000000000000000000001", '*', "-1", 0,
+                 "-0.00000000000000000000000000000000000000000000000000000000000000001"},
+        EdgeCase{"1", '/', "3", 36, "0.333333333333333333333333333333333333"},
+        EdgeCase{"2", '/', "3", 36, "0.666666666666666666666666666666666667"}, EdgeCase{"-1", '/', "-8", 2, "0.13"},
+        EdgeCase{"1", '/', "-8", 2, "-0.13"}, EdgeCase{"12.34", '/', "0.5", 20, "24.68000000000000000000"},
+        EdgeCase{"9223372036854775807", '/', "1", 20, "9223372036854775807.00000000000000000000"},
+        EdgeCase{"922337203685477580.7", '/', "3", 20, "307445734561825860.23333333333333333333"},
+        EdgeCase{"-9223372036854775808", '/', "-1", 0, "9223372036854775808"},
+        EdgeCase{"5", '/', "0.0000000000000000001", 0, "50000000000000000000"},
+        EdgeCase{"-922337203685477580.7", '/', "0.001", 3, "-922337203685477580700.000"},
+        EdgeCase{"1", '/', "3.0000000000000000000000", 2, "0.33"},
+        EdgeCase{"0.000000000000000005", '/', "0.00000000000000001", 0, "1"},
+        EdgeCase{"922337203685477580.7", 'r', "", 0, "922337203685477581"},
+        EdgeCase{"-922337203685477580.5", 'r', "", 0, "-922337203685477580"},
+        EdgeCase{"-922337203685477580.5", 'h', "", 0, "-922337203685477581"},
+        EdgeCase{"-92233720368547758.05", 'r', "", 1, "-92233720368547758.0"},
+        EdgeCase{"-92233720368547758.05", 'h', "", 1, "-92233720368547758.1"},
+        EdgeCase{"-9.223372036854775808", 'r', "", 0, "-9"}, EdgeCase{"-0.5", 'r', "", 0, "0"},
+        EdgeCase{"-0.5", 'h', "", 0, "-1"}, EdgeCase{"-0.000000000000000005", 'h', "", 17, "-0.00000000000000001"},
+        EdgeCase{"0.0000000000000000005", 'r', "", 18, "0.000000000000000001"},
+        EdgeCase{"-0.0000000000000000005", 'r', "", 18, "0.000000000000000000"}, EdgeCase{"-0.00", 'r', "", 1, "0.0"},
+        EdgeCase{"-0.00", 'h', "", 1, "0.0"}, EdgeCase{"9223372036854775807", 'r', "", 2, "9223372036854775807"},
+        EdgeCase{"-0.000000000000000000000000000001", 'r', "", 0, "0"}, EdgeCase{"-0.00", 's', "", 2, "0"},
+        EdgeCase{"-0", 's', "", -3, "0.000"},
+        EdgeCase{"9223372036854775807", 's', "", 18, "9223372036854775807000000000000000000"},
+        EdgeCase{"9223372036854775807", 's', "", -18, "9.223372036854775807"},
+        EdgeCase{"-9223372036854775808", 's', "", -19, "-0.9223372036854775808"},
+        EdgeCase{"9223372036854775807", '<', "9223372036854775808", 0, "-1"},
+        EdgeCase{"-9223372036854775808", '<', "-9223372036854775808.000", 0, "0"},
+        EdgeCase{"0.000000000000000000000000000001", '<', "0", 0, "1"}, EdgeCase{"-0.00", '<', "0", 0, "0"}));
+
 TEST(Decimal, RoundsTheDefaultTwoPlacesOfTheAmountRules) {
     EXPECT_EQ(Decimal::parse("19.995").round_xpath().to_string(), "20");
     EXPECT_EQ(Decimal::parse("-19.995").round_xpath().to_string(), "-19.99");
