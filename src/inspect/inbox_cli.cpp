@@ -47,6 +47,7 @@ struct Outcome {
     std::string report;                      // check: the block
     bool fatal = false;                      // check: checked and not conformant
     bool checked = false;                    // check: a rule set applied
+    bool invoice_root = false;               // check: the XML is an invoice at all
     std::optional<inbox::InboxEntry> entry;  // table
     std::string sha256, seller, number;
 };
@@ -255,6 +256,7 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
     std::size_t with_errors = 0;
     std::size_t conformant = 0;
     std::size_t not_checked = 0;
+    std::size_t no_invoice = 0;  // files named on the command line that hold no invoice
     bool first = true;
     try {
         run_ordered(
@@ -273,6 +275,9 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
                     outcome.kind = Outcome::Kind::invoice;
                     const checks::ValidationResult checked = checks::check_invoice(document);
                     outcome.checked = checked.checked;
+                    // ZUGFeRD 1.0 is an invoice, only one no rule set applies to.
+                    outcome.invoice_root = document.has_xml() && (reader::is_invoice_root(document.root()) ||
+                                                                  document.root().local() == "CrossIndustryDocument");
                     outcome.fatal = checked.checked && !checked.conformant;
                     outcome.report =
                         checks::report_text(checked, candidate.given_itself ? path_text(document.source_path) : label);
@@ -293,6 +298,8 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
                 first = false;
                 if (outcome.kind == Outcome::Kind::failed) {
                     ++unreadable;
+                } else if (!outcome.checked && !outcome.invoice_root) {
+                    ++no_invoice;
                 } else if (!outcome.checked) {
                     ++not_checked;
                 } else if (outcome.fatal) {
@@ -318,6 +325,8 @@ int check_paths(const std::vector<std::string>& paths, std::ostream& out, std::o
                           (invoices == 1 ? " Rechnung" : " Rechnungen") + " · " + std::to_string(conformant) +
                           " konform · " + std::to_string(with_errors) + " nicht konform";
     if (not_checked > 0) summary += " · " + std::to_string(not_checked) + " nicht geprüft";
+    if (no_invoice > 0)
+        summary += " · " + std::to_string(no_invoice) + (no_invoice == 1 ? " Datei" : " Dateien") + " ohne Rechnung";
     const std::size_t not_read = unreadable + result.collector.problems.size();
     if (not_read > 0) summary += " · " + std::to_string(not_read) + " nicht lesbar";
     if (const std::string others = inbox::others_text(result.collector.attachments, result.collector.files);

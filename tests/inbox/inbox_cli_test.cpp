@@ -134,6 +134,16 @@ TEST(InboxCli, CheckOfAnUnreadableFileIsStatusOne) {
         << r.out;
 }
 
+// An XML named on the command line that is no invoice is read, but not counted as an invoice.
+TEST(InboxCli, CheckOfAnXmlThatIsNoInvoiceCountsItApart) {
+    TempDir dir;
+    const Outcome r = run({"--check", dir.file("notiz.xml", "<notiz>Hallo</notiz>").string()});
+    EXPECT_EQ(r.status, EXIT_ALL_READ) << r.out;
+    EXPECT_NE(r.out.find("Zusammenfassung: 0 Rechnungen · 0 konform · 0 nicht konform · 1 Datei ohne Rechnung\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(InboxCli, TableIsWrittenAsCsv) {
     TempDir dir;
     const fs::path folder = inbox_folder(dir);
