@@ -55,7 +55,7 @@ public:
     Decimal operator-() const;
     Decimal abs() const;
 
-    // value × 10^-places, exactly (percentages: `rate.shifted(-2)` is rate / 100).
+    // value × 10^places, exactly (percentages: `rate.shifted(-2)` is rate / 100).
     Decimal shifted(int places) const;
 
     // XPath round(x × 10^places) div 10^places: the nearest value with `places` fraction
