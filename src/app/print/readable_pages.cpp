@@ -16,6 +16,7 @@
 #include <QPen>
 
 #include "app/print/text_wrap.hpp"
+#include "app/print/print_colours.hpp"
 #include "app/shared/colours.hpp"
 #include "readable/readable_invoice.hpp"
 
@@ -25,11 +26,6 @@ namespace {
 QString qt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-const QColor TEXT_COLOR(0x22, 0x22, 0x22);
-const QColor LABEL_COLOR(0x5A, 0x63, 0x6E);
-const QColor RULE_COLOR(0xC8, 0xD3, 0xDE);
-const QColor BAND_COLOR(0xF6, 0xF9, 0xFC);
 
 enum Style {
     TITLE,
@@ -45,13 +41,13 @@ enum Style {
     STYLE_COUNT
 };
 
-struct StyleSpec {
+struct StyleLook {
     double size;
     bool bold;
     QColor color;
 };
 
-StyleSpec spec_of(int style) {
+StyleLook look_of(int style) {
     switch (style) {
         case TITLE:
             return {18, true, QColor(BLUE)};
@@ -93,14 +89,14 @@ public:
         base.setHintingPreference(QFont::PreferNoHinting);
         base.setKerning(true);
         for (int style = 0; style < STYLE_COUNT; ++style) {
-            const StyleSpec spec = spec_of(style);
+            const StyleLook look = look_of(style);
             QFont font = base;
-            font.setPointSizeF(spec.size * 72.0 / dpi);
-            font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
+            font.setPointSizeF(look.size * 72.0 / dpi);
+            font.setWeight(look.bold ? QFont::Bold : QFont::Normal);
             if (style == CAPS) font.setLetterSpacing(QFont::PercentageSpacing, 104);
             fonts_[static_cast<std::size_t>(style)] = font;
             metrics_.emplace_back(font, &device);
-            colors_[static_cast<std::size_t>(style)] = spec.color;
+            colors_[static_cast<std::size_t>(style)] = look.color;
         }
     }
     const QFont& font(int style) const { return fonts_[static_cast<std::size_t>(style)]; }

@@ -11,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include "app/print/print_colours.hpp"
 #include "app/print/readable_pages.hpp"
 #include "app/print/save_beside.hpp"
 #include "app/shared/colours.hpp"
@@ -89,7 +90,7 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
         }
         painter.save();
         painter.setFont(font);
-        painter.setPen(QColor(0x5A, 0x63, 0x6E));
+        painter.setPen(LABEL_COLOR);
         const double header_base = MARGIN_TOP - 10;
         const QRectF header(MARGIN_SIDE, header_base - metrics.height(), body.width(), metrics.height());
         painter.drawText(header, Qt::AlignLeft | Qt::AlignBottom,
@@ -98,9 +99,9 @@ int print_readable(const readable::ReadableInvoice& invoice, QPagedPaintDevice& 
         painter.setPen(QPen(QColor(BLUE), 0.6));
         painter.drawLine(QPointF(MARGIN_SIDE, header_base + 3), QPointF(MARGIN_SIDE + body.width(), header_base + 3));
         const double footer_top = page.height() - MARGIN_BOTTOM + 10;
-        painter.setPen(QPen(QColor(0xC8, 0xD3, 0xDE), 0.6));
+        painter.setPen(QPen(RULE_COLOR, 0.6));
         painter.drawLine(QPointF(MARGIN_SIDE, footer_top), QPointF(MARGIN_SIDE + body.width(), footer_top));
-        painter.setPen(QColor(0x5A, 0x63, 0x6E));
+        painter.setPen(LABEL_COLOR);
         const QRectF footer(MARGIN_SIDE, footer_top + 3, body.width(), metrics.height());
         painter.drawText(footer, Qt::AlignHCenter | Qt::AlignTop,
                          QStringLiteral("Seite %1 von %2").arg(german.toString(index + 1), german.toString(pages)));

@@ -25,6 +25,7 @@
 #include <QTextTableFormat>
 #include <QUrl>
 
+#include "app/print/print_colours.hpp"
 #include "app/shared/colours.hpp"
 #include "readable/readable_invoice.hpp"
 
@@ -35,10 +36,6 @@ QString qt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const QColor TEXT_COLOR(0x22, 0x22, 0x22);
-const QColor LABEL_COLOR(0x5A, 0x63, 0x6E);
-const QColor RULE_COLOR(0xC8, 0xD3, 0xDE);
-const QColor BAND_COLOR(0xF6, 0xF9, 0xFC);
 // A doubt the reader must see before paying: the red of the header's failed verdict.
 const QColor WARNING_COLOR(0xC6, 0x28, 0x28);
 
