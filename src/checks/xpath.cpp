@@ -781,24 +781,15 @@ private:
         if (is_symbol("?")) ++pos_;
         return type;
     }
-    std::shared_ptr<const Expr> parse_castable() {
-        auto operand = parse_cast();
-        if (is_keyword("castable") && peek(1).kind == Token::name && peek(1).text == "as") {
+    std::shared_ptr<const Expr> parse_castable() { return parse_type_test("castable", Expr::castable, parse_cast()); }
+    std::shared_ptr<const Expr> parse_cast() { return parse_type_test("cast", Expr::cast, parse_unary()); }
+    // "OPERAND cast as TYPE" and "OPERAND castable as TYPE" share their shape.
+    std::shared_ptr<const Expr> parse_type_test(const char* keyword, Expr::Kind kind,
+                                                std::shared_ptr<const Expr> operand) {
+        if (is_keyword(keyword) && peek(1).kind == Token::name && peek(1).text == "as") {
             pos_ += 2;
             auto e = std::make_shared<Expr>();
-            e->kind = Expr::castable;
-            e->args = {operand};
-            e->type = parse_single_type();
-            return e;
-        }
-        return operand;
-    }
-    std::shared_ptr<const Expr> parse_cast() {
-        auto operand = parse_unary();
-        if (is_keyword("cast") && peek(1).kind == Token::name && peek(1).text == "as") {
-            pos_ += 2;
-            auto e = std::make_shared<Expr>();
-            e->kind = Expr::cast;
+            e->kind = kind;
             e->args = {operand};
             e->type = parse_single_type();
             return e;
